@@ -1,0 +1,57 @@
+#include "boxsystem.h"
+
+#include <QDir>
+
+#include <cstdlib>
+
+namespace Common {
+
+namespace {
+QString g_root; // empty: the real "/"
+BoxSystem::ShellHandler g_shell = nullptr;
+} // namespace
+
+QString BoxSystem::path(const QString& boxPath)
+{
+    if (g_root.isEmpty() || !boxPath.startsWith(QLatin1Char('/')))
+        return boxPath;
+    return g_root + boxPath;
+}
+
+QString BoxSystem::boxPath(const QString& hostPath)
+{
+    if (g_root.isEmpty())
+        return hostPath;
+    if (hostPath == g_root)
+        return QStringLiteral("/");
+    if (hostPath.startsWith(g_root + QLatin1Char('/')))
+        return hostPath.mid(g_root.size());
+    return hostPath;
+}
+
+QString BoxSystem::root()
+{
+    return g_root.isEmpty() ? QStringLiteral("/") : g_root;
+}
+
+int BoxSystem::shell(const QByteArray& command)
+{
+    if (g_shell)
+        return g_shell(command.constData());
+    return std::system(command.constData());
+}
+
+void BoxSystem::setRoot(const QString& root)
+{
+    QString r = root.isEmpty() ? QString() : QDir::cleanPath(QDir(root).absolutePath());
+    if (r == QLatin1String("/"))
+        r.clear();
+    g_root = r;
+}
+
+void BoxSystem::setShellHandler(ShellHandler handler)
+{
+    g_shell = handler;
+}
+
+} // namespace Common

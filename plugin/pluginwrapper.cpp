@@ -1,0 +1,250 @@
+#include "pluginwrapper.h"
+
+#include "browser/korvelstbbrowser.h"
+#include "common/other/tools.h"
+#include "jsapi/stbapi.h"
+#include "pluginconfigparser.h"
+#include "stringresources.h"
+#include "vcsversion.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPalette>
+#include <QWebInspector>
+#include <QWebPage>
+#include <QWebSettings>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+PluginWrapper::PluginWrapper(QWidget* parent)
+    : CStbApplication(parent)
+    , pluginDir_(StringResources::stbbrowserPath)
+{
+    QPalette pal = palette();
+    pal.setBrush(QPalette::All, QPalette::Window, QBrush(QColor(0, 0, 0, 255)));
+    setPalette(pal);
+}
+
+PluginWrapper::~PluginWrapper()
+{
+    if (running_) {
+        QWebSettings::globalSettings()->setAttribute(QWebSettings::LocalStorageEnabled, false);
+        browser_->hide();
+        inspector_->hide();
+        emit resize(QSize(1920, 1080));
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        delete browser_;
+        browser_ = nullptr;
+        delete inspector_;
+        inspector_ = nullptr;
+        running_ = false;
+        QCoreApplication::instance()->removeEventFilter(this);
+    }
+    cleanupStbApi();
+    PluginConfigParser::destroyInstance();
+    config_ = nullptr;
+}
+
+QString PluginWrapper::appName()
+{
+    if (config_ && !config_->briefDescription().isEmpty())
+        return config_->briefDescription();
+    return tr("JS Browser");
+}
+
+QString PluginWrapper::appDescription()
+{
+    if (config_ && !config_->longDescription().isEmpty())
+        return config_->longDescription();
+    return tr("Middleware browser");
+}
+
+QPixmap PluginWrapper::logo(const QString& configured, const QString& builtIn) const
+{
+    if (configured.isEmpty())
+        return QPixmap(builtIn);
+    return QPixmap(pluginDir_.absoluteFilePath(configured));
+}
+
+QPixmap PluginWrapper::appLogo()
+{
+    return logo(config_ ? config_->bigIcon() : QString(),
+                QStringLiteral(":/images/korvelstbbrowser_b.png"));
+}
+
+QPixmap PluginWrapper::appLogoSmall()
+{
+    return logo(config_ ? config_->smallIcon() : QString(),
+                QStringLiteral(":/images/korvelstbbrowser_s.png"));
+}
+
+QString PluginWrapper::relativePath() const
+{
+    return QStringLiteral("stbbrowser/");
+}
+
+QString PluginWrapper::pluginVersion() const
+{
+    return QStringLiteral("1.1.4");
+}
+
+QString PluginWrapper::vcsVersion() const
+{
+    return QStringLiteral(KORVEL_VCS_REVISION);
+}
+
+QString PluginWrapper::compilationTime() const
+{
+    return QStringLiteral(__TIME__ " " __DATE__);
+}
+
+bool PluginWrapper::supportsSD() const
+{
+    return config_ && config_->supportsSD();
+}
+
+void PluginWrapper::setFullPath(const QString& path)
+{
+    pluginDir_ = QDir(path);
+    if (!PluginConfigParser::inst_)
+        PluginConfigParser::inst_ = new PluginConfigParser(pluginDir_);
+    config_ = PluginConfigParser::inst_;
+    if (!config_->isValid())
+        qWarning("Malformed Manifest");
+    QTimer::singleShot(10, this, SLOT(runApplication()));
+}
+
+QSize PluginWrapper::chooseResolution() const
+{
+    if (!config_->isValid())
+        return QSize(1920, 1080);
+    qDebug() << config_->isSystemWide();
+    QSize size;
+    if (config_->isSystemWide()) {
+        const int mode = Common::getDisplayMode();
+        qDebug() << mode;
+        size = mode == 1920 ? config_->hdSize() : config_->sdSize();
+    } else {
+        size = config_->resolution();
+    }
+    // A manifest without the size it needs must not leave the box without a picture.
+    if (size.isEmpty())
+        return QSize(1920, 1080);
+    return size;
+}
+
+void PluginWrapper::runApplication()
+{
+    connect(this, &PluginWrapper::resize, this, &PluginWrapper::doFixedSize);
+    KVL_SetCurrentLayout(0);
+    KVL_SetChromaKeyEnable(0);
+    QCoreApplication::instance()->installEventFilter(this);
+    qDebug() << Common::getDisplayMode();
+
+    const QSize size = chooseResolution();
+    const KVL_Resolution resolution = {size.width(), size.height()};
+    KVL_SetResolution(&resolution);
+    setFixedSize(1920, 1080);
+
+    splashTimer_.setInterval(500);
+    splashTimer_.setSingleShot(true);
+    splashTimer_.start();
+    connect(&splashTimer_, &QTimer::timeout, this, &PluginWrapper::showSplash);
+
+    browser_ = new KorvelStbBrowser(this);
+    browser_->setBackgroundRole(QPalette::Dark);
+    QPalette pal = browser_->palette();
+    pal.setBrush(QPalette::All, QPalette::Base, QBrush(Qt::transparent));
+    browser_->page()->setPalette(pal);
+    browser_->setAttribute(Qt::WA_OpaquePaintEvent, false);
+
+    char* model = nullptr;
+    KVL_GetDeviceModel(&model);
+    const std::unique_ptr<char, decltype(&std::free)> modelGuard(model, &std::free);
+    if (model && strcasestr(model, "MB-800"))
+        setAttribute(Qt::WA_TranslucentBackground);
+
+    browser_->settings()->setAttribute(QWebSettings::DeveloperExtrasEnabled, true);
+    browser_->loadPage(QUrl(config_->homePage()));
+    browser_->setErrorPageUrl(QUrl(config_->errorPage()));
+    browser_->setFixedSize(size);
+    browser_->show();
+    browser_->setFocus(Qt::OtherFocusReason);
+    connect(browser_, &QWebView::loadFinished, this, &PluginWrapper::onPageLoadFinished);
+
+    inspector_ = new QWebInspector();
+    inspector_->setPage(browser_->page());
+    QFont font = inspector_->font();
+    font.setPixelSize(30);
+    inspector_->setFont(font);
+
+    running_ = true;
+}
+
+void PluginWrapper::showSplash()
+{
+    if (config_->splashImage().isEmpty())
+        return;
+    splashImage_ = QPixmap(pluginDir_.absoluteFilePath(config_->splashImage()));
+    splashLabel_ = new QLabel(this);
+    splashLabel_->setPixmap(splashImage_);
+    splashLabel_->adjustSize();
+    splashLabel_->show();
+}
+
+void PluginWrapper::onPageLoadFinished(bool ok)
+{
+    if (!ok)
+        return;
+    splashTimer_.stop();
+    splashImage_ = QPixmap();
+    if (splashLabel_) {
+        splashLabel_->deleteLater();
+        splashLabel_ = nullptr;
+    }
+}
+
+bool PluginWrapper::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return CStbApplication::eventFilter(object, event);
+    if (shuttingDown_)
+        return true;
+    if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+        shutdownApplication();
+        return true;
+    }
+    return false;
+}
+
+void PluginWrapper::keyPressEvent(QKeyEvent*)
+{
+    // Kept here: keys that reach the root widget do not travel on to the host.
+}
+
+void PluginWrapper::shutdownApplication()
+{
+    shuttingDown_ = true;
+    emit exit();
+}
+
+void PluginWrapper::doFixedSize(QSize size)
+{
+    setFixedSize(size);
+}
+
+void PluginWrapper::cleanupStbApi()
+{
+    KVL_SetGraphicsVisible(0);
+    const KVL_Resolution full = {1920, 1080};
+    KVL_SetResolution(&full);
+    KVL_SetGraphicsAlphaLevel(255);
+    const KVL_Rect viewport = {0, 0, 1920, 1080};
+    KVL_SetGraphicsViewport(&viewport);
+    KVL_SetGraphicsVisible(1);
+    KVL_SetChromaKeyEnable(0);
+}

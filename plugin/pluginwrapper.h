@@ -1,0 +1,70 @@
+#ifndef PLUGINWRAPPER_H
+#define PLUGINWRAPPER_H
+
+#include "stbinterface.h"
+
+#include <QDir>
+#include <QPixmap>
+#include <QSize>
+#include <QTimer>
+
+class KorvelStbBrowser;
+class PluginConfigParser;
+class QLabel;
+class QWebInspector;
+
+// The root object the host loads: runs the "JS Browser" application by itself
+// once the host has handed it its directory.
+class PluginWrapper : public CStbApplication
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID StbInterface_iid)
+public:
+    explicit PluginWrapper(QWidget* parent = nullptr);
+    ~PluginWrapper() override;
+
+    QString appName() override;
+    QString appDescription() override;
+    QPixmap appLogo() override;
+    QPixmap appLogoSmall() override;
+    QString relativePath() const override;
+    QString pluginVersion() const override;
+    QString vcsVersion() const override;
+    QString compilationTime() const override;
+    void setFullPath(const QString& path) override;
+    bool supportsSD() const override;
+
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+signals:
+    void resize(QSize size);
+
+private slots:
+    void runApplication();
+    void shutdownApplication();
+    void doFixedSize(QSize size);
+    void onPageLoadFinished(bool ok);
+    void showSplash();
+
+private:
+    Q_DISABLE_COPY(PluginWrapper)
+
+    QSize chooseResolution() const;
+    QPixmap logo(const QString& configured, const QString& builtIn) const;
+    static void cleanupStbApi();
+
+    bool shuttingDown_ = false;
+    KorvelStbBrowser* browser_ = nullptr;
+    QWebInspector* inspector_ = nullptr;
+    bool running_ = false;
+    QDir pluginDir_;
+    PluginConfigParser* config_ = nullptr;
+    QTimer splashTimer_;
+    QPixmap splashImage_;
+    QLabel* splashLabel_ = nullptr;
+};
+
+#endif
