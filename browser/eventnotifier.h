@@ -1,0 +1,26 @@
+#ifndef EVENTNOTIFIER_H
+#define EVENTNOTIFIER_H
+
+#include <QObject>
+
+// Carries event pairs (value, type) from native callbacks to the browser view.
+// Callbacks run on library threads: connect to eventOccured with Qt::QueuedConnection.
+class EventNotifier : public QObject
+{
+    Q_OBJECT
+public:
+    // Safe to call from any thread; the one instance lives until the process ends.
+    static EventNotifier* instance();
+    void notifyEvent(int value, int type);
+
+signals:
+    void eventOccured(int value, int type);
+
+private:
+    EventNotifier() = default;
+    Q_DISABLE_COPY(EventNotifier)
+
+    static EventNotifier* _inst;
+};
+
+#endif

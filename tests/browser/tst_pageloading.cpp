@@ -1,0 +1,219 @@
+// Page loading against a real server on loopback: retries, the error page, the
+// watchdog, the manual URL and the page dump.
+
+#include "browser/korvelstbbrowser.h"
+#include "common/other/boxsystem.h"
+#include "httptestserver.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebFrame>
+
+#include <iostream>
+#include <sstream>
+
+using Mode = HttpTestServer::Mode;
+
+class PageLoadingTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void failedLoadsAreRetriedFiveTimes_data();
+    void failedLoadsAreRetriedFiveTimes();
+    void watchdogShowsErrorPageWithoutRetry();
+    void slowPageWithProgressIsNotCutOff();
+    void failuresCountOverTheViewsLife();
+    void enteredUrlIsNeverRetriedOrWatched();
+    void ctrlRReloadsTheErrorPage();
+    void pageDumpFollowsDebugLevel_data();
+    void pageDumpFollowsDebugLevel();
+
+private:
+    QByteArray page(const QByteArray& title) const
+    {
+        return "<html><head><title>" + title + "</title></head><body>" + title + "</body></html>";
+    }
+    QString title() const { return view_->page()->mainFrame()->title(); }
+
+    QTemporaryDir root_;
+    HttpTestServer* server_ = nullptr;
+    KorvelStbBrowser* view_ = nullptr;
+};
+
+void PageLoadingTest::init()
+{
+    QVERIFY(root_.isValid());
+    Common::BoxSystem::setRoot(root_.path());
+    server_ = new HttpTestServer(this);
+    QVERIFY(server_->listen());
+    server_->setPage("/error", page("error"));
+    view_ = new KorvelStbBrowser;
+    view_->resize(640, 480);
+    view_->show();
+    view_->setErrorPageUrl(server_->url("/error"));
+}
+
+void PageLoadingTest::cleanup()
+{
+    delete view_;
+    view_ = nullptr;
+    delete server_;
+    server_ = nullptr;
+    KorvelStbBrowser::debug_level = -1;
+    Common::BoxSystem::setRoot(QString());
+}
+
+void PageLoadingTest::failedLoadsAreRetriedFiveTimes_data()
+{
+    QTest::addColumn<Mode>("errorPageMode");
+    QTest::newRow("error page answers") << Mode::Serve;
+    QTest::newRow("error page fails too") << Mode::Fail;
+}
+
+void PageLoadingTest::failedLoadsAreRetriedFiveTimes()
+{
+    QFETCH(Mode, errorPageMode);
+    server_->setPage("/home", page("home"), Mode::Fail);
+    server_->setMode("/error", errorPageMode);
+
+    view_->loadPage(server_->url("/home"));
+    QTRY_COMPARE_WITH_TIMEOUT(server_->requestCount("/error"), 1, 15000);
+    QCOMPARE(server_->requestCount("/home"), 6);
+    if (errorPageMode == Mode::Serve)
+        QTRY_COMPARE(title(), QStringLiteral("error"));
+
+    // Nothing is retried once the error page has been asked for, not even itself.
+    QTest::qWait(1500);
+    QCOMPARE(server_->requestCount("/home"), 6);
+    QCOMPARE(server_->requestCount("/error"), 1);
+}
+
+void PageLoadingTest::watchdogShowsErrorPageWithoutRetry()
+{
+    server_->setPage("/home", page("home"), Mode::Stall);
+    view_->loadPage(server_->url("/home"));
+    QTest::qWait(4000);
+    QCOMPARE(server_->requestCount("/error"), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(title(), QStringLiteral("error"), 4000);
+    QCOMPARE(server_->requestCount("/home"), 1);
+}
+
+void PageLoadingTest::slowPageWithProgressIsNotCutOff()
+{
+    // Seven seconds in all, but never five without progress.
+    server_->setPage("/home", page("slow home") + QByteArray(20000, ' '), Mode::Slow, 700);
+    view_->loadPage(server_->url("/home"));
+    QTRY_COMPARE_WITH_TIMEOUT(title(), QStringLiteral("slow home"), 12000);
+    QCOMPARE(server_->requestCount("/error"), 0);
+}
+
+void PageLoadingTest::failuresCountOverTheViewsLife()
+{
+    server_->setPage("/home", page("home"), Mode::Fail);
+    server_->setPage("/next", page("next"), Mode::Fail);
+    connect(server_, &HttpTestServer::requested, this, [this](const QString& path) {
+        if (path == "/home" && server_->requestCount("/home") == 5)
+            server_->setMode("/home", Mode::Serve);
+    });
+
+    view_->loadPage(server_->url("/home"));
+    QTRY_COMPARE_WITH_TIMEOUT(title(), QStringLiteral("home"), 10000);
+    QCOMPARE(server_->requestCount("/home"), 5);
+
+    // Four failures so far: the second failure of a new navigation is the sixth.
+    view_->setUrl(server_->url("/next"));
+    QTRY_COMPARE_WITH_TIMEOUT(title(), QStringLiteral("error"), 10000);
+    QCOMPARE(server_->requestCount("/next"), 2);
+}
+
+void PageLoadingTest::enteredUrlIsNeverRetriedOrWatched()
+{
+    server_->setPage("/home", page("home"));
+    server_->setPage("/typed", page("typed"), Mode::Fail);
+    server_->setPage("/stalled", page("stalled"), Mode::Stall);
+    view_->loadPage(server_->url("/home"));
+    QTRY_COMPARE(title(), QStringLiteral("home"));
+
+    std::ostringstream out;
+    std::streambuf* saved = std::cout.rdbuf(out.rdbuf());
+    auto enter = [this](const QString& url) {
+        QTimer::singleShot(0, this, [url] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->size(), QSize(400, 100));
+            dialog->findChild<QLineEdit*>()->setText(url);
+            dialog->findChild<QPushButton*>()->click();
+        });
+        view_->newUrl();
+    };
+    enter(server_->url("/typed").toString());
+    QTRY_COMPARE(server_->requestCount("/typed"), 1);
+    QTest::qWait(2000);
+    QCOMPARE(server_->requestCount("/typed"), 1);
+
+    enter(server_->url("/stalled").toString());
+    QTest::qWait(6000);
+    std::cout.rdbuf(saved);
+    QCOMPARE(server_->requestCount("/error"), 0);
+    QCOMPARE(QString::fromStdString(out.str()),
+             server_->url("/typed").toString() + "\n" + server_->url("/stalled").toString() + "\n");
+}
+
+void PageLoadingTest::ctrlRReloadsTheErrorPage()
+{
+    server_->setPage("/home", page("home"), Mode::Stall);
+    view_->loadPage(server_->url("/home"));
+    view_->loadErrorPage();
+    QTRY_COMPARE(title(), QStringLiteral("error"));
+    QTest::keyClick(view_, Qt::Key_R, Qt::ControlModifier);
+    QTRY_COMPARE(server_->requestCount("/error"), 2);
+}
+
+void PageLoadingTest::pageDumpFollowsDebugLevel_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("dumped");
+    QTest::newRow("off") << -1 << false;
+    QTest::newRow("zero") << 0 << false;
+    QTest::newRow("one") << 1 << true;
+    QTest::newRow("seven") << 7 << true;
+}
+
+void PageLoadingTest::pageDumpFollowsDebugLevel()
+{
+    QFETCH(int, level);
+    QFETCH(bool, dumped);
+    KorvelStbBrowser::debug_level = level;
+    const QString dump = root_.filePath("tmp/page.html");
+    QFile::remove(dump);
+    QVERIFY(QDir(root_.path()).mkpath("tmp"));
+
+    server_->setPage("/home", page("dumped home"));
+    QSignalSpy finished(view_, &QWebView::loadFinished);
+    if (dumped) {
+        const QByteArray line = "Page loaded:  true Page:  QUrl(\"" + server_->url("/home").toEncoded()
+            + "\")  Page size[[ " ;
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^" + QRegularExpression::escape(line)
+                                                           + "\\d+ \\]\\]$"));
+    }
+    view_->loadPage(server_->url("/home"));
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(QFile::exists(dump), dumped);
+    if (dumped) {
+        QFile file(dump);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("dumped home"));
+    }
+}
+
+QTEST_MAIN(PageLoadingTest)
+#include "tst_pageloading.moc"
