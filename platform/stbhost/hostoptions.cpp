@@ -1,0 +1,85 @@
+#include "hostoptions.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+namespace {
+const char usageText[] =
+    "Usage: stbhost [--root DIR] [--device FILE] [--journal FILE] [--plugin FILE]\n"
+    "               [--screenshot FILE] [--quit-after MS] PLUGIN_DIR\n"
+    "\n"
+    "Runs the browser plug-in on the emulated box, as the box's host GUI does.\n"
+    "\n"
+    "  --root DIR         the box's file system root; shell commands go to the\n"
+    "                     call journal instead of being run\n"
+    "  --device FILE      device file (JSON) of the emulated device\n"
+    "  --journal FILE     write every call into the device library to FILE\n"
+    "  --plugin FILE      the plug-in library (default: libkorvelstbbrowser.so\n"
+    "                     beside stbhost)\n"
+    "  --screenshot FILE  PNG of the root widget, taken just before it is deleted\n"
+    "  --quit-after MS    delete the plug-in and quit after MS milliseconds\n"
+    "  -h, --help         show this text\n"
+    "  PLUGIN_DIR         the directory handed to the plug-in (setFullPath)\n"
+    "\n"
+    "Exit status: 0 after the plug-in's exit() or --quit-after; 2 the plug-in cannot\n"
+    "be loaded or does not answer the interface; 64 bad arguments; 65 the device\n"
+    "file is refused; 73 the journal or the screenshot cannot be written.\n";
+} // namespace
+
+QString HostOptions::usage()
+{
+    return QString::fromLatin1(usageText);
+}
+
+HostOptions::Result HostOptions::parse(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption rootOption(QStringLiteral("root"), QString(), QStringLiteral("DIR"));
+    const QCommandLineOption deviceOption(QStringLiteral("device"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption journalOption(QStringLiteral("journal"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption pluginOption(QStringLiteral("plugin"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption screenshotOption(QStringLiteral("screenshot"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption quitAfterOption(QStringLiteral("quit-after"), QString(), QStringLiteral("MS"));
+    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOptions({rootOption, deviceOption, journalOption, pluginOption, screenshotOption,
+                       quitAfterOption, helpOption});
+
+    if (!parser.parse(arguments)) {
+        m_error = parser.errorText();
+        return Result::Error;
+    }
+    if (parser.isSet(helpOption))
+        return Result::Help;
+
+    for (const QCommandLineOption* option : {&rootOption, &deviceOption, &journalOption, &pluginOption,
+                                             &screenshotOption, &quitAfterOption}) {
+        if (parser.isSet(*option) && parser.value(*option).isEmpty()) {
+            m_error = QStringLiteral("Empty value for option '%1'.").arg(option->names().constFirst());
+            return Result::Error;
+        }
+    }
+    root = parser.value(rootOption);
+    deviceFile = parser.value(deviceOption);
+    journalFile = parser.value(journalOption);
+    pluginFile = parser.value(pluginOption);
+    screenshotFile = parser.value(screenshotOption);
+
+    if (parser.isSet(quitAfterOption)) {
+        bool ok = false;
+        quitAfterMs = parser.value(quitAfterOption).toInt(&ok);
+        if (!ok || quitAfterMs < 0) {
+            m_error = QStringLiteral("--quit-after needs a number of milliseconds, not '%1'.")
+                          .arg(parser.value(quitAfterOption));
+            return Result::Error;
+        }
+    }
+
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 1 || positional.constFirst().isEmpty()) {
+        m_error = positional.isEmpty() ? QStringLiteral("Missing PLUGIN_DIR.")
+                                       : QStringLiteral("Exactly one PLUGIN_DIR expected.");
+        return Result::Error;
+    }
+    pluginDir = positional.constFirst();
+    return Result::Run;
+}

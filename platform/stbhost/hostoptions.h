@@ -1,0 +1,32 @@
+#ifndef HOSTOPTIONS_H
+#define HOSTOPTIONS_H
+
+#include <QString>
+#include <QStringList>
+
+// stbhost's command line. Parsed before QApplication exists, so that Qt's own
+// options (-plugin, -platform, ...) never take ours.
+class HostOptions
+{
+public:
+    enum class Result { Run, Help, Error };
+
+    // arguments[0] is the program name.
+    Result parse(const QStringList& arguments);
+    QString errorText() const { return m_error; }
+
+    static QString usage();
+
+    QString root;           // empty: the box's real paths
+    QString deviceFile;
+    QString journalFile;
+    QString pluginFile;     // empty: the plug-in built beside stbhost
+    QString screenshotFile;
+    int quitAfterMs = -1;   // negative: run until the plug-in emits exit()
+    QString pluginDir;
+
+private:
+    QString m_error;
+};
+
+#endif

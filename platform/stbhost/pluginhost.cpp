@@ -1,0 +1,201 @@
+#include "pluginhost.h"
+
+#include "exitstatus.h"
+#include "stbapi_control.h"
+#include "stbinterface.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLibrary>
+#include <QPixmap>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// The seam the plug-in module exports for a host that emulates the box.
+using SetBoxRoot = void (*)(const char* root);
+using ShellHandler = int (*)(const char* command);
+using SetBoxShell = void (*)(ShellHandler handler);
+
+const char setBoxRootSymbol[] = "korvel_set_box_root";
+const char setBoxShellSymbol[] = "korvel_set_box_shell";
+
+void report(const QString& message)
+{
+    std::fprintf(stderr, "stbhost: %s\n", qPrintable(message));
+    std::fflush(stderr);
+}
+
+QString jsonString(const char* text)
+{
+    if (!text)
+        return QStringLiteral("null");
+    const QByteArray array =
+        QJsonDocument(QJsonArray{QString::fromUtf8(text)}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2)); // strip the brackets
+}
+
+// Under --root nothing the plug-in asks the shell for runs on this machine.
+int journalShell(const char* command)
+{
+    kvlemu::journalLine(QStringLiteral("system(%1)").arg(jsonString(command)).toStdString());
+    return 0;
+}
+
+QString describe(const QPixmap& pixmap)
+{
+    return pixmap.isNull() ? QStringLiteral("null")
+                           : QStringLiteral("%1x%2").arg(pixmap.width()).arg(pixmap.height());
+}
+
+} // namespace
+
+PluginHost::PluginHost(const HostOptions& options, QObject* parent)
+    : QObject(parent)
+    , m_options(options)
+{
+    m_pluginFile = m_options.pluginFile.isEmpty()
+        ? QCoreApplication::applicationDirPath() + QStringLiteral("/libkorvelstbbrowser.so")
+        : m_options.pluginFile;
+}
+
+PluginHost::~PluginHost()
+{
+    delete m_root.data();
+}
+
+void PluginHost::choosePlatform()
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+int PluginHost::start()
+{
+    if (const int status = setUpDevice(); status != ExitOk)
+        return status;
+    if (const int status = loadPlugin(); status != ExitOk)
+        return status;
+
+    // Queued: the plug-in emits exit() from inside its own code, which must have
+    // returned before the object goes away. It may also emit it more than once.
+    connect(m_root, SIGNAL(exit()), this, SLOT(finish()), Qt::QueuedConnection);
+
+    m_application->setFullPath(m_options.pluginDir);
+    reportDescription();
+    m_application->showFullScreen();
+
+    if (m_options.quitAfterMs >= 0)
+        QTimer::singleShot(m_options.quitAfterMs, this, &PluginHost::finish);
+    return ExitOk;
+}
+
+int PluginHost::setUpDevice()
+{
+    if (!m_options.journalFile.isEmpty()
+        && !kvlemu::setJournalFile(QFile::encodeName(m_options.journalFile).toStdString())) {
+        report(QStringLiteral("cannot write the journal %1").arg(m_options.journalFile));
+        return ExitCannotWrite;
+    }
+    if (!m_options.deviceFile.isEmpty()) {
+        std::string error;
+        if (!kvlemu::loadDeviceFile(QFile::encodeName(m_options.deviceFile).toStdString(), &error)) {
+            report(QStringLiteral("device file %1: %2")
+                       .arg(m_options.deviceFile, QString::fromStdString(error)));
+            return ExitDeviceFile;
+        }
+    }
+    return ExitOk;
+}
+
+int PluginHost::loadPlugin()
+{
+    m_loader.setFileName(m_pluginFile);
+    if (!m_loader.load()) {
+        report(QStringLiteral("cannot load the plug-in %1: %2").arg(m_pluginFile, m_loader.errorString()));
+        return ExitPluginFailed;
+    }
+
+    // Before instance(): the plug-in's root object may touch the box as it is built.
+    if (!m_options.root.isEmpty() && !installBoxSeam())
+        return ExitPluginFailed;
+
+    QObject* root = m_loader.instance();
+    if (!root) {
+        report(QStringLiteral("the plug-in %1 gave no root object: %2").arg(m_pluginFile, m_loader.errorString()));
+        return ExitPluginFailed;
+    }
+    if (!qobject_cast<StbInterface*>(root)) {
+        report(QStringLiteral("the plug-in %1 does not answer the interface %2 (its root object is a %3)")
+                   .arg(m_pluginFile, QLatin1String(StbInterface_iid),
+                        QLatin1String(root->metaObject()->className())));
+        delete root;
+        return ExitPluginFailed;
+    }
+    // The meta-object of CStbApplication is the plug-in's, so no qobject_cast here.
+    m_application = static_cast<CStbApplication*>(root->qt_metacast("CStbApplication"));
+    if (!m_application) {
+        report(QStringLiteral("the plug-in %1 answers %2 but its root object is no CStbApplication")
+                   .arg(m_pluginFile, QLatin1String(StbInterface_iid)));
+        delete root;
+        return ExitPluginFailed;
+    }
+    m_root = root;
+    return ExitOk;
+}
+
+bool PluginHost::installBoxSeam()
+{
+    // Shares the handle the plug-in loader opened.
+    QLibrary library(m_loader.fileName());
+    const auto setRoot = reinterpret_cast<SetBoxRoot>(library.resolve(setBoxRootSymbol));
+    const auto setShell = reinterpret_cast<SetBoxShell>(library.resolve(setBoxShellSymbol));
+    if (!setRoot || !setShell) {
+        report(QStringLiteral("the plug-in %1 does not export %2, needed for --root; "
+                              "not running it against the real box paths")
+                   .arg(m_pluginFile, QLatin1String(setRoot ? setBoxShellSymbol : setBoxRootSymbol)));
+        return false;
+    }
+    setRoot(QFile::encodeName(QDir::cleanPath(QDir(m_options.root).absolutePath())).constData());
+    setShell(&journalShell);
+    return true;
+}
+
+void PluginHost::reportDescription()
+{
+    report(QStringLiteral("appName: \"%1\"").arg(m_application->appName()));
+    report(QStringLiteral("appDescription: \"%1\"").arg(m_application->appDescription()));
+    report(QStringLiteral("appLogo: %1").arg(describe(m_application->appLogo())));
+    report(QStringLiteral("appLogoSmall: %1").arg(describe(m_application->appLogoSmall())));
+    report(QStringLiteral("supportsSD: %1").arg(m_application->supportsSD() ? "true" : "false"));
+}
+
+void PluginHost::finish()
+{
+    // Reached again by a repeated exit(), or by the quit timer while the
+    // plug-in's destructor processes events.
+    if (m_finishing)
+        return;
+    m_finishing = true;
+
+    int status = ExitOk;
+    if (m_root) {
+        if (!m_options.screenshotFile.isEmpty()) {
+            const QPixmap shot = m_application->grab();
+            if (!shot.save(m_options.screenshotFile, "PNG")) {
+                report(QStringLiteral("cannot write the screenshot %1").arg(m_options.screenshotFile));
+                status = ExitCannotWrite;
+            }
+        }
+        delete m_root.data();
+    }
+    m_application = nullptr;
+    QCoreApplication::exit(status);
+}

@@ -1,0 +1,130 @@
+#include "fakestbapp.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+int (*g_shell)(const char*) = nullptr;
+}
+
+extern "C" Q_DECL_EXPORT void korvel_set_box_root(const char* root)
+{
+    FakeStbApp::record(QStringLiteral("korvel_set_box_root %1").arg(QFile::decodeName(root)));
+}
+
+extern "C" Q_DECL_EXPORT void korvel_set_box_shell(int (*handler)(const char* cmd))
+{
+    g_shell = handler;
+    FakeStbApp::record(QStringLiteral("korvel_set_box_shell"));
+}
+
+void FakeStbApp::record(const QString& call)
+{
+    QFile file(qEnvironmentVariable("FAKESTBAPP_CALLS"));
+    if (file.fileName().isEmpty() || !file.open(QIODevice::Append | QIODevice::Text))
+        return;
+    file.write(call.toUtf8() + '\n');
+}
+
+FakeStbApp::FakeStbApp()
+    : m_mode(qEnvironmentVariable("FAKESTBAPP_MODE", QStringLiteral("exit")))
+{
+    record(QStringLiteral("instance %1").arg(QGuiApplication::platformName()));
+    setAutoFillBackground(true);
+    setColour(Qt::blue);
+}
+
+FakeStbApp::~FakeStbApp()
+{
+    record(QStringLiteral("destroyed"));
+}
+
+void FakeStbApp::setFullPath(const QString& path)
+{
+    record(QStringLiteral("setFullPath %1").arg(path));
+    // Standard output belongs to the plug-in.
+    std::fputs("fake plug-in output\n", stdout);
+    std::fflush(stdout);
+    QTimer::singleShot(10, this, &FakeStbApp::running);
+}
+
+bool FakeStbApp::supportsSD() const
+{
+    record(QStringLiteral("supportsSD"));
+    return true;
+}
+
+QString FakeStbApp::appName()
+{
+    record(QStringLiteral("appName"));
+    return QStringLiteral("Fake App");
+}
+
+QString FakeStbApp::appDescription()
+{
+    record(QStringLiteral("appDescription"));
+    return QStringLiteral("Records the host's calls");
+}
+
+QPixmap FakeStbApp::appLogo()
+{
+    record(QStringLiteral("appLogo"));
+    return QPixmap(45, 40);
+}
+
+QPixmap FakeStbApp::appLogoSmall()
+{
+    record(QStringLiteral("appLogoSmall"));
+    return QPixmap(30, 20);
+}
+
+void FakeStbApp::showEvent(QShowEvent* event)
+{
+    record(isFullScreen() ? QStringLiteral("show fullscreen") : QStringLiteral("show normal"));
+    CStbApplication::showEvent(event);
+}
+
+void FakeStbApp::running()
+{
+    // As the real plug-in does, once shown full screen.
+    setFixedSize(320, 200);
+    qApp->installEventFilter(this);
+    if (m_mode == QLatin1String("stay"))
+        return;
+    if (m_mode == QLatin1String("shell")) {
+        const QByteArray command = qgetenv("FAKESTBAPP_COMMAND");
+        // Never the real system(): without a handler there is no shell at all.
+        if (g_shell)
+            record(QStringLiteral("shell %1 = %2").arg(QString::fromUtf8(command)).arg(g_shell(command.constData())));
+        else
+            record(QStringLiteral("shell %1 without handler").arg(QString::fromUtf8(command)));
+    }
+    QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier));
+}
+
+bool FakeStbApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1)
+        return CStbApplication::eventFilter(watched, event);
+    record(QStringLiteral("F1"));
+    // The screenshot must show the picture as it is at exit(), not as first shown.
+    setColour(Qt::green);
+    const int emissions = m_mode == QLatin1String("exit-twice") ? 2 : 1;
+    for (int i = 0; i < emissions; ++i) {
+        emit exit();
+        record(QStringLiteral("exit returned"));
+    }
+    return true;
+}
+
+void FakeStbApp::setColour(const QColor& colour)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Window, colour);
+    setPalette(p);
+}
