@@ -1,0 +1,151 @@
+#ifndef KVLEMU_DEVICE_H
+#define KVLEMU_DEVICE_H
+
+// The emulated box behind every KVL_ function: its state, the call journal, forced
+// results and the library thread. All state is guarded by Device::mutex.
+
+#include "jsapi/stbapi.h"
+#include "journal.h"
+#include "librarythread.h"
+#include "stbapi_control.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace kvlemu::detail {
+
+// Result of the emulated box for a call it refuses (bad argument, wrong state).
+constexpr int kFailed = -1;
+
+struct PlayerDefaults
+{
+    int volume = 50;
+    int mute = 0;
+    std::vector<KVL_TrackInfo> videoTracks;
+    std::vector<KVL_TrackInfo> audioTracks;
+    std::vector<KVL_TrackInfo> subtitleTracks;
+    std::vector<KVL_TrackInfo> teletextTracks;
+    KVL_MulticastEvent multicast = {};
+};
+
+// Everything reset() puts back.
+struct State
+{
+    std::optional<std::string> model = std::string("MB420");
+    std::optional<std::string> firmware = std::string("2.4.1");
+    std::optional<std::string> serial = std::string("SN00001234");
+    KVL_Rect graphicsViewport = {0, 0, 1920, 1080};
+    int graphicsVisible = 1;
+    int graphicsAlpha = 255;
+    KVL_Resolution resolution = {1920, 1080};
+    int layout = 0;
+    KVL_ChromaKey chromaKey = {0, 0, 0, 255};
+    int chromaKeyEnabled = 0;
+    std::vector<int> order = {0, 1};
+    std::map<std::string, std::string> bootParams;
+    int bootParamSyncs = 0;
+    int hdmiState = 1;
+    int outportsEnabled = 1;
+    std::string firmwareUpgradeUrl;
+
+    PlayerDefaults playerDefaults;
+    std::map<KVL_ID, Player> players; // ids only grow, so this is creation order
+    KVL_ID nextPlayerId = 1;
+
+    std::map<std::pair<KVL_ID, int>, KVL_EventCallback> handlers;
+
+    // Held by pointer: KVL_GetRecordFilename hands out the file field itself.
+    std::vector<std::unique_ptr<KVL_RecordInfo>> recordings;
+    KVL_ID nextRecordingId = 1;
+    KVL_EventCallback recordsCallback = nullptr;
+
+    std::map<std::string, int> forcedResults;
+
+    Player* player(KVL_ID id);
+    KVL_RecordInfo* recording(KVL_ID id);
+};
+
+struct Device
+{
+    ~Device();
+
+    std::mutex mutex;
+    State state;
+    std::vector<std::string> journal;
+    FILE* journalFile = nullptr;
+    LibraryThread thread; // declared last: stops first
+
+    void writeJournal(const std::string& line);
+};
+
+Device& device();
+
+// Whether a function of this name exists and returns a number (so it can be forced).
+bool isForceableFunction(const std::string& name);
+
+std::string resultText(int value);
+std::string resultText(int64_t value);
+std::string resultText(double value);
+std::string resultText(KVL_EventCallback value);
+std::string resultText(const char* value);
+
+// One call into the library: runs body on the state under the lock, applies a forced
+// result and writes the journal line before returning.
+template <typename Body>
+auto call(const char* name, const std::string& arguments, Body&& body)
+    -> decltype(body(std::declval<State&>()))
+{
+    using Result = decltype(body(std::declval<State&>()));
+    Device& d = device();
+    std::lock_guard<std::mutex> lock(d.mutex);
+    Result result{};
+    if constexpr (std::is_arithmetic_v<Result>) {
+        const auto forced = d.state.forcedResults.find(name);
+        if (forced == d.state.forcedResults.end()) {
+            result = body(d.state);
+        } else {
+            if (forced->second >= 0)
+                body(d.state);
+            result = static_cast<Result>(forced->second);
+        }
+    } else {
+        result = body(d.state);
+    }
+    d.writeJournal(std::string(name) + "(" + arguments + ") = " + resultText(result));
+    return result;
+}
+
+// Copies text into a fixed field, cut to fit, NUL-terminated.
+template <size_t N>
+void copyText(char (&field)[N], const std::string& text)
+{
+    const size_t length = text.size() < N - 1 ? text.size() : N - 1;
+    text.copy(field, length);
+    for (size_t i = length; i < N; ++i)
+        field[i] = '\0';
+}
+
+// A malloc'ed copy that the caller releases with free(); null for an empty list.
+template <typename T>
+T* mallocCopy(const std::vector<T>& items)
+{
+    if (items.empty())
+        return nullptr;
+    T* copy = static_cast<T*>(std::malloc(items.size() * sizeof(T)));
+    if (copy)
+        std::copy(items.begin(), items.end(), copy);
+    return copy;
+}
+
+} // namespace kvlemu::detail
+
+#endif

@@ -1,0 +1,206 @@
+// Players: lifecycle, playback and transport.
+
+#include "players.h"
+
+using namespace kvlemu;
+using namespace kvlemu::detail;
+
+namespace {
+
+Player newPlayer(KVL_ID id, const PlayerDefaults& defaults)
+{
+    Player p;
+    p.id = id;
+    p.volume = defaults.volume;
+    p.mute = defaults.mute;
+    p.videoTracks = defaults.videoTracks;
+    p.audioTracks = defaults.audioTracks;
+    p.subtitleTracks = defaults.subtitleTracks;
+    p.teletextTracks = defaults.teletextTracks;
+    p.multicast = defaults.multicast;
+    if (!p.videoTracks.empty())
+        p.videoPid = p.videoTracks.front().id;
+    if (!p.audioTracks.empty())
+        p.audioPid = p.audioTracks.front().id;
+    return p;
+}
+
+int startPlayback(State& s, KVL_ID id, const char* source, int64_t pos, int64_t duration,
+                  double fps)
+{
+    return onPlayer(s, id, [&](Player& p) {
+        if (!source)
+            return kFailed;
+        p.source = source;
+        p.state = PlayerPlaying;
+        p.position = pos > 0 ? pos : 0;
+        p.duration = duration > 0 ? duration : 0;
+        p.fps = fps > 0 ? fps : 0;
+        p.speed = 1;
+        return 0;
+    });
+}
+
+} // namespace
+
+extern "C" {
+
+KVL_ID KVL_CreatePlayer(void)
+{
+    return call("KVL_CreatePlayer", args(), [](State& s) {
+        const KVL_ID id = s.nextPlayerId++;
+        s.players.emplace(id, newPlayer(id, s.playerDefaults));
+        return id;
+    });
+}
+
+int KVL_ClosePlayer(KVL_ID id)
+{
+    return call("KVL_ClosePlayer", args(id), [&](State& s) {
+        if (!s.players.erase(id))
+            return KVL_ERR_INVALID_ID;
+        // The player's handlers go with it.
+        for (auto it = s.handlers.begin(); it != s.handlers.end();) {
+            if (it->first.first == id)
+                it = s.handlers.erase(it);
+            else
+                ++it;
+        }
+        return 0;
+    });
+}
+
+int KVL_GetPlayersCount(void)
+{
+    return call("KVL_GetPlayersCount", args(),
+                [](State& s) { return static_cast<int>(s.players.size()); });
+}
+
+int KVL_PlayFile(KVL_ID id, const char* path, int64_t pos, int64_t duration, double fps,
+                 const char* subtitles, int reserved1, int reserved2, int reserved3)
+{
+    return call("KVL_PlayFile",
+                args(id, path, pos, duration, fps, subtitles, reserved1, reserved2, reserved3),
+                [&](State& s) { return startPlayback(s, id, path, pos, duration, fps); });
+}
+
+int KVL_PlayStream(KVL_ID id, const char* url, int reserved1, int reserved2, int reserved3)
+{
+    return call("KVL_PlayStream", args(id, url, reserved1, reserved2, reserved3),
+                [&](State& s) { return startPlayback(s, id, url, 0, 0, 0); });
+}
+
+int KVL_PlayHttp(KVL_ID id, const char* url, const char* options, int reserved1, int reserved2,
+                 int reserved3)
+{
+    return call("KVL_PlayHttp", args(id, url, options, reserved1, reserved2, reserved3),
+                [&](State& s) { return startPlayback(s, id, url, 0, 0, 0); });
+}
+
+int KVL_PlayRtsp(KVL_ID id, const char* url, int64_t pos, int mode, int reserved1, int reserved2,
+                 int reserved3)
+{
+    return call("KVL_PlayRtsp", args(id, url, pos, mode, reserved1, reserved2, reserved3),
+                [&](State& s) { return startPlayback(s, id, url, pos, 0, 0); });
+}
+
+int KVL_PlayMagnet(KVL_ID id, const char* magnet, const char* name, int64_t size, int64_t pos,
+                   int64_t duration, double fps, int reserved1, int reserved2, int reserved3)
+{
+    return call("KVL_PlayMagnet",
+                args(id, magnet, name, size, pos, duration, fps, reserved1, reserved2, reserved3),
+                [&](State& s) { return startPlayback(s, id, magnet, pos, duration, fps); });
+}
+
+int KVL_Pause(KVL_ID id)
+{
+    return call("KVL_Pause", args(id), [&](State& s) {
+        return onPlayer(s, id, [](Player& p) {
+            if (p.state != PlayerPlaying)
+                return kFailed;
+            p.state = PlayerPaused;
+            return 0;
+        });
+    });
+}
+
+int KVL_Stop(KVL_ID id)
+{
+    return call("KVL_Stop", args(id), [&](State& s) {
+        return onPlayer(s, id, [](Player& p) {
+            p.state = PlayerStopped;
+            return 0;
+        });
+    });
+}
+
+int KVL_Continue(KVL_ID id)
+{
+    return call("KVL_Continue", args(id), [&](State& s) {
+        return onPlayer(s, id, [](Player& p) {
+            if (p.state != PlayerPaused)
+                return kFailed;
+            p.state = PlayerPlaying;
+            return 0;
+        });
+    });
+}
+
+int KVL_NextFrame(KVL_ID id)
+{
+    return call("KVL_NextFrame", args(id), [&](State& s) {
+        return onPlayer(s, id, [](Player& p) { return p.state == PlayerPaused ? 0 : kFailed; });
+    });
+}
+
+int KVL_SetPosition(KVL_ID id, int64_t pos)
+{
+    return call("KVL_SetPosition", args(id, pos), [&](State& s) {
+        return onPlayer(s, id, [&](Player& p) {
+            if (pos < 0)
+                return kFailed;
+            p.position = pos;
+            return 0;
+        });
+    });
+}
+
+int64_t KVL_GetPosition(KVL_ID id)
+{
+    return call("KVL_GetPosition", args(id), [&](State& s) {
+        return onPlayer(s, id, [](Player& p) { return p.position; });
+    });
+}
+
+int64_t KVL_GetDuration(KVL_ID id)
+{
+    return call("KVL_GetDuration", args(id), [&](State& s) {
+        return onPlayer(s, id, [](Player& p) { return p.duration; });
+    });
+}
+
+int KVL_SetSpeed(KVL_ID id, int speed)
+{
+    return call("KVL_SetSpeed", args(id, speed), [&](State& s) {
+        return onPlayer(s, id, [&](Player& p) {
+            p.speed = speed;
+            return 0;
+        });
+    });
+}
+
+int KVL_GetSpeed(KVL_ID id)
+{
+    return call("KVL_GetSpeed", args(id), [&](State& s) {
+        return onPlayer(s, id, [](Player& p) { return p.speed; });
+    });
+}
+
+int KVL_GetPlayerState(KVL_ID id)
+{
+    return call("KVL_GetPlayerState", args(id), [&](State& s) {
+        return onPlayer(s, id, [](Player& p) { return p.state; });
+    });
+}
+
+} // extern "C"

@@ -1,0 +1,140 @@
+#ifndef STBAPI_CONTROL_H
+#define STBAPI_CONTROL_H
+
+// Control of the emulated box behind the stand-in libstbapi. Only the host stand-in
+// and tests use this; a real box has nothing of it.
+
+#include "jsapi/stbapi.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kvlemu {
+
+// Layouts are numbered 0 .. kLayoutCount - 1; switching past the last wraps to 0.
+constexpr int kLayoutCount = 4;
+
+enum PlayerState { PlayerIdle = 0, PlayerPlaying = 1, PlayerPaused = 2, PlayerStopped = 3 };
+
+enum class TrackKind { Video, Audio, Subtitle, Teletext };
+
+struct Player
+{
+    KVL_ID id = 0;
+    int state = PlayerIdle;
+    std::string source; // what the last play call was given
+    int64_t position = 0;
+    int64_t duration = 0;
+    double fps = 0;
+    int speed = 1;
+    int volume = 50;
+    int mute = 0;
+    double zoom = 1;
+    int videoPid = -1;
+    int audioPid = -1;
+    int subtitlePid = -1;
+    int subtitlesVisible = 0;
+    int teletextPid = -1;
+    int teletextPage = 100;
+    int teletextVisible = 0;
+    KVL_Rect viewport = {0, 0, 1920, 1080};
+    int alpha = 255;
+    int visible = 1;
+    int displayMode = 0;
+    std::vector<KVL_TrackInfo> videoTracks;
+    std::vector<KVL_TrackInfo> audioTracks;
+    std::vector<KVL_TrackInfo> subtitleTracks;
+    std::vector<KVL_TrackInfo> teletextTracks;
+    KVL_MulticastEvent multicast = {};
+};
+
+struct Recording
+{
+    KVL_ID id = 0;
+    std::string addr;
+    int32_t duration = 0;
+    std::string file;
+    uint32_t start = 0;
+    int32_t state = 0;
+};
+
+// A copy of the emulated device as it stands.
+struct DeviceState
+{
+    std::string model;
+    std::string firmware;
+    std::string serial;
+    bool hasModel = true;
+    bool hasFirmware = true;
+    bool hasSerial = true;
+    KVL_Rect graphicsViewport = {0, 0, 1920, 1080};
+    int graphicsVisible = 1;
+    int graphicsAlpha = 255;
+    KVL_Resolution resolution = {1920, 1080};
+    int layout = 0;
+    KVL_ChromaKey chromaKey = {0, 0, 0, 255};
+    int chromaKeyEnabled = 0;
+    std::vector<int> order;
+    std::map<std::string, std::string> bootParams;
+    int bootParamSyncs = 0; // KVL_SyncBootParams calls that succeeded
+    int hdmiState = 1;
+    int outportsEnabled = 1;
+    std::string firmwareUpgradeUrl; // the last one asked for
+    std::vector<Player> players;    // in creation order
+    std::vector<Recording> recordings;
+    bool recordsCallbackSet = false;
+};
+
+// Reads a device file (JSON) and applies the keys it holds over the current state;
+// a refused file changes nothing and *error names the file, the key and the problem.
+// Its timed events count from now.
+bool loadDeviceFile(const std::string& path, std::string* error);
+// The same for JSON text, for tests.
+bool loadDeviceJson(const std::string& json, std::string* error);
+
+// Back to the defaults: no players, no handlers, no recordings, no forced results,
+// journal cleared, timed events cancelled. Waits for a callback that is running
+// unless called from one.
+void reset();
+
+// The call journal: "NAME(ARG, ...) = RESULT" per call. An empty path stops writing
+// to a file; the lines are kept in memory in any case. False if the file cannot be opened.
+bool setJournalFile(const std::string& path);
+std::vector<std::string> journal();
+void clearJournal();
+// Adds a line of the host's own, e.g. system("reboot").
+void journalLine(const std::string& line);
+
+// From now on every call of the function returns result. A negative result makes the
+// call fail without any effect; any other only replaces the result of the call.
+// False for a name that is no function with a number result.
+bool forceResult(const std::string& function, int result);
+void clearForcedResults();
+
+// Posted to the library's thread; delivered to whatever handler is registered for
+// (id, event), or to the recordings callback, when the library thread gets to it.
+void fireEvent(KVL_ID id, int event, int value);
+void fireRecordsCallback(int value);
+// Returns once everything posted so far, timed events included, has been delivered.
+// Never call it from a callback.
+void waitIdle();
+
+DeviceState state();
+bool hasEventHandler(KVL_ID id, int event);
+
+// Fakes for what the box would report by itself.
+void setDeviceTexts(const char* model, const char* firmware, const char* serial); // null: query fails
+void setHdmiState(int state);
+void setOutportsEnabled(int enabled);
+bool setPlayerTracks(KVL_ID player, TrackKind kind, const std::vector<KVL_TrackInfo>& tracks);
+bool setPlayerMulticast(KVL_ID player, const char* ipPort, int state);
+bool setRecordingState(KVL_ID recording, int32_t state);
+
+// A track record with its text cut to the field.
+KVL_TrackInfo track(int32_t id, const char* descr, int32_t supported = 1, int32_t encoding = 0);
+
+} // namespace kvlemu
+
+#endif
