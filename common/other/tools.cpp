@@ -1,0 +1,94 @@
+#include "tools.h"
+
+#include "boxsystem.h"
+
+#include <QFile>
+#include <QLocale>
+
+#include <iostream>
+
+namespace Common {
+
+namespace {
+
+const QLatin1String settingsFilePath("/etc/settings.xml");
+
+// One flushed line on standard error; other software on the box greps for the red marker.
+void printError(const char* signature, const QString& message)
+{
+    std::cerr << "../common/other/tools.cpp" << ":" << " \x1b[0;31m-E-\x1b[0m " << signature
+              << " Error: " << message << std::endl;
+}
+
+} // namespace
+
+QString CSettingsParser::parse(QIODevice* device, const QString& section, const QString& key)
+{
+    setDevice(device);
+    if (!readNextStartElement())
+        return QString();
+
+    if (name() != QLatin1String("settings")
+        || attributes().value(QLatin1String("version")) != QLatin1String("0.1")) {
+        printError("QString Common::CSettingsParser::parse(QIODevice*, const QString&, const QString&)",
+                   QStringLiteral("Not a settings file or version is not 0.1"));
+        return QString();
+    }
+
+    while (readNextStartElement()) {
+        if (name() != section) {
+            skipCurrentElement();
+            continue;
+        }
+        // Only the first section of that name is searched.
+        while (readNextStartElement()) {
+            if (name() == key)
+                return readElementText();
+            skipCurrentElement();
+        }
+        return QString();
+    }
+    return QString();
+}
+
+QString CSettingsParser::errorString() const
+{
+    return QStringLiteral("%1\nLine %2, column %3")
+        .arg(QXmlStreamReader::errorString(), QString::number(lineNumber()),
+             QString::number(columnNumber()));
+}
+
+QString settingsValue(const QString& section, const QString& key)
+{
+    QFile file(BoxSystem::path(settingsFilePath));
+    if (!file.open(QIODevice::ReadOnly)) {
+        printError("QString Common::settingsValue(const QString&, const QString&)",
+                   QLatin1String("Can't open ") + settingsFilePath + QLatin1Char(' ')
+                       + file.errorString());
+        return QString();
+    }
+    CSettingsParser parser;
+    return parser.parse(&file, section, key);
+}
+
+int getCurrentLanguage()
+{
+    return settingsValue(QStringLiteral("system"), QStringLiteral("language")) == QLatin1String("rus")
+        ? QLocale::Russian
+        : QLocale::English;
+}
+
+int getDisplayMode()
+{
+    return settingsValue(QStringLiteral("system"), QStringLiteral("gui_mode")) == QLatin1String("SD")
+        ? 1440
+        : 1920;
+}
+
+} // namespace Common
+
+std::ostream& operator<<(std::ostream& out, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return out.write(utf8.constData(), utf8.size());
+}
