@@ -2,17 +2,24 @@
 
 #include "common/other/boxsystem.h"
 #include "plugin/pluginconfigparser.h"
+#include "stbwebnam.h"
+#include "useragentwebpage.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QDialog>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTextStream>
 #include <QTimer>
 #include <QWebFrame>
@@ -20,6 +27,9 @@
 #include <QWebSecurityOrigin>
 #include <QWebSettings>
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <iostream>
 
 #include <netinet/in.h>
@@ -28,6 +38,38 @@
 namespace {
 // The line edit of the URL dialog that is open, or of the last one opened.
 QPointer<QLineEdit> url_;
+
+const QString kDebugFile = QStringLiteral("/etc/stbjsapi_debug");
+
+// A decimal int with optional leading blanks and nothing after it.
+bool parseLevel(const QByteArray& line, int* level)
+{
+    const char* begin = line.constData();
+    const char* end = begin + line.size();
+    char* stop = nullptr;
+    errno = 0;
+    const long value = std::strtol(begin, &stop, 10);
+    if (stop == begin || stop != end || errno == ERANGE || value < INT_MIN || value > INT_MAX)
+        return false;
+    // strtol skips leading white space of every kind; only blanks are leading blanks here.
+    for (const char* c = begin; c < end && !(*c == '-' || *c == '+' || (*c >= '0' && *c <= '9')); ++c) {
+        if (*c != ' ' && *c != '\t')
+            return false;
+    }
+    *level = int(value);
+    return true;
+}
+
+// The box's CA bundle becomes the only set of trust anchors of every TLS connection.
+void loadCaBundle()
+{
+    const QList<QSslCertificate> authorities = QSslCertificate::fromPath(
+        Common::BoxSystem::path(QStringLiteral("/etc/ssl/certs/ca-bundle.crt")), QSsl::Pem,
+        QSslCertificate::PatternSyntax::FixedString);
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setCaCertificates(authorities);
+    QSslConfiguration::setDefaultConfiguration(config);
+}
 } // namespace
 
 int KorvelStbBrowser::debug_level = -1;
@@ -40,6 +82,15 @@ bool KorvelStbBrowser::isTracingEnabled()
 KorvelStbBrowser::KorvelStbBrowser(QWidget* parent)
     : QWebView(parent)
 {
+    loadCaBundle();
+
+    fileWatcher_ = new QFileSystemWatcher(this);
+    fileWatcher_->addPath(Common::BoxSystem::path(QStringLiteral("/etc")));
+    fileWatcher_->addPath(Common::BoxSystem::path(kDebugFile));
+    connect(fileWatcher_, &QFileSystemWatcher::fileChanged, this, &KorvelStbBrowser::checkDebugFile);
+    connect(fileWatcher_, &QFileSystemWatcher::directoryChanged, this, &KorvelStbBrowser::checkDebugFile);
+    checkDebugFile();
+
     QWebSettings* global = QWebSettings::globalSettings();
     global->setAttribute(QWebSettings::XSSAuditingEnabled, false);
     global->setAttribute(QWebSettings::LocalContentCanAccessFileUrls, true);
@@ -55,6 +106,16 @@ KorvelStbBrowser::KorvelStbBrowser(QWidget* parent)
     auto* cursor = new QShortcut(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_C), this);
     cursor->setContext(Qt::WindowShortcut);
     connect(cursor, &QShortcut::activated, this, &KorvelStbBrowser::showCursor);
+
+    setPage(new UserAgentWebPage(this));
+    auto* nam = new StbWebNam(this);
+    page()->setNetworkAccessManager(nam);
+    connect(nam, &QNetworkAccessManager::sslErrors, this, &KorvelStbBrowser::sslErrorHandler);
+    connect(nam, &QNetworkAccessManager::finished, this, [](QNetworkReply* reply) {
+        // A handshake refused for its protocol or ciphers reports no certificate errors.
+        if (reply->error() == QNetworkReply::SslHandshakeFailedError)
+            qDebug() << "ssl handshake failed: " << reply->url() << reply->errorString();
+    });
 
     connect(this, &QWebView::loadFinished, this, &KorvelStbBrowser::pageLoaded);
     connect(this, &QWebView::loadProgress, this, &KorvelStbBrowser::onLoadProgress);
@@ -129,6 +190,39 @@ void KorvelStbBrowser::dumpPage()
         return;
     }
     QTextStream(&file) << page()->currentFrame()->toHtml();
+}
+
+void KorvelStbBrowser::checkDebugFile()
+{
+    const QString path = Common::BoxSystem::path(kDebugFile);
+    QFile file(path);
+    if (!file.exists()) {
+        if (debug_level >= 0)
+            debug_level = -1;
+        return;
+    }
+    // A watcher drops a file that was removed or replaced; watch the new one again.
+    if (!fileWatcher_->files().contains(path))
+        fileWatcher_->addPath(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QByteArray line = file.readLine();
+    if (line.endsWith('\n'))
+        line.chop(1);
+    int level = 0;
+    if (parseLevel(line, &level)) {
+        qDebug() << "Set level to " << level;
+        debug_level = level;
+    } else {
+        qDebug() << "ERROR! Wrong debug level: " << line;
+    }
+}
+
+void KorvelStbBrowser::sslErrorHandler(QNetworkReply*, const QList<QSslError>& errors)
+{
+    qDebug() << "--->sslErrorHandler: ";
+    for (const QSslError& error : errors)
+        qDebug() << "ssl error: " << error;
 }
 
 void KorvelStbBrowser::reloadPage()

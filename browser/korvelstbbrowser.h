@@ -36,6 +36,8 @@ public slots:
     void pageLoaded(bool isLoaded);
     void changeKeyDelay(int ms);
     void showCursor();
+    void checkDebugFile();
+    void sslErrorHandler(QNetworkReply* reply, const QList<QSslError>& errors);
     void onLoadProgress();
 
 private:

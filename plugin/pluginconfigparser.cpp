@@ -17,21 +17,9 @@ PluginConfigParser* PluginConfigParser::inst_ = nullptr;
 
 namespace {
 
-// Host-side path of a box path. "/.." above the box's "/" stays at "/", as it
-// does on the box, so no plug-in directory can lead a write out of the root.
-QString hostPath(const QString& boxPath)
-{
-    QString clean = QDir::cleanPath(boxPath);
-    while (clean == QLatin1String("/..") || clean.startsWith(QLatin1String("/../")))
-        clean.remove(0, 3);
-    if (clean.isEmpty())
-        clean = QStringLiteral("/");
-    return Common::BoxSystem::path(clean);
-}
-
 QString manifestPath(const QDir& boxDir)
 {
-    return hostPath(boxDir.path() + QLatin1Char('/') + StringResources::pluginConfigFile);
+    return Common::BoxSystem::path(boxDir.path() + QLatin1Char('/') + StringResources::pluginConfigFile);
 }
 
 } // namespace
@@ -142,7 +130,7 @@ bool PluginConfigParser::setResolution(const QSize& size)
 
 bool PluginConfigParser::save()
 {
-    if (!QDir().mkpath(hostPath(installedDir_.path())))
+    if (!QDir().mkpath(Common::BoxSystem::path(installedDir_.path())))
         return true;
 
     QFile file(manifestPath(installedDir_));

@@ -15,7 +15,15 @@ QString BoxSystem::path(const QString& boxPath)
 {
     if (g_root.isEmpty() || !boxPath.startsWith(QLatin1Char('/')))
         return boxPath;
-    return g_root + boxPath;
+    // As on the box, ".." stops at "/": no box path leads out of the root.
+    QString clean = QDir::cleanPath(boxPath);
+    while (clean == QLatin1String("/..") || clean.startsWith(QLatin1String("/../")))
+        clean.remove(0, 3);
+    if (clean.isEmpty() || clean == QLatin1String("/"))
+        return g_root + QLatin1Char('/');
+    if (boxPath.endsWith(QLatin1Char('/')))
+        clean += QLatin1Char('/');
+    return g_root + clean;
 }
 
 QString BoxSystem::boxPath(const QString& hostPath)

@@ -9,15 +9,18 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebFrame>
 
 #include <iostream>
 #include <sstream>
 
 using Mode = HttpTestServer::Mode;
+Q_DECLARE_METATYPE(HttpTestServer::Mode)
 
 class PageLoadingTest : public QObject
 {

@@ -145,6 +145,7 @@ CStbApplication* PluginWrapperTest::start(bool run)
         return nullptr;
     app_ = static_cast<CStbApplication*>(instance_->qt_metacast("CStbApplication"));
     app_->setFullPath(pluginDir());
+    app_->show(); // as the host does
     if (run && !QTest::qWaitFor([this] { return browser() != nullptr; }, 2000))
         return nullptr;
     return app_;
@@ -208,7 +209,8 @@ void PluginWrapperTest::startAndTeardown()
         QTest::ignoreMessage(QtWarningMsg, "Malformed Manifest");
 
     QVERIFY(start());
-    QCOMPARE(boxCalls(), kStart + QStringList{resolutionLine(output), "KVL_GetDeviceModel(&) = 0"});
+    const QStringList expected = kStart + QStringList{resolutionLine(output), "KVL_GetDeviceModel(&) = 0"};
+    QCOMPARE(boxCalls(), expected);
     QCOMPARE(app_->size(), QSize(1920, 1080));
     QCOMPARE(browser()->size(), output);
     QVERIFY(browser()->isVisible());
@@ -272,7 +274,7 @@ void PluginWrapperTest::descriptiveOperations_data()
         << "Portal" << "The portal" << QSize(64, 48) << QSize(32, 24) << true;
     QTest::newRow("icons that do not exist")
         << QByteArray("<i type=\"big_icon\" src=\"missing.png\"/><i type=\"small_icon\" src=\"gone.png\"/>")
-        << "JS Browser" << "Middleware browser" << QSize() << QSize() << false;
+        << "JS Browser" << "Middleware browser" << QSize(0, 0) << QSize(0, 0) << false;
 }
 
 void PluginWrapperTest::descriptiveOperations()
@@ -335,7 +337,7 @@ void PluginWrapperTest::splash()
     QLabel* label = app_->findChild<QLabel*>();
     QCOMPARE(label != nullptr, splashShown);
     if (label) {
-        QCOMPARE(label->pixmap()->size(), QSize(200, 100));
+        QCOMPARE(label->pixmap(Qt::ReturnByValue).size(), QSize(200, 100));
         QCOMPARE(label->pos(), QPoint(0, 0));
         // The first successful load takes it away.
         server.setMode("/home", HttpTestServer::Mode::Serve);

@@ -1,29 +1,73 @@
 #include "httptestserver.h"
 
 #include <QPointer>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
+// Hands every connection to the server at once, encrypted when it has a certificate.
+class HttpTestServer::Listener : public QTcpServer
+{
+public:
+    explicit Listener(HttpTestServer* owner) : QTcpServer(owner), owner_(owner) {}
+
+    QSslCertificate certificate;
+    QSslKey key;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        if (certificate.isNull()) {
+            auto* socket = new QTcpSocket(owner_);
+            socket->setSocketDescriptor(descriptor);
+            owner_->accept(socket);
+            return;
+        }
+        auto* socket = new QSslSocket(owner_);
+        socket->setSocketDescriptor(descriptor);
+        socket->setLocalCertificate(certificate);
+        socket->setPrivateKey(key);
+        // A handshake the client refuses must not leave the connection hanging.
+        connect(socket, QOverload<const QList<QSslError>&>::of(&QSslSocket::sslErrors), socket,
+                &QSslSocket::abort);
+        owner_->accept(socket);
+        socket->startServerEncryption();
+    }
+
+private:
+    HttpTestServer* owner_;
+};
+
 HttpTestServer::HttpTestServer(QObject* parent)
     : QObject(parent)
+    , server_(new Listener(this))
 {
-    connect(&server_, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = server_.nextPendingConnection()) {
-            socket->setParent(this);
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    });
+}
+
+void HttpTestServer::accept(QTcpSocket* socket)
+{
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
 }
 
 bool HttpTestServer::listen()
 {
-    return server_.listen(QHostAddress::LocalHost);
+    return server_->listen(QHostAddress::LocalHost);
+}
+
+bool HttpTestServer::listenTls(const QSslCertificate& certificate, const QSslKey& key)
+{
+    server_->certificate = certificate;
+    server_->key = key;
+    return server_->listen(QHostAddress::LocalHost);
 }
 
 QUrl HttpTestServer::url(const QString& path) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
+                    .arg(server_->certificate.isNull() ? "http" : "https")
+                    .arg(server_->serverPort())
+                    .arg(path));
 }
 
 void HttpTestServer::setPage(const QString& path, const QByteArray& body, Mode mode, int delayMs)
@@ -56,6 +100,14 @@ void HttpTestServer::onReadyRead(QTcpSocket* socket)
     socket->setProperty("buffer", buffer.mid(end + 4));
     const QList<QByteArray> requestLine = buffer.left(buffer.indexOf("\r\n")).split(' ');
     const QString path = requestLine.size() > 1 ? QString::fromLatin1(requestLine.at(1)) : QString();
+    QHash<QByteArray, QByteArray>& headers = headers_[path];
+    headers.clear();
+    const QList<QByteArray> lines = buffer.left(end).split('\n');
+    for (int i = 1; i < lines.size(); ++i) {
+        const int colon = lines.at(i).indexOf(':');
+        if (colon > 0)
+            headers.insert(lines.at(i).left(colon).trimmed().toLower(), lines.at(i).mid(colon + 1).trimmed());
+    }
     ++counts_[path];
     emit requested(path);
     answer(socket, path);

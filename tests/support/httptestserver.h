@@ -3,6 +3,8 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QTcpServer>
 #include <QUrl>
 
@@ -24,7 +26,14 @@ public:
     explicit HttpTestServer(QObject* parent = nullptr);
 
     bool listen();
+    // HTTPS with this certificate and key; the protocols QSslSocket offers by default.
+    bool listenTls(const QSslCertificate& certificate, const QSslKey& key);
     QUrl url(const QString& path) const;
+    // The value of a request header of the last request for the path.
+    QByteArray lastHeader(const QString& path, const QByteArray& name) const
+    {
+        return headers_.value(path).value(name.toLower());
+    }
 
     void setPage(const QString& path, const QByteArray& body, Mode mode = Mode::Serve,
                  int delayMs = 0);
@@ -45,9 +54,13 @@ private:
     void onReadyRead(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const QString& path);
 
-    QTcpServer server_;
+    class Listener;
+    void accept(QTcpSocket* socket);
+
+    Listener* server_;
     QHash<QString, Page> pages_;
     QHash<QString, int> counts_;
+    QHash<QString, QHash<QByteArray, QByteArray>> headers_;
 };
 
 #endif

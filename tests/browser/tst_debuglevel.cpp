@@ -1,0 +1,165 @@
+// The debug level through the real file watcher, and the trace line it switches on.
+
+#include "browser/korvelstbbrowser.h"
+#include "common/other/boxsystem.h"
+#include "common/other/jsapitracer.h"
+
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTime>
+
+namespace {
+
+QStringList g_messages;
+
+void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtDebugMsg)
+        g_messages << message;
+}
+
+// One step of a row: "=TEXT" writes the file in place, "-" removes it.
+struct Step {
+    QByteArray action;
+    int level;       // the level once the step has been seen
+    QString message; // a message the step must produce; empty: none expected
+};
+
+} // namespace
+Q_DECLARE_METATYPE(QVector<Step>)
+
+class DebugLevelTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void levelFollowsTheFile_data();
+    void levelFollowsTheFile();
+    void traceLine();
+
+private:
+    void apply(const QByteArray& action);
+    QString file() const { return root_->filePath("etc/stbjsapi_debug"); }
+
+    QScopedPointer<QTemporaryDir> root_;
+    QtMessageHandler previous_ = nullptr;
+};
+
+void DebugLevelTest::init()
+{
+    root_.reset(new QTemporaryDir);
+    QVERIFY(root_->isValid());
+    QVERIFY(QDir(root_->path()).mkpath("etc"));
+    Common::BoxSystem::setRoot(root_->path());
+    KorvelStbBrowser::debug_level = -1;
+    g_messages.clear();
+    previous_ = qInstallMessageHandler(collect);
+}
+
+void DebugLevelTest::cleanup()
+{
+    qInstallMessageHandler(previous_);
+    KorvelStbBrowser::debug_level = -1;
+    Common::BoxSystem::setRoot(QString());
+}
+
+void DebugLevelTest::apply(const QByteArray& action)
+{
+    if (action == "-") {
+        QVERIFY(QFile::remove(file()));
+        return;
+    }
+    QFile out(file());
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(action.mid(1));
+}
+
+void DebugLevelTest::levelFollowsTheFile_data()
+{
+    QTest::addColumn<QByteArray>("initial"); // "-": no file when the view starts
+    QTest::addColumn<int>("startLevel");
+    QTest::addColumn<QVector<Step>>("steps");
+
+    const QString set = QStringLiteral("Set level to  %1");
+    const QString wrong = QStringLiteral("ERROR! Wrong debug level:  %1");
+    QTest::newRow("no file") << QByteArray("-") << -1 << QVector<Step>{};
+    QTest::newRow("1 and a line feed") << QByteArray("=1\n") << 1 << QVector<Step>{};
+    QTest::newRow("second line ignored") << QByteArray("=7\n9\n") << 7 << QVector<Step>{};
+    QTest::newRow("leading blanks") << QByteArray("=  4") << 4 << QVector<Step>{};
+    QTest::newRow("create, change, remove, re-create")
+        << QByteArray("-") << -1
+        << QVector<Step>{{"=2\n", 2, set.arg(2)},
+                         {"=5\n", 5, set.arg(5)},
+                         {"-", -1, {}},
+                         {"=2\n", 2, set.arg(2)},
+                         {"=3\n", 3, set.arg(3)}};
+    QTest::newRow("zero turns tracing off") << QByteArray("=1") << 1
+                                            << QVector<Step>{{"=0", 0, set.arg(0)}};
+    QTest::newRow("negative level survives removal")
+        << QByteArray("=-3") << -3 << QVector<Step>{{"-", -3, {}}, {"=6", 6, set.arg(6)}};
+    QTest::newRow("bad contents keep the level")
+        << QByteArray("=2") << 2
+        << QVector<Step>{{"=abc", 2, wrong.arg("\"abc\"")},
+                         {"=5 ", 2, wrong.arg("\"5 \"")},
+                         {"=5\r\n", 2, wrong.arg("\"5\\r\"")},
+                         {"=99999999999", 2, wrong.arg("\"99999999999\"")},
+                         {"=\n", 2, wrong.arg("\"\"")},
+                         {QByteArray("=\x01\x00" "7", 4), 2, {}},
+                         {"=8", 8, set.arg(8)}};
+}
+
+void DebugLevelTest::levelFollowsTheFile()
+{
+    QFETCH(QByteArray, initial);
+    QFETCH(int, startLevel);
+    QFETCH(QVector<Step>, steps);
+
+    if (initial != "-")
+        apply(initial);
+    KorvelStbBrowser view;
+    QCOMPARE(KorvelStbBrowser::debug_level, startLevel);
+    QCOMPARE(KorvelStbBrowser::isTracingEnabled(), startLevel > 0);
+
+    for (const Step& step : steps) {
+        g_messages.clear();
+        apply(step.action);
+        if (!step.message.isEmpty())
+            QTRY_VERIFY2(g_messages.contains(step.message), qPrintable(g_messages.join('\n')));
+        else
+            QTest::qWait(300);
+        QTRY_COMPARE(KorvelStbBrowser::debug_level, step.level);
+    }
+}
+
+void DebugLevelTest::traceLine()
+{
+    auto line = [](const QDateTime& at, const QString& text) {
+        return QStringLiteral("[ \"%1\" \"%2\" ] \"%3\"")
+            .arg(at.date().toString(Qt::TextDate), at.time().toString(Qt::TextDate), text);
+    };
+
+    KorvelStbBrowser::debug_level = 0;
+    JsApiTracer::TRACE(QStringLiteral("StbMedia.Stop(1)"));
+    QVERIFY(g_messages.isEmpty());
+
+    KorvelStbBrowser::debug_level = 1;
+    const QDateTime before = QDateTime::currentDateTime();
+    JsApiTracer::TRACE(QStringLiteral("StbMedia.Stop(1)"));
+    const QDateTime after = QDateTime::currentDateTime();
+    QCOMPARE(g_messages.size(), 1);
+    QVERIFY2(g_messages.first() == line(before, "StbMedia.Stop(1)")
+                 || g_messages.first() == line(after, "StbMedia.Stop(1)"),
+             qPrintable(g_messages.first()));
+
+    // The shape for a known moment, as the debug stream writes it.
+    const QDateTime known(QDate(2023, 3, 6), QTime(14, 5, 9));
+    QCOMPARE(line(known, "StbMedia.Stop(1)"),
+             QStringLiteral("[ \"Mon Mar 6 2023\" \"14:05:09\" ] \"StbMedia.Stop(1)\""));
+}
+
+QTEST_MAIN(DebugLevelTest)
+#include "tst_debuglevel.moc"
