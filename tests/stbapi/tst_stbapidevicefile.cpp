@@ -1,0 +1,230 @@
+// The device file: a full file sets up the emulated box; a file with an unknown key,
+// a wrong type or bad JSON is refused whole, with a message naming file, key and problem.
+
+#include "platform/stbapi/stbapi_control.h"
+#include "stbapitest.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+std::atomic<int> g_hdmiValue{0};
+std::atomic<int> g_recordsValue{0};
+
+void hdmiHandler(int value)
+{
+    g_hdmiValue = value;
+}
+
+void recordsHandler(int value)
+{
+    g_recordsValue = value;
+}
+
+QString text(char* allocated)
+{
+    const QString result = QString::fromUtf8(allocated);
+    std::free(allocated);
+    return result;
+}
+
+} // namespace
+
+class StbApiDeviceFileTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void fullFile();
+    void nullTextsMakeTheQueryFail();
+    void refused_data();
+    void refused();
+    void missingFile();
+    void jsonTextUsesItsOwnLabel();
+
+private:
+    QTemporaryDir dir_;
+};
+
+void StbApiDeviceFileTest::init()
+{
+    kvlemu::reset();
+}
+
+void StbApiDeviceFileTest::fullFile()
+{
+    const QString path = QFINDTESTDATA("data/device.json");
+    QVERIFY(!path.isEmpty());
+    // Registered first: timed events go to the handler present when they fall due.
+    g_hdmiValue = 0;
+    g_recordsValue = 0;
+    QCOMPARE(KVL_RegisterEventHandler(KVL_GLOBAL_ID, 144, hdmiHandler), 0);
+    QCOMPARE(KVL_SetRecordsSharedCallback(recordsHandler), 0);
+    kvlemu::setDeviceTexts("other", "other", "other");
+
+    std::string error;
+    QVERIFY2(kvlemu::loadDeviceFile(path.toStdString(), &error), error.c_str());
+
+    const kvlemu::DeviceState box = kvlemu::state();
+    QCOMPARE(box.model, std::string("MB420"));
+    QCOMPARE(box.firmware, std::string("2.4.1"));
+    QCOMPARE(box.serial, std::string("SN00001234"));
+    QCOMPARE(box.bootParams.at("hdmi_config"), std::string("auto"));
+    QCOMPARE(box.bootParams.at("buf_time_udp"), std::string("500"));
+    QCOMPARE(box.hdmiState, 1);
+    QCOMPARE(box.graphicsViewport.width, 1920);
+    QCOMPARE(box.graphicsAlpha, 255);
+    QCOMPARE(box.order, (std::vector<int>{0, 1}));
+    QCOMPARE(box.recordings.size(), size_t(1));
+    QCOMPARE(box.recordings[0].addr, std::string("udp://239.1.1.1:1234"));
+    QCOMPARE(box.recordings[0].start, 1700000000u);
+
+    char* model = nullptr;
+    QCOMPARE(KVL_GetDeviceModel(&model), 0);
+    QCOMPARE(text(model), QString("MB420"));
+
+    KVL_Rect rect = {7, 7, 7, 7};
+    QCOMPARE(KVL_GetGraphicsViewport(&rect), KVL_ERR_INVALID_ID);
+    QCOMPARE(rect.x, 7); // a failing call leaves the record alone
+
+    // A recording added now gets an id after the file's.
+    QCOMPARE(KVL_AddRecord("udp://239.2.2.2:1234", "b.ts", 0, 60), 2);
+
+    const KVL_ID player = KVL_CreatePlayer();
+    QCOMPARE(KVL_GetVolume(player), 50);
+    QCOMPARE(KVL_GetVideoPid(player), 256);
+    QCOMPARE(KVL_GetAudioPid(player), 257);
+    KVL_MulticastEvent multicast = {};
+    QCOMPARE(KVL_GetLastMulticastEvent(player, &multicast), 0);
+    QCOMPARE(QByteArray(multicast.ip_port), QByteArray("239.1.1.1:1234"));
+    QCOMPARE(multicast.state, 1);
+
+    kvlemu::waitIdle();
+    QCOMPARE(g_hdmiValue.load(), 1);
+    QCOMPARE(g_recordsValue.load(), 7);
+}
+
+void StbApiDeviceFileTest::nullTextsMakeTheQueryFail()
+{
+    std::string error;
+    QVERIFY2(kvlemu::loadDeviceJson(R"({"model": null, "serial": null})", &error), error.c_str());
+    char* model = reinterpret_cast<char*>(&error); // not null, so the library must set it
+    QCOMPARE(KVL_GetDeviceModel(&model), -1);
+    QVERIFY(!model);
+    char* serial = nullptr;
+    QCOMPARE(KVL_GetDeviceSerialNumber(&serial), -1);
+    char* firmware = nullptr;
+    QCOMPARE(KVL_GetFirmwareVersion(&firmware), 0);
+    QCOMPARE(text(firmware), QString("2.4.1"));
+    QVERIFY(!kvlemu::state().hasModel);
+}
+
+void StbApiDeviceFileTest::refused_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("message"); // after "FILE: "
+
+    QTest::newRow("unknown top-level key")
+        << QByteArray(R"({"hdmiState": 0, "modle": "MB420"})") << R"(unknown key "modle")";
+    QTest::newRow("unknown nested key")
+        << QByteArray(R"({"graphics": {"alpah": 1}})") << R"(unknown key "graphics.alpah")";
+    QTest::newRow("unknown key in a track")
+        << QByteArray(R"({"playerDefaults": {"audioTracks": [{"id": 1}, {"lang": "x"}]}})")
+        << R"(unknown key "playerDefaults.audioTracks[1].lang")";
+    QTest::newRow("text for an integer")
+        << QByteArray(R"({"hdmiState": "1"})") << R"(key "hdmiState": expected an integer, found a string)";
+    QTest::newRow("fraction for an integer")
+        << QByteArray(R"({"order": [1, 2.5]})") << R"(key "order[1]": expected an integer, found 2.5)";
+    QTest::newRow("integer out of range")
+        << QByteArray(R"({"chromaKey": {"r": 256}})") << R"(key "chromaKey.r": 256 is out of range 0..255)";
+    QTest::newRow("number for a text")
+        << QByteArray(R"({"model": 420})") << R"(key "model": expected a string or null, found a number)";
+    QTest::newRow("object for an array")
+        << QByteArray(R"({"recordings": {}})") << R"(key "recordings": expected an array, found an object)";
+    QTest::newRow("text longer than its field")
+        << QByteArray(R"({"playerDefaults": {"multicast": {"ip_port": "239.255.255.255:65535/abcdefghijk"}}})")
+        << R"(key "playerDefaults.multicast.ip_port": longer than 31 bytes)";
+    QTest::newRow("boot parameter value too long")
+        << ("{\"bootParams\": {\"k\": \"" + QByteArray(256, 'v') + "\"}}")
+        << R"(key "bootParams.k": longer than 255 bytes)";
+    QTest::newRow("result of an unknown function")
+        << QByteArray(R"({"results": {"KVL_GetGraphicViewport": -127}})")
+        << R"(key "results.KVL_GetGraphicViewport": no library function of that name returns a number)";
+    QTest::newRow("result of a function without a number result")
+        << QByteArray(R"({"results": {"KVL_GetRecordFilename": 0}})")
+        << R"(key "results.KVL_GetRecordFilename": no library function of that name returns a number)";
+    QTest::newRow("records flag not a boolean")
+        << QByteArray(R"({"events": [{"records": 1, "value": 7}]})")
+        << R"(key "events[0].records": expected true or false, found a number)";
+    QTest::newRow("event without its id")
+        << QByteArray(R"({"events": [{"afterMs": 0, "id": -128, "event": 144}, {"event": 144}]})")
+        << R"(key "events[1]": needs "id" and "event" (or "records": true))";
+    QTest::newRow("negative delay")
+        << QByteArray(R"({"events": [{"afterMs": -1, "records": true}]})")
+        << R"(key "events[0].afterMs": -1 is out of range 0..2147483647)";
+    QTest::newRow("recording id twice")
+        << QByteArray(R"({"recordings": [{"id": 4}, {"id": 4}]})")
+        << R"(key "recordings[1].id": 4 is used twice)";
+    QTest::newRow("array at the top level")
+        << QByteArray("[1]") << "expected an object at the top level, found an array";
+    QTest::newRow("trailing comma")
+        << QByteArray(R"({"model": "MB420",})") << "not valid JSON: ";
+    QTest::newRow("empty file") << QByteArray() << "not valid JSON: ";
+}
+
+void StbApiDeviceFileTest::refused()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, message);
+    QVERIFY(dir_.isValid());
+    const QString path = dir_.filePath("device.json");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(json);
+    file.close();
+
+    std::string error;
+    QVERIFY(!kvlemu::loadDeviceFile(path.toStdString(), &error));
+    const QString expected = path + ": " + message;
+    const QString actual = QString::fromStdString(error);
+    if (message.endsWith(' ')) // the JSON parser's own words follow, then the offset
+        QVERIFY2(actual.startsWith(expected) && actual.contains(" at offset "), error.c_str());
+    else
+        QCOMPARE(actual, expected);
+
+    // Nothing of a refused file is applied, not even the keys before the bad one.
+    const kvlemu::DeviceState box = kvlemu::state();
+    QCOMPARE(box.hdmiState, 1);
+    QCOMPARE(box.model, std::string("MB420"));
+    kvlemu::waitIdle();
+}
+
+void StbApiDeviceFileTest::missingFile()
+{
+    const std::string path = dir_.filePath("absent.json").toStdString();
+    std::string error;
+    QVERIFY(!kvlemu::loadDeviceFile(path, &error));
+    QVERIFY2(QString::fromStdString(error).startsWith(QString::fromStdString(path + ": cannot be read: ")),
+             error.c_str());
+}
+
+void StbApiDeviceFileTest::jsonTextUsesItsOwnLabel()
+{
+    std::string error;
+    QVERIFY(!kvlemu::loadDeviceJson(R"({"hdmi": 1})", &error));
+    QCOMPARE(error, std::string(R"(device JSON: unknown key "hdmi")"));
+    QVERIFY(kvlemu::loadDeviceJson(R"({"hdmiState": 0, "graphics": {"visible": 0}})", &error));
+    QCOMPARE(KVL_GetHdmiState(), 0);
+    QCOMPARE(KVL_IsGraphicsVisible(), 0);
+    QCOMPARE(kvlemu::state().graphicsAlpha, 255); // keys not named keep their values
+}
+
+QTEST_GUILESS_MAIN(StbApiDeviceFileTest)
+#include "tst_stbapidevicefile.moc"
