@@ -6,7 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLibrary>
@@ -107,8 +107,7 @@ int PluginHost::setUpDevice()
     if (!m_options.deviceFile.isEmpty()) {
         std::string error;
         if (!kvlemu::loadDeviceFile(QFile::encodeName(m_options.deviceFile).toStdString(), &error)) {
-            report(QStringLiteral("device file %1: %2")
-                       .arg(m_options.deviceFile, QString::fromStdString(error)));
+            report(QString::fromStdString(error)); // it names the file
             return ExitDeviceFile;
         }
     }
