@@ -1,0 +1,184 @@
+#include "displaytools.h"
+
+#include "browser/eventnotifier.h"
+#include "common/other/boxsystem.h"
+#include "common/other/tools.h"
+#include "plugin/pluginconfigparser.h"
+#include "plugin/stringresources.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkInterface>
+#include <QRegularExpression>
+#include <QTime>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace KorvelJS {
+namespace DisplayTools {
+
+namespace {
+
+const QString kInterface = QStringLiteral("eth0");
+
+bool isWithin(const QString& path, const QString& base)
+{
+    if (path == base)
+        return true;
+    return path.startsWith(base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/'));
+}
+
+} // namespace
+
+QFile* openLogFile(QObject* parent)
+{
+    auto* file = new QFile(Common::BoxSystem::path(StringResources::logFilePath), parent);
+    file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Append
+               | QIODevice::Unbuffered);
+    return file;
+}
+
+void writeLogLine(QFile* logFile, const QString& message)
+{
+    if (!logFile || !logFile->isOpen())
+        return;
+    // The size is the file's, lines of other handles included.
+    if (logFile->size() > logSizeLimit)
+        logFile->resize(0);
+    // One write per line, so lines of two handles never interleave.
+    logFile->write(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")).toLatin1()
+                   + message.toUtf8() + '\n');
+}
+
+void writeDebugLine(const QString& message)
+{
+    const QByteArray line = "debug" + message.toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+void reboot()
+{
+    Common::BoxSystem::shell("reboot");
+}
+
+QString macAddress()
+{
+    const QNetworkInterface eth = QNetworkInterface::interfaceFromName(kInterface);
+    if (!eth.isValid())
+        return QString();
+    return eth.hardwareAddress().toLower();
+}
+
+QString ipAddress()
+{
+    const QList<QNetworkAddressEntry> entries =
+        QNetworkInterface::interfaceFromName(kInterface).addressEntries();
+    if (entries.isEmpty())
+        return QString();
+    return entries.first().ip().toString();
+}
+
+QString deviceText(int (*query)(char**), const QString& fallback)
+{
+    char* text = nullptr;
+    const int result = query(&text);
+    const std::unique_ptr<char, decltype(&std::free)> guard(text, &std::free);
+    if (result != 0)
+        return fallback;
+    return QString::fromLatin1(text);
+}
+
+QString deviceModel()
+{
+    return deviceText(KVL_GetDeviceModel, QStringLiteral("????"));
+}
+
+QString firmwareVersion()
+{
+    return deviceText(KVL_GetFirmwareVersion, QStringLiteral("unknown"));
+}
+
+QString serialNumber()
+{
+    return deviceText(KVL_GetDeviceSerialNumber, QStringLiteral("SN????????"));
+}
+
+KVL_ChromaKey chromaKeyFromColor(int color)
+{
+    const auto bits = quint32(color);
+    return KVL_ChromaKey{quint8(bits >> 16), quint8(bits >> 8), quint8(bits), 255};
+}
+
+int colorFromChromaKey(const KVL_ChromaKey& key)
+{
+    return key.r * 65536 + key.g * 256 + key.b;
+}
+
+QString bootParamValue(const QString& key)
+{
+    if (key == QLatin1String("dfbres")) {
+        // Without a configuration, the values of one that could not be read.
+        QSize size(-1, -1);
+        if (const PluginConfigParser* config = PluginConfigParser::inst_) {
+            if (!config->isSystemWide())
+                size = config->resolution();
+            else
+                size = Common::getDisplayMode() == 1920 ? config->hdSize() : config->sdSize();
+        }
+        return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    }
+
+    char value[KVL_BOOT_PARAM_VALUE_SIZE] = {};
+    const QByteArray nativeKey = key.toUtf8();
+    KVL_GetBootParamValue(nativeKey.constData(), value);
+    return QString::fromLatin1(value, int(qstrnlen(value, sizeof value)));
+}
+
+int setDfbres(const QString& value)
+{
+    PluginConfigParser* config = PluginConfigParser::inst_;
+    // No configuration to save the size into: refused rather than reported as saved.
+    if (!config || config->isSystemWide())
+        return 1;
+    static const QRegularExpression pattern(QStringLiteral("\\A[0-9]+x[0-9]+\\z"));
+    if (!pattern.match(value).hasMatch())
+        return 1;
+    const int x = value.indexOf(QLatin1Char('x'));
+    bool widthOk = false;
+    bool heightOk = false;
+    const int width = value.leftRef(x).toInt(&widthOk);
+    const int height = value.midRef(x + 1).toInt(&heightOk);
+    if (!widthOk || !heightOk)
+        return 1;
+    config->setResolution(QSize(width, height));
+    config->save();
+    EventNotifier::instance()->notifyEvent(KVL_GLOBAL_ID, 137);
+    return 0;
+}
+
+std::optional<QStringList> listStorage(const QString& boxPath, EntryKind kind)
+{
+    const QString cleaned = QDir::cleanPath(boxPath);
+    if (!cleaned.startsWith(QLatin1Char('/')) || !isWithin(cleaned, storageBase))
+        return std::nullopt;
+
+    const QFileInfo dir(Common::BoxSystem::path(cleaned));
+    if (!dir.exists())
+        return QStringList();
+    const QString canonical = dir.canonicalFilePath();
+    const QString canonicalBase =
+        QFileInfo(Common::BoxSystem::path(storageBase)).canonicalFilePath();
+    if (canonicalBase.isEmpty() || !isWithin(canonical, canonicalBase))
+        return std::nullopt;
+
+    // List the path that was checked, not the one the page wrote.
+    const QDir::Filters filters = kind == EntryKind::Dirs ? QDir::Dirs : QDir::Files;
+    return QDir(canonical).entryList(filters, QDir::Name);
+}
+
+} // namespace DisplayTools
+} // namespace KorvelJS

@@ -1,0 +1,64 @@
+#ifndef DISPLAYTOOLS_H
+#define DISPLAYTOOLS_H
+
+#include "jsapi/stbapi.h"
+
+#include <QLatin1String>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QFile;
+class QObject;
+
+namespace KorvelJS {
+
+// Behaviour that StbDisplay and the legacy stb_display share, kept in one place so
+// that both objects behave alike. Every path here is a box path; the box root is
+// applied inside.
+namespace DisplayTools {
+
+constexpr QLatin1String storageBase("/mnt/stb");
+constexpr int logSizeLimit = 1048576;
+
+// The log file, emptied and opened for appending: every object that logs holds its
+// own handle, and appending keeps one handle from writing over another's lines.
+QFile* openLogFile(QObject* parent);
+// "hh:mm:ss" directly followed by the message in UTF-8 and a newline; a file grown
+// past logSizeLimit is emptied first. Failures are not reported.
+void writeLogLine(QFile* logFile, const QString& message);
+// "debug", the message in UTF-8 and a newline on standard output.
+void writeDebugLine(const QString& message);
+// The shell command "reboot"; its result is not examined.
+void reboot();
+
+// Of the interface "eth0": the hardware address in lower case, the first address
+// entry's IP; empty texts when there is none.
+QString macAddress();
+QString ipAddress();
+// A text the library allocates, or the fallback when the query fails.
+QString deviceText(int (*query)(char**), const QString& fallback);
+QString deviceModel();
+QString firmwareVersion();
+QString serialNumber();
+
+// Red from bits 16 to 23, green 8 to 15, blue 0 to 7, alpha always 255.
+KVL_ChromaKey chromaKeyFromColor(int color);
+int colorFromChromaKey(const KVL_ChromaKey& key);
+
+// "dfbres" from the plug-in configuration, any other key from the library.
+QString bootParamValue(const QString& key);
+// The "dfbres" write: 0 when the size was saved and (-128, 137) raised, else 1.
+int setDfbres(const QString& value);
+
+enum class EntryKind { Dirs, Files };
+// The names of the directories ("." and ".." included) or files of a storage
+// directory, without hidden entries, in case-sensitive name order; empty when it does
+// not exist. No value when the path leaves the storage base, symbolic links included.
+std::optional<QStringList> listStorage(const QString& boxPath, EntryKind kind);
+
+} // namespace DisplayTools
+} // namespace KorvelJS
+
+#endif

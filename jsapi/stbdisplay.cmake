@@ -1,0 +1,5 @@
+target_sources(korvelcore PRIVATE
+  displaytools.h displaytools.cpp
+  stbdisplay.h stbdisplay.cpp
+  stbdisplay_system.cpp
+  stbdisplay_files.cpp)

@@ -1,0 +1,248 @@
+// Construction, native events, graphics plane, chroma key, layouts, output order,
+// output state and boot parameters.
+
+#include "stbdisplay.h"
+
+#include "browser/eventnotifier.h"
+#include "common/other/jsapitracer.h"
+#include "displaytools.h"
+
+#include <QFile>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace KorvelJS {
+
+namespace {
+
+constexpr int kSyncDoneEvent = 137;
+constexpr int kEvent143 = 143;
+constexpr int kHdmiEvent = 144;
+
+QVariantMap failure(const QString& message, const QVariant& code)
+{
+    return {{QStringLiteral("status"), QStringLiteral("FAIL")},
+            {QStringLiteral("message"), message},
+            {QStringLiteral("code"), code}};
+}
+
+// Removes the handler registered for the event and returns it.
+KVL_EventCallback takeHandler(int event)
+{
+    const KVL_EventCallback previous = KVL_GetEventHandler(KVL_GLOBAL_ID, event);
+    if (previous)
+        KVL_DeleteEventHandler(KVL_GLOBAL_ID, event);
+    return previous;
+}
+
+void restoreHandler(int event, KVL_EventCallback saved)
+{
+    KVL_DeleteEventHandler(KVL_GLOBAL_ID, event);
+    if (saved)
+        KVL_RegisterEventHandler(KVL_GLOBAL_ID, event, saved);
+}
+
+} // namespace
+
+void syncdonecb(int value)
+{
+    EventNotifier::instance()->notifyEvent(value, kSyncDoneEvent);
+}
+
+void hdmicb(int value)
+{
+    EventNotifier::instance()->notifyEvent(value, kHdmiEvent);
+}
+
+StbDisplay* StbDisplay::inst_ = nullptr;
+
+StbDisplay* StbDisplay::instance()
+{
+    if (!inst_)
+        inst_ = new StbDisplay;
+    return inst_;
+}
+
+StbDisplay::StbDisplay()
+    : QObject(nullptr)
+    , logFile_(DisplayTools::openLogFile(this))
+{
+    savedSyncDoneHandler_ = takeHandler(kSyncDoneEvent);
+    KVL_RegisterEventHandler(KVL_GLOBAL_ID, kSyncDoneEvent, syncdonecb);
+    savedHandler143_ = takeHandler(kEvent143);
+    savedHdmiHandler_ = takeHandler(kHdmiEvent);
+    KVL_RegisterEventHandler(KVL_GLOBAL_ID, kHdmiEvent, hdmicb);
+}
+
+StbDisplay::~StbDisplay()
+{
+    restoreHandler(kSyncDoneEvent, savedSyncDoneHandler_);
+    restoreHandler(kEvent143, savedHandler143_);
+    restoreHandler(kHdmiEvent, savedHdmiHandler_);
+    logFile_->close();
+    if (inst_ == this)
+        inst_ = nullptr;
+}
+
+int StbDisplay::SetGraphicsViewport(int x, int y, int width, int height)
+{
+    JsApiTracer::TRACE(QStringLiteral("StbDisplay.SetGraphicsViewport(%1, %2, %3, %4)")
+                           .arg(x)
+                           .arg(y)
+                           .arg(width)
+                           .arg(height));
+    const KVL_Rect rect{x, y, width, height};
+    return KVL_SetGraphicsViewport(&rect);
+}
+
+int StbDisplay::SetGraphicsVisible(int visible)
+{
+    JsApiTracer::TRACE(QStringLiteral("StbDisplay.SetGraphicsVisible(%1)").arg(visible));
+    return KVL_SetGraphicsVisible(visible);
+}
+
+int StbDisplay::IsGraphicsVisible()
+{
+    JsApiTracer::TRACE(QStringLiteral("StbDisplay.IsGraphicsVisible()"));
+    return KVL_IsGraphicsVisible();
+}
+
+int StbDisplay::SetAlphaLevel(uint alpha)
+{
+    JsApiTracer::TRACE(QStringLiteral("StbDisplay.SetAlphaLevel(%1)").arg(alpha));
+    return KVL_SetGraphicsAlphaLevel(alpha);
+}
+
+int StbDisplay::GetAlphaLevel()
+{
+    JsApiTracer::TRACE(QStringLiteral("StbDisplay.GetAlphaLevel()"));
+    return KVL_GetGraphicsAlphaLevel();
+}
+
+int StbDisplay::IsChromaKeyEnable()
+{
+    JsApiTracer::TRACE(QStringLiteral("StbDisplay.IsChromaKeyEnable()"));
+    return KVL_IsChromaKeyEnable();
+}
+
+int StbDisplay::SetChromaKeyEnable(int enable)
+{
+    JsApiTracer::TRACE(QStringLiteral("StbDisplay.SetChromaKeyEnable(%1)").arg(enable));
+    return KVL_SetChromaKeyEnable(enable);
+}
+
+int StbDisplay::SetCurrentRMLayout(int layout)
+{
+    JsApiTracer::TRACE(QStringLiteral("StbDisplay.SetCurrentRMLayout(%1)").arg(layout));
+    return KVL_SetCurrentLayout(layout);
+}
+
+int StbDisplay::GetCurrentRMLayout()
+{
+    JsApiTracer::TRACE(QStringLiteral("StbDisplay.GetCurrentRMLayout()"));
+    return KVL_GetCurrentLayout();
+}
+
+int StbDisplay::SwitchToNextRMLayout()
+{
+    JsApiTracer::TRACE(QStringLiteral("StbDisplay.SwitchToNextRMLayout()"));
+    return KVL_SwitchToNextLayout();
+}
+
+int StbDisplay::IsOutportsEnabled()
+{
+    JsApiTracer::TRACE(QStringLiteral("StbDisplay.IsOutportsEnabled()"));
+    return KVL_IsOutportsEnabled();
+}
+
+int StbDisplay::GetHdmiState()
+{
+    JsApiTracer::TRACE(QStringLiteral("StbDisplay.GetHdmiState()"));
+    return KVL_GetHdmiState();
+}
+
+int StbDisplay::SyncBootParams()
+{
+    JsApiTracer::TRACE(QStringLiteral("StbDisplay.SyncBootParams()"));
+    KVL_SyncBootParams();
+    return 0;
+}
+
+QVariantMap StbDisplay::GetGraphicsViewport()
+{
+    JsApiTracer::TRACE(QStringLiteral("StbDisplay.GetGraphicsViewport()"));
+    KVL_Rect rect{};
+    if (KVL_GetGraphicsViewport(&rect) == KVL_ERR_INVALID_ID)
+        return failure(QStringLiteral("Invalid Id"), 30);
+    return {{QStringLiteral("status"), QStringLiteral("OK")},
+            {QStringLiteral("x"), int(rect.x)},
+            {QStringLiteral("y"), int(rect.y)},
+            {QStringLiteral("width"), int(rect.width)},
+            {QStringLiteral("height"), int(rect.height)}};
+}
+
+int StbDisplay::SetChromaKey(int color)
+{
+    JsApiTracer::TRACE(QStringLiteral("StbDisplay.SetChromaKey(%1)").arg(color));
+    return KVL_SetChromaKey(DisplayTools::chromaKeyFromColor(color));
+}
+
+int StbDisplay::GetChromaKey()
+{
+    JsApiTracer::TRACE(QStringLiteral("StbDisplay.GetChromaKey()"));
+    KVL_ChromaKey key{};
+    KVL_GetChromaKey(&key);
+    return DisplayTools::colorFromChromaKey(key);
+}
+
+int StbDisplay::SetOrder(const QStringList& order)
+{
+    JsApiTracer::TRACE(QStringLiteral("StbDisplay.SetOrder()"));
+    std::vector<int> outputs;
+    outputs.reserve(size_t(order.size()));
+    for (const QString& entry : order)
+        outputs.push_back(QVariant(entry).toInt());
+    KVL_SetOrder(outputs.data(), int(outputs.size()));
+    return 0;
+}
+
+QVariant StbDisplay::GetOrder()
+{
+    JsApiTracer::TRACE(QStringLiteral("StbDisplay.GetOrder()"));
+    int* outputs = nullptr;
+    int count = 0;
+    const int result = KVL_GetOrder(&outputs, &count);
+    const std::unique_ptr<int, decltype(&std::free)> guard(outputs, &std::free);
+    if (result != 0)
+        return failure(QStringLiteral("get order failed"), 99);
+    QVariantList list;
+    for (int i = 0; i < count; ++i)
+        list.append(outputs[i]);
+    return list;
+}
+
+QString StbDisplay::GetBootParamValue(const QString& key)
+{
+    JsApiTracer::TRACE(QStringLiteral("StbDisplay.GetBootParamValue(%1)").arg(key));
+    return DisplayTools::bootParamValue(key);
+}
+
+int StbDisplay::SetBootParamValue(const QString& key, const QString& value)
+{
+    JsApiTracer::TRACE(QStringLiteral("StbDisplay.SetBootParamValue(%1, %2)").arg(key, value));
+    if (key == QLatin1String("dfbres"))
+        return DisplayTools::setDfbres(value);
+    static const QStringList nativeKeys = {QStringLiteral("hdmi_config"),
+                                           QStringLiteral("buf_time_udp"),
+                                           QStringLiteral("buf_time_http"),
+                                           QStringLiteral("buf_time_hls")};
+    if (!nativeKeys.contains(key))
+        return 1;
+    const QByteArray nativeKey = key.toUtf8();
+    const QByteArray nativeValue = value.toUtf8();
+    return KVL_SetBootParamValue(nativeKey.constData(), nativeValue.constData()) < 0 ? 1 : 0;
+}
+
+} // namespace KorvelJS
