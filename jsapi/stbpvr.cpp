@@ -1,0 +1,164 @@
+#include "stbpvr.h"
+
+#include "browser/eventnotifier.h"
+#include "common/other/jsapitracer.h"
+#include "stbpvr_time.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QDebug>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <cstdlib>
+#include <memory>
+
+namespace KorvelJS {
+
+namespace {
+
+constexpr int kRecordsEvent = 139;
+
+// Fixed fields need not hold a NUL: read them no further than the field.
+template <size_t N>
+QString fieldText(const char (&field)[N])
+{
+    return QString::fromLatin1(field, static_cast<int>(qstrnlen(field, N)));
+}
+
+QVariantMap recordMap(const KVL_RecordInfo& record)
+{
+    QDateTime start;
+    start.setTime_t(record.start);
+    QVariantMap map;
+    map.insert(QStringLiteral("addr"), fieldText(record.addr));
+    map.insert(QStringLiteral("duration"), record.duration);
+    map.insert(QStringLiteral("file"), fieldText(record.file));
+    map.insert(QStringLiteral("id"), record.id);
+    map.insert(QStringLiteral("start"), start);
+    map.insert(QStringLiteral("state"), record.state);
+    return map;
+}
+
+} // namespace
+
+void pvr_clbk(int value)
+{
+    EventNotifier::instance()->notifyEvent(value, kRecordsEvent);
+}
+
+StbPVR* StbPVR::_inst = nullptr;
+
+StbPVR::StbPVR()
+{
+    // The bridge looks parameter types up by name; KVL_ID is an int to it.
+    qRegisterMetaType<KVL_ID>("KVL_ID");
+    KVL_SetRecordsSharedCallback(pvr_clbk);
+}
+
+StbPVR::~StbPVR()
+{
+    KVL_CleanRecordsSharedCallback();
+    if (_inst == this)
+        _inst = nullptr;
+}
+
+StbPVR* StbPVR::instance()
+{
+    if (!_inst)
+        _inst = new StbPVR;
+    return _inst;
+}
+
+int StbPVR::AddRecord(const QString& url, const QString& fn, const QDateTime& starttime,
+                      int duration)
+{
+    JsApiTracer::TRACE(QStringLiteral("StbPVR.AddRecord(%1, %2, %3 ,%4)")
+                           .arg(url, fn, QString::number(starttime.toTime_t()),
+                                QString::number(duration)));
+    qDebug() << starttime;
+    const QByteArray urlUtf8 = url.toUtf8();
+    const QByteArray fnUtf8 = fn.toUtf8();
+    return KVL_AddRecord(urlUtf8.constData(), fnUtf8.constData(), starttime.toTime_t(), duration);
+}
+
+int StbPVR::SetRecordStartTime(KVL_ID id, const QVariant& starttime)
+{
+    JsApiTracer::TRACE(QStringLiteral("StbPVR.SetRecordStartTime(%1, %2)")
+                           .arg(QString::number(id),
+                                QString::number(starttime.toDateTime().toTime_t())));
+    return KVL_SetRecordStartTime(id, starttime.toDateTime().toTime_t());
+}
+
+int StbPVR::AddRecord(QString url, QString fn, QString starttime, int duration)
+{
+    return AddRecord(url, fn, PvrTime::toDateTime(starttime), duration);
+}
+
+QVariant StbPVR::GetRecordsList()
+{
+    JsApiTracer::TRACE(QStringLiteral("StbPVR.GetRecordsList()"));
+    KVL_RecordInfo* records = nullptr;
+    int count = 0;
+    KVL_GetRecordsList(&records, &count);
+    const std::unique_ptr<KVL_RecordInfo, decltype(&free)> release(records, &free);
+    QVariantList list;
+    for (int i = 0; i < count; ++i)
+        list.append(recordMap(records[i]));
+    return list;
+}
+
+QVariant StbPVR::GetRecordStatus(KVL_ID id)
+{
+    JsApiTracer::TRACE(QStringLiteral("StbPVR.GetRecordStatus(%1)").arg(id));
+    return KVL_GetRecordStatus(id);
+}
+
+int StbPVR::SetRecordStartTime(KVL_ID id, QString starttime)
+{
+    return SetRecordStartTime(id, PvrTime::toVariant(starttime));
+}
+
+int StbPVR::SetRecordDuration(KVL_ID id, int duration)
+{
+    JsApiTracer::TRACE(QStringLiteral("StbPVR.SetRecordDuration(%1, %2)").arg(id).arg(duration));
+    return KVL_SetRecordDuration(id, duration);
+}
+
+int StbPVR::SetRecordFilename(KVL_ID id, QString fn)
+{
+    JsApiTracer::TRACE(QStringLiteral("StbPVR.SetRecordFilename(%1, %2)").arg(QString::number(id), fn));
+    const QByteArray fnUtf8 = fn.toUtf8();
+    return KVL_SetRecordFilename(id, fnUtf8.constData());
+}
+
+int StbPVR::SetRecordUrl(KVL_ID id, QString url)
+{
+    JsApiTracer::TRACE(QStringLiteral("StbPVR.SetRecordUrl(%1, %2)").arg(QString::number(id), url));
+    const QByteArray urlUtf8 = url.toUtf8();
+    return KVL_SetRecordUrl(id, urlUtf8.constData());
+}
+
+QString StbPVR::GetRecordFilename(KVL_ID id)
+{
+    JsApiTracer::TRACE(QStringLiteral("StbPVR.GetRecordFilename(%1)").arg(id));
+    // The library's own text, in the record's file field: not released.
+    const char* name = KVL_GetRecordFilename(id);
+    if (!name)
+        return QString();
+    return QString::fromLatin1(name, static_cast<int>(qstrnlen(name, sizeof(KVL_RecordInfo::file))));
+}
+
+void StbPVR::CleanUpRecords()
+{
+    JsApiTracer::TRACE(QStringLiteral("StbPVR.CleanUpRecords()"));
+    KVL_CleanUpRecords();
+}
+
+int StbPVR::DeleteRecord(KVL_ID id)
+{
+    JsApiTracer::TRACE(QStringLiteral("StbPVR.DeleteRecord(%1)").arg(id));
+    return KVL_DeleteRecord(id);
+}
+
+} // namespace KorvelJS
