@@ -172,6 +172,7 @@ void StbApiDeviceTest::forcedResults_data()
                int* order = reinterpret_cast<int*>(&order);
                int count = 3;
                const int result = KVL_GetOrder(&order, &count);
+               Allocated<int> owned(order);
                return !order && count == 0 ? result : 1000.0;
            })
         << Check([] { return true; });

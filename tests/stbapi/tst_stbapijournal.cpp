@@ -107,9 +107,11 @@ void StbApiJournalTest::lines_data()
         KVL_SetZoom(id, 0.1);
         KVL_GetZoom(id);
         KVL_SetZoom(id, 1e-7);
+        KVL_SetZoom(id, 0.1 + 0.2); // needs all 17 digits to read back
         KVL_GetZoom(99);
     }) << QStringList{"KVL_CreatePlayer() = 1", "KVL_SetZoom(1, 1.5) = 0", "KVL_SetZoom(1, 0.1) = 0",
-                      "KVL_GetZoom(1) = 0.1", "KVL_SetZoom(1, 1e-07) = 0", "KVL_GetZoom(99) = -127"};
+                      "KVL_GetZoom(1) = 0.1", "KVL_SetZoom(1, 1e-07) = 0",
+                      "KVL_SetZoom(1, 0.30000000000000004) = 0", "KVL_GetZoom(99) = -127"};
     QTest::newRow("text escaped as JSON") << Calls([] {
         KVL_UpgradeFirmware("http://h/\"q\"\\b\n\t\x01/\xc3\xa9");
     }) << QStringList{R"(KVL_UpgradeFirmware("http://h/\"q\"\\b\n\t\u0001/é") = 0)"};
