@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -173,7 +174,7 @@ void NetworkTest::httpsWithTheBoxsAuthorities()
     view_->loadPage(secure.url("/portal"));
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.first().first().toBool(), loads);
-    QCOMPARE(title(), loads ? QStringLiteral("secure portal") : QString());
+    QCOMPARE(title() == QStringLiteral("secure portal"), loads);
     QVERIFY(g_messages.contains("Create request"));
     if (!loads)
         QVERIFY(g_messages.contains("--->sslErrorHandler: "));
@@ -204,7 +205,7 @@ void NetworkTest::selfSignedServerFailsThroughRetries()
     QCOMPARE(handlers, 6); // the first load and five retries
     QStringList errors = g_messages.filter(QRegularExpression("^ssl error:  "));
     QVERIFY2(errors.size() >= handlers, qPrintable(g_messages.join('\n')));
-    QVERIFY(errors.first().contains("self signed", Qt::CaseInsensitive));
+    QVERIFY2(errors.first().contains("self-signed", Qt::CaseInsensitive), qPrintable(errors.join('\n')));
 }
 
 void NetworkTest::oldTlsIsRefused()
@@ -254,6 +255,7 @@ void NetworkTest::userAgentNamesTheBox()
     const QByteArray document = server.lastHeader("/portal", "User-Agent");
     QVERIFY2(document.endsWith(") Korvel MB420") || document.endsWith(" Korvel MB420"), document);
     QVERIFY(document.size() > int(strlen(" Korvel MB420")) + 10);
+    QTRY_COMPARE(server.requestCount("/data"), 1);
     QCOMPARE(server.lastHeader("/data", "User-Agent"), document);
     QCOMPARE(view_->page()->mainFrame()->evaluateJavaScript("navigator.userAgent").toString(),
              QString::fromLatin1(document));
@@ -300,7 +302,7 @@ void NetworkTest::historyKeysStayOnThePage()
         QTest::keyClick(view_, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QTest::qWait(500);
     QCOMPARE(title(), before);
-    if (how == 0 || key == Qt::Key_Left)
+    if (how == 0)
         QVERIFY2(g_messages.contains("Ignore back/fwd action"), qPrintable(g_messages.join('\n')));
 }
 

@@ -121,15 +121,19 @@ void HttpTestServer::answer(QTcpSocket* socket, const QString& path)
         return;
     }
     const Page page = *it;
-    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
+    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
         + QByteArray::number(page.body.size()) + "\r\nCache-Control: no-store\r\n\r\n";
     switch (page.mode) {
     case Mode::Serve:
         socket->write(head + page.body);
         break;
     case Mode::Fail:
-        socket->abort();
-        socket->deleteLater();
+        // Cut off after the head: a reset before any answer would make the
+        // client resend the request on its own, which hides how often a page asked.
+        socket->write(head.replace("Content-Length: " + QByteArray::number(page.body.size()),
+                                   "Content-Length: 100000")
+                      + page.body.left(10));
+        socket->disconnectFromHost();
         break;
     case Mode::Stall:
         break;

@@ -18,7 +18,7 @@ class HttpTestServer : public QObject
 public:
     enum class Mode {
         Serve, // 200 with the body at once
-        Fail,  // the connection is reset without an answer
+        Fail,  // the connection ends in the middle of the answer
         Stall, // the request is never answered
         Slow,  // the body in ten pieces, one every delayMs
     };
