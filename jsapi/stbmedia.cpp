@@ -1,0 +1,227 @@
+// StbMedia: the object, player lifecycle, playback, transport and events.
+
+#include "stbmedia.h"
+
+#include "common/other/jsapitracer.h"
+#include "jsapi/stbapi.h"
+#include "stbmedia_p.h"
+
+#include <cmath>
+
+namespace KorvelJS {
+
+using Media::traceText;
+
+namespace {
+
+struct PlayerEvent
+{
+    int event;
+    KVL_EventCallback handler;
+};
+
+// Ascending native event numbers; 10, 12 and 13 are not handled.
+const PlayerEvent kPlayerEvents[] = {
+    {1, statcb},  {2, metacb},  {3, poscb},   {4, audcb},      {5, vidcb},       {6, subcb},
+    {7, volcb},   {8, zoomcb},  {9, mutecb},  {11, multcb},    {14, telxpidcb},  {15, telxpagecb},
+};
+
+} // namespace
+
+StbMedia* StbMedia::inst_ = nullptr;
+
+StbMedia::StbMedia(QObject* parent)
+    : QObject(parent)
+{
+}
+
+StbMedia::~StbMedia()
+{
+    for (const int id : qAsConst(playerIds_)) {
+        SetSystemVolume(GetVolume(id));
+        SetSystemMute(IsMute(id));
+        KVL_ClosePlayer(id);
+    }
+    if (inst_ == this)
+        inst_ = nullptr;
+}
+
+StbMedia* StbMedia::instance()
+{
+    if (!inst_)
+        inst_ = new StbMedia;
+    return inst_;
+}
+
+QString StbMedia::getEventHandler()
+{
+    JsApiTracer::TRACE(QStringLiteral("StbMedia.onEvent"));
+    return QString();
+}
+
+void StbMedia::setEventHandler(QString handler)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.onEvent(%1)", handler));
+    emit jsCallback(handler);
+}
+
+void StbMedia::setLastEvent(int id, int type)
+{
+    lastEventId_ = id;
+    lastEventType_ = type;
+}
+
+int StbMedia::CreatePlayer()
+{
+    JsApiTracer::TRACE(QStringLiteral("StbMedia.CreatePlayer()"));
+    const int id = KVL_CreatePlayer();
+    if (id >= 0) {
+        for (const PlayerEvent& e : kPlayerEvents)
+            KVL_RegisterEventHandler(id, e.event, e.handler);
+        playerIds_.insert(id);
+    }
+    // Also for a failed id: the page sees the same sound calls either way.
+    SetVolume(id, GetSystemVolume());
+    SetMute(id, IsSystemMute());
+    return id;
+}
+
+int StbMedia::ClosePlayer(int id)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.ClosePlayer(%1)", id));
+    SetSystemVolume(GetVolume(id));
+    SetSystemMute(IsMute(id));
+    playerIds_.remove(id);
+    return KVL_ClosePlayer(id);
+}
+
+int StbMedia::GetPlayersCount()
+{
+    JsApiTracer::TRACE(QStringLiteral("StbMedia.GetPlayersCount()"));
+    return KVL_GetPlayersCount();
+}
+
+int StbMedia::PlayFile(int id, QString path, long long pos, long long duration, double fps,
+                       QVariant subt)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.PlayFile(%1, %2, %3, %4, %5, %6)", id, path, pos,
+                                 duration, fps, subt.toString()));
+    const QByteArray file = Media::storagePath(path).toUtf8();
+    if (subt.type() != QVariant::String)
+        return -128;
+    const QByteArray subtitles = subt.toString().toUtf8();
+    return KVL_PlayFile(id, file.constData(), pos, duration, fps, subtitles.constData(), -1, -1,
+                        -1);
+}
+
+int StbMedia::PlayFile(int id, QString path, long long pos, long long duration, double fps,
+                       QString subt)
+{
+    // The bridge hands null and undefined over as a null text: no string, so refused.
+    return PlayFile(id, path, pos, duration, fps, subt.isNull() ? QVariant() : QVariant(subt));
+}
+
+int StbMedia::PlayFile(double id, QString path, double pos, double duration, double fps,
+                       double subt)
+{
+    // Converted as the bridge converts for the int and long long parameters; arrays,
+    // objects and invalid dates come as NaN and, like their variants, have no text.
+    return PlayFile(QVariant(id).toInt(), path, QVariant(pos).toLongLong(),
+                    QVariant(duration).toLongLong(), fps,
+                    std::isnan(subt) ? QVariant() : QVariant(subt));
+}
+
+int StbMedia::PlayStream(int id, QString path)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.PlayStream(%1, %2)", id, path));
+    const QByteArray url = path.toUtf8();
+    return KVL_PlayStream(id, url.constData(), -1, -1, -1);
+}
+
+int StbMedia::PlayHttp(int id, QString path, QString opt)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.PlayHttp(%1, %2, %3)", id, path, opt));
+    const QByteArray url = path.toUtf8();
+    const QByteArray options = opt.toUtf8();
+    return KVL_PlayHttp(id, url.constData(), options.constData(), -1, -1, -1);
+}
+
+int StbMedia::PlayRtsp(int id, QString path, long long pos, int mode)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.PlayRtsp(%1, %2, %3, %4)", id, path, pos, mode));
+    const QByteArray url = path.toUtf8();
+    return KVL_PlayRtsp(id, url.constData(), pos, mode, -1, -1, -1);
+}
+
+int StbMedia::PlayMagnet(int id, QString magnet, QString name, long long size, long long pos,
+                         long long duration, double fps)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.PlayMagnet(%1, %2, %3, %4, %5, %6, %7)", id, magnet,
+                                 name, size, pos, duration, fps));
+    const QByteArray link = magnet.toUtf8();
+    const QByteArray title = name.toUtf8();
+    return KVL_PlayMagnet(id, link.constData(), title.constData(), size, pos, duration, fps, -1,
+                          -1, -1);
+}
+
+int StbMedia::Pause(int id)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.Pause(%1)", id));
+    return KVL_Pause(id);
+}
+
+int StbMedia::Stop(int id)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.Stop(%1)", id));
+    return KVL_Stop(id);
+}
+
+int StbMedia::Continue(int id)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.Continue(%1)", id));
+    return KVL_Continue(id);
+}
+
+int StbMedia::NextFrame(int id)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.NextFrame(%1)", id));
+    return KVL_NextFrame(id);
+}
+
+int StbMedia::SetPosition(int id, long long pos)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.SetPosition(%1, %2)", id, pos));
+    return KVL_SetPosition(id, pos);
+}
+
+long long StbMedia::GetPosition(int id)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.GetPosition(%1)", id));
+    return KVL_GetPosition(id);
+}
+
+long long StbMedia::GetDuration(int id)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.GetDuration(%1)", id));
+    return KVL_GetDuration(id);
+}
+
+int StbMedia::SetSpeed(int id, int speed)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.SetSpeed(%1, %2)", id, speed));
+    return KVL_SetSpeed(id, speed);
+}
+
+int StbMedia::GetSpeed(int id)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.GetSpeed(%1)", id));
+    return KVL_GetSpeed(id);
+}
+
+int StbMedia::GetPlayerState(int id)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.GetPlayerState(%1)", id));
+    return KVL_GetPlayerState(id);
+}
+
+} // namespace KorvelJS

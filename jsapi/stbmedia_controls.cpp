@@ -1,0 +1,221 @@
+// StbMedia: stream selection, picture and sound controls, and the persisted sound.
+
+#include "stbmedia.h"
+
+#include "common/other/boxsystem.h"
+#include "common/other/jsapitracer.h"
+#include "jsapi/stbapi.h"
+#include "stbmedia_p.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+namespace KorvelJS {
+
+using Media::traceText;
+
+namespace {
+
+const QString kVolumeKey = QStringLiteral("volume/volumeValue");
+const QString kMuteKey = QStringLiteral("volume/mute");
+
+QString soundSettingsFile()
+{
+    return Common::BoxSystem::path(
+        QStringLiteral("/home/user/config/config_files/qtstbapi.conf"));
+}
+
+} // namespace
+
+int StbMedia::GetVideoPid(int id)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.GetVideoPid(%1)", id));
+    return KVL_GetVideoPid(id);
+}
+
+int StbMedia::SetAudioPid(int id, int pid)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.SetAudioPid(%1, %2)", id, pid));
+    return KVL_SetAudioPid(id, pid);
+}
+
+int StbMedia::GetAudioPid(int id)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.GetAudioPid(%1)", id));
+    return KVL_GetAudioPid(id);
+}
+
+int StbMedia::SetSubtitlePid(int id, int pid)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.SetSubtitlePid(%1, %2)", id, pid));
+    return KVL_SetSubtitlePid(id, pid);
+}
+
+int StbMedia::GetSubtitlePid(int id)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.GetSubtitlePid(%1)", id));
+    return KVL_GetSubtitlePid(id);
+}
+
+int StbMedia::SetSubtitlesVisible(int id, int visibility)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.SetSubtitlesVisible(%1, %2)", id, visibility));
+    return KVL_SetSubtitlesVisible(id, visibility);
+}
+
+int StbMedia::IsSubtitlesVisible(int playerInstance)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.IsSubtitlesVisible(%1)", playerInstance));
+    return KVL_IsSubtitlesVisible(playerInstance);
+}
+
+int StbMedia::SetVolume(int id, int vol)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.SetVolume(%1, %2)", id, vol));
+    return KVL_SetVolume(id, vol);
+}
+
+int StbMedia::GetVolume(int id)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.GetVolume(%1)", id));
+    return KVL_GetVolume(id);
+}
+
+int StbMedia::IsMute(int id)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.IsMute(%1)", id));
+    return KVL_IsMute(id);
+}
+
+int StbMedia::SetMute(int id, int mute)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.SetMute(%1, %2)", id, mute));
+    return KVL_SetMute(id, mute);
+}
+
+double StbMedia::GetZoom(int id)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.GetZoom(%1)", id));
+    return KVL_GetZoom(id);
+}
+
+int StbMedia::SetZoom(int id, double zoom)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.SetZoom(%1, %2)", id, zoom));
+    return KVL_SetZoom(id, zoom);
+}
+
+double StbMedia::GetFps(int id)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.GetFps(%1)", id));
+    return KVL_GetFps(id);
+}
+
+int StbMedia::SetPlayerViewPort(int id, int x, int y, int w, int h)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.SetPlayerViewPort(%1, %2, %3, %4, %5)", id, x, y, w, h));
+    const KVL_Rect rect = {x, y, w, h};
+    return KVL_SetPlayerViewPort(id, &rect);
+}
+
+int StbMedia::SetPlayerAlphaLevel(int id, int alpha)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.SetPlayerAlphaLevel(%1, %2)", id, alpha));
+    return KVL_SetPlayerAlphaLevel(id, alpha);
+}
+
+int StbMedia::GetPlayerAlphaLevel(int id)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.GetPlayerAlphaLevel(%1)", id));
+    return KVL_GetPlayerAlphaLevel(id);
+}
+
+int StbMedia::SetPlayerVisible(int id, int visibility)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.SetPlayerVisible(%1, %2)", id, visibility));
+    return KVL_SetPlayerVisible(id, visibility);
+}
+
+int StbMedia::IsPlayerVisible(int id)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.IsPlayerVisible(%1)", id));
+    return KVL_IsPlayerVisible(id);
+}
+
+int StbMedia::GetPlayerDisplayMode(int id)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.GetPlayerDisplayMode(%1)", id));
+    return KVL_GetPlayerDisplayMode(id);
+}
+
+int StbMedia::SetPlayerDisplayMode(int id, int mode)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.SetPlayerDisplayMode(%1, %2)", id, mode));
+    return KVL_SetPlayerDisplayMode(id, mode);
+}
+
+int StbMedia::SetTeletextPid(int id, int pid)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.SetTeletextPid(%1, %2)", id, pid));
+    return KVL_SetTeletextPid(id, pid);
+}
+
+int StbMedia::GetTeletextPid(int id)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.GetTeletextPid(%1)", id));
+    return KVL_GetTeletextPid(id);
+}
+
+int StbMedia::SetTeletextPage(int id, int page)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.SetTeletextPage(%1, %2)", id, page));
+    return KVL_SetTeletextPage(id, page);
+}
+
+int StbMedia::GetTeletextPage(int id)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.GetTeletextPage(%1)", id));
+    return KVL_GetTeletextPage(id);
+}
+
+int StbMedia::SetTeletextVisible(int id, int visibility)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.SetTeletextVisible(%1, %2)", id, visibility));
+    return KVL_SetTeletextVisible(id, visibility);
+}
+
+int StbMedia::IsTeletextVisible(int id)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.IsTeletextVisible(%1)", id));
+    return KVL_IsTeletextVisible(id);
+}
+
+// Each operation opens and drops its own QSettings, so a write is on disk when it returns.
+
+int StbMedia::GetSystemVolume()
+{
+    const QString file = soundSettingsFile();
+    if (!QFileInfo::exists(file))
+        return 0;
+    return QSettings(file, QSettings::NativeFormat).value(kVolumeKey).toInt();
+}
+
+int StbMedia::IsSystemMute()
+{
+    const QString file = soundSettingsFile();
+    if (!QFileInfo::exists(file))
+        return 0;
+    return QSettings(file, QSettings::NativeFormat).value(kMuteKey).toBool() ? 1 : 0;
+}
+
+void StbMedia::SetSystemVolume(int volume)
+{
+    QSettings(soundSettingsFile(), QSettings::NativeFormat).setValue(kVolumeKey, volume);
+}
+
+void StbMedia::SetSystemMute(int mute)
+{
+    QSettings(soundSettingsFile(), QSettings::NativeFormat).setValue(kMuteKey, mute);
+}
+
+} // namespace KorvelJS

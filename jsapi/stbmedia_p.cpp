@@ -1,0 +1,87 @@
+#include "stbmedia_p.h"
+
+#include "browser/eventnotifier.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace KorvelJS {
+
+void statcb(int value) { EventNotifier::instance()->notifyEvent(value, 1); }
+void metacb(int value) { EventNotifier::instance()->notifyEvent(value, 2); }
+void poscb(int value) { EventNotifier::instance()->notifyEvent(value, 3); }
+void audcb(int value) { EventNotifier::instance()->notifyEvent(value, 4); }
+void vidcb(int value) { EventNotifier::instance()->notifyEvent(value, 5); }
+void subcb(int value) { EventNotifier::instance()->notifyEvent(value, 6); }
+void volcb(int value) { EventNotifier::instance()->notifyEvent(value, 7); }
+void zoomcb(int value) { EventNotifier::instance()->notifyEvent(value, 8); }
+void mutecb(int value) { EventNotifier::instance()->notifyEvent(value, 9); }
+void multcb(int value) { EventNotifier::instance()->notifyEvent(value, 11); }
+void telxpidcb(int value) { EventNotifier::instance()->notifyEvent(value, 14); }
+void telxpagecb(int value) { EventNotifier::instance()->notifyEvent(value, 15); }
+
+namespace Media {
+
+QString storagePath(const QString& path)
+{
+    static const QString base = QStringLiteral("/mnt/stb");
+    return path.contains(base) ? path : base + path;
+}
+
+QVariantMap trackMap(const KVL_TrackInfo& track, TrackFields fields)
+{
+    QVariantMap map{
+        {QStringLiteral("id"), track.id},
+        {QStringLiteral("descr"), fieldText(track.descr)},
+        {QStringLiteral("supported"), track.supported},
+    };
+    if (fields == TrackFields::WithEncoding)
+        map.insert(QStringLiteral("encoding"), track.encoding);
+    return map;
+}
+
+TrackList readTrackList(TrackListFunction function, KVL_ID id, TrackFields fields)
+{
+    // Start empty: a failing library may leave both untouched.
+    KVL_TrackInfo* array = nullptr;
+    int count = 0;
+    TrackList list;
+    list.result = function(id, &array, &count);
+    if (list.result == KVL_ERR_INVALID_ID)
+        return list;
+    const std::unique_ptr<KVL_TrackInfo, decltype(&free)> owner(array, &free);
+    list.count = count;
+    for (int i = 0; i < count && array; ++i)
+        list.tracks.append(trackMap(array[i], fields));
+    return list;
+}
+
+QVariantMap multicastMap(const KVL_MulticastEvent& event)
+{
+    return {
+        {QStringLiteral("ip_port"), fieldText(event.ip_port)},
+        {QStringLiteral("state"), event.state != 0 ? QStringLiteral("join") : QStringLiteral("leave")},
+    };
+}
+
+QVariantMap rectMap(const KVL_Rect& rect)
+{
+    return {
+        {QStringLiteral("x"), rect.x},
+        {QStringLiteral("y"), rect.y},
+        {QStringLiteral("width"), rect.width},
+        {QStringLiteral("height"), rect.height},
+    };
+}
+
+QVariantMap invalidIdMap()
+{
+    return {
+        {QStringLiteral("status"), QStringLiteral("FAIL")},
+        {QStringLiteral("message"), QStringLiteral("Invalid Id")},
+        {QStringLiteral("code"), QStringLiteral("30")},
+    };
+}
+
+} // namespace Media
+} // namespace KorvelJS

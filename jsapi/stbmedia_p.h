@@ -1,0 +1,90 @@
+#ifndef STBMEDIA_P_H
+#define STBMEDIA_P_H
+
+// Pieces of the media objects that StbMedia and the legacy stb_media share: the
+// trace texts, the native player event handlers, the storage path rule and the
+// reading of the library's track lists and records.
+
+#include "jsapi/stbapi.h"
+
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <cstring>
+
+namespace KorvelJS {
+
+// Native player event handlers. They run on a thread of the library and only post
+// (value, code) to the EventNotifier; the code is the native event number.
+void statcb(int value);     // 1 player state
+void metacb(int value);     // 2 metadata
+void poscb(int value);      // 3 position
+void audcb(int value);      // 4 audio
+void vidcb(int value);      // 5 video
+void subcb(int value);      // 6 subtitles
+void volcb(int value);      // 7 volume
+void zoomcb(int value);     // 8 zoom
+void mutecb(int value);     // 9 mute
+void multcb(int value);     // 11 multicast join or leave
+void telxpidcb(int value);  // 14 teletext pid
+void telxpagecb(int value); // 15 teletext page
+
+namespace Media {
+
+// Argument texts of a trace line: integers in decimal, doubles as QString::arg(double)
+// writes them, text unchanged.
+inline QString traceArg(int value) { return QString::number(value); }
+inline QString traceArg(long long value) { return QString::number(value); }
+inline QString traceArg(double value) { return QStringLiteral("%1").arg(value); }
+inline QString traceArg(const QString& value) { return value; }
+
+// Fills pattern's %1, %2, ... in one pass, so an argument holding "%2" stays as it is.
+template <typename... Args>
+QString traceText(const char* pattern, const Args&... args)
+{
+    if constexpr (sizeof...(Args) == 0)
+        return QString::fromLatin1(pattern);
+    else
+        return QString::fromLatin1(pattern).arg(traceArg(args)...);
+}
+
+// The path KVL_PlayFile gets: the storage base put in front of a path that does not
+// name it anywhere, without a separator.
+QString storagePath(const QString& path);
+
+// A fixed text field of a native record, up to its NUL or, lacking one, its end.
+template <size_t N>
+QString fieldText(const char (&field)[N])
+{
+    return QString::fromLatin1(field, static_cast<int>(strnlen(field, N)));
+}
+
+using TrackListFunction = int (*)(KVL_ID, KVL_TrackInfo**, int*);
+
+enum class TrackFields { Common, WithEncoding };
+
+struct TrackList
+{
+    int result = 0; // the library's; KVL_ERR_INVALID_ID leaves tracks empty
+    int count = 0;  // as the library reported it
+    QVariantList tracks;
+};
+
+// Asks the library for a track list and reads it into maps with "id", "descr",
+// "supported" (and "encoding"), in the library's order; releases the array.
+TrackList readTrackList(TrackListFunction function, KVL_ID id, TrackFields fields);
+QVariantMap trackMap(const KVL_TrackInfo& track, TrackFields fields);
+
+// {"ip_port": text, "state": "join" or "leave"}
+QVariantMap multicastMap(const KVL_MulticastEvent& event);
+// {"x", "y", "width", "height"}
+QVariantMap rectMap(const KVL_Rect& rect);
+
+// {"status": "FAIL", "message": "Invalid Id", "code": "30"}, all three texts.
+QVariantMap invalidIdMap();
+
+} // namespace Media
+} // namespace KorvelJS
+
+#endif

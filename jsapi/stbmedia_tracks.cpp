@@ -1,0 +1,87 @@
+// StbMedia: track lists and status records, as variant lists and maps.
+
+#include "stbmedia.h"
+
+#include "common/other/jsapitracer.h"
+#include "jsapi/stbapi.h"
+#include "stbmedia_p.h"
+
+#include <QDebug>
+
+namespace KorvelJS {
+
+using Media::traceText;
+using Media::TrackFields;
+
+namespace {
+
+QVariant invalidId()
+{
+    qWarning() << "Invalid Id";
+    return Media::invalidIdMap();
+}
+
+QVariant trackList(Media::TrackListFunction function, int id, TrackFields fields)
+{
+    const Media::TrackList list = Media::readTrackList(function, id, fields);
+    if (list.result == KVL_ERR_INVALID_ID)
+        return invalidId();
+    return list.tracks;
+}
+
+} // namespace
+
+QVariant StbMedia::GetVideoTrackList(int id)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.GetVideoTrackList(%1)", id));
+    return trackList(KVL_GetVideoTrackList, id, TrackFields::Common);
+}
+
+QVariant StbMedia::GetAudioTrackList(int id)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.GetAudioTrackList(%1)", id));
+    return trackList(KVL_GetAudioTrackList, id, TrackFields::Common);
+}
+
+QVariant StbMedia::GetSubtitleTrackList(int id)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.GetSubtitleTrackList(%1)", id));
+    return trackList(KVL_GetSubtitleTrackList, id, TrackFields::WithEncoding);
+}
+
+QVariant StbMedia::GetTeletextTrackList(int id)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.GetTeletextTrackList(%1)", id));
+    const Media::TrackList list =
+        Media::readTrackList(KVL_GetTeletextTrackList, id, TrackFields::Common);
+    if (list.result == KVL_ERR_INVALID_ID)
+        return invalidId();
+    qDebug() << "Teletext number: " << list.count << list.tracks.size();
+    return list.tracks;
+}
+
+QVariant StbMedia::GetLastMulticastEvent(int id)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.GetLastMulticastEvent(%1)", id));
+    KVL_MulticastEvent event = {};
+    if (KVL_GetLastMulticastEvent(id, &event) == KVL_ERR_INVALID_ID)
+        return invalidId();
+    return Media::multicastMap(event);
+}
+
+QVariant StbMedia::GetPlayerViewPort(int id)
+{
+    JsApiTracer::TRACE(traceText("StbMedia.GetPlayerViewPort(%1)", id));
+    KVL_Rect rect = {};
+    if (KVL_GetPlayerViewPort(id, &rect) == KVL_ERR_INVALID_ID)
+        return invalidId();
+    return Media::rectMap(rect);
+}
+
+QVariant StbMedia::GetEventDescription()
+{
+    JsApiTracer::TRACE(QStringLiteral("StbMedia.GetEventDescription()"));
+    return QVariantMap{{QStringLiteral("id"), lastEventId_}, {QStringLiteral("type"), lastEventType_}};
+}
+
+} // namespace KorvelJS
