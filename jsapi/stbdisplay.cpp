@@ -8,10 +8,10 @@
 #include "displaytools.h"
 
 #include <QFile>
+#include <QVarLengthArray>
 
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 namespace KorvelJS {
 
@@ -200,11 +200,11 @@ int StbDisplay::GetChromaKey()
 int StbDisplay::SetOrder(const QStringList& order)
 {
     JsApiTracer::TRACE(QStringLiteral("StbDisplay.SetOrder()"));
-    std::vector<int> outputs;
-    outputs.reserve(size_t(order.size()));
+    // Never a null array, not even for an empty list.
+    QVarLengthArray<int, 8> outputs;
     for (const QString& entry : order)
-        outputs.push_back(QVariant(entry).toInt());
-    KVL_SetOrder(outputs.data(), int(outputs.size()));
+        outputs.append(QVariant(entry).toInt());
+    KVL_SetOrder(outputs.data(), outputs.size());
     return 0;
 }
 
