@@ -1,0 +1,158 @@
+// The real plug-in module run by the real host against a fresh box root: shown
+// offscreen with its home page, ended through F1, and as a program with a journal
+// and a screenshot.
+
+#include "hostoptions.h"
+#include "pluginhost.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebFrame>
+#include <QWebView>
+
+namespace {
+
+const QStringList kStartCalls = {
+    "KVL_SetCurrentLayout(0) = 0",
+    "KVL_SetChromaKeyEnable(0) = 0",
+    "KVL_SetResolution({\"width\":1280,\"height\":720}) = 0",
+    "KVL_GetDeviceModel(&) = 0",
+};
+const QStringList kTeardownCalls = {
+    "KVL_SetGraphicsVisible(0) = 0",
+    "KVL_SetResolution({\"width\":1920,\"height\":1080}) = 0",
+    "KVL_SetGraphicsAlphaLevel(255) = 0",
+    "KVL_SetGraphicsViewport({\"x\":0,\"y\":0,\"width\":1920,\"height\":1080}) = 0",
+    "KVL_SetGraphicsVisible(1) = 0",
+    "KVL_SetChromaKeyEnable(0) = 0",
+};
+
+// True when the lines hold the expected ones in this order (others may come between).
+bool inOrder(const QStringList& lines, const QStringList& expected, int* from)
+{
+    for (const QString& want : expected) {
+        const int at = lines.indexOf(want, *from);
+        if (at < 0)
+            return false;
+        *from = at + 1;
+    }
+    return true;
+}
+
+QWebView* shownBrowser()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->inherits("CStbApplication") && top->isVisible())
+            return top->findChild<QWebView*>();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class StbHostPluginTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void endedThroughF1();
+    void runAsProgram();
+
+private:
+    QStringList journal() const;
+    QString pluginDir() const { return root_->filePath("sdk/qt/STBGUI_PLUGIN/stbbrowser"); }
+
+    QScopedPointer<QTemporaryDir> work_;
+    QScopedPointer<QTemporaryDir> root_;
+};
+
+void StbHostPluginTest::init()
+{
+    work_.reset(new QTemporaryDir);
+    root_.reset(new QTemporaryDir);
+    QVERIFY(work_->isValid() && root_->isValid());
+    QVERIFY(QDir().mkpath(pluginDir()));
+    QFile page(work_->filePath("home.html"));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<html><head><title>home</title></head>"
+               "<body style=\"margin:0; background:#00ff00\"></body></html>");
+    page.close();
+    QFile manifest(pluginDir() + "/PluginManifest.xml");
+    QVERIFY(manifest.open(QIODevice::WriteOnly));
+    manifest.write("<!DOCTYPE korvel_mb420_plugin_configuration><plugin_config>"
+                   "<size type=\"resolution\" width=\"1280\" height=\"720\"/>"
+                   "<page type=\"homepage\" src=\""
+                   + QUrl::fromLocalFile(page.fileName()).toEncoded() + "\"/></plugin_config>");
+}
+
+QStringList StbHostPluginTest::journal() const
+{
+    QFile file(work_->filePath("journal"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+void StbHostPluginTest::endedThroughF1()
+{
+    HostOptions options;
+    QCOMPARE(options.parse({"stbhost", "--root", root_->path(), "--journal", work_->filePath("journal"),
+                            "--plugin", BROWSER_PLUGIN, "--screenshot", work_->filePath("shot.png"),
+                            pluginDir()}),
+             HostOptions::Result::Run);
+    PluginHost host(options);
+    QCOMPARE(host.start(), 0);
+
+    QTRY_VERIFY(shownBrowser());
+    QWebView* browser = shownBrowser();
+    QTRY_COMPARE(browser->page()->mainFrame()->title(), QStringLiteral("home"));
+    QCOMPARE(browser->size(), QSize(1280, 720));
+
+    QTest::keyClick(browser, Qt::Key_F1);
+    QTRY_VERIFY(!shownBrowser());
+    QTRY_VERIFY(QFile::exists(work_->filePath("shot.png")));
+    const QImage shot(work_->filePath("shot.png"));
+    QVERIFY(!shot.isNull());
+    QCOMPARE(shot.pixelColor(10, 10), QColor(0, 255, 0));
+
+    int from = 0;
+    const QStringList lines = journal();
+    QVERIFY2(inOrder(lines, kStartCalls, &from), qPrintable(lines.join('\n')));
+    QVERIFY2(inOrder(lines, kTeardownCalls, &from), qPrintable(lines.join('\n')));
+}
+
+void StbHostPluginTest::runAsProgram()
+{
+    QProcess host;
+    host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    host.setProcessEnvironment(env);
+    host.start(STBHOST, {"--root", root_->path(), "--journal", work_->filePath("journal"),
+                         "--quit-after", "3000", "--screenshot", work_->filePath("shot.png"),
+                         pluginDir()});
+    QVERIFY(host.waitForFinished(30000));
+    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(host.exitCode(), 0);
+
+    const QImage shot(work_->filePath("shot.png"));
+    QVERIFY(!shot.isNull());
+    QCOMPARE(shot.pixelColor(10, 10), QColor(0, 255, 0));
+    int from = 0;
+    const QStringList lines = journal();
+    QVERIFY2(inOrder(lines, kStartCalls, &from), qPrintable(lines.join('\n')));
+    QVERIFY2(inOrder(lines, kTeardownCalls, &from), qPrintable(lines.join('\n')));
+    // Nothing of the box was written outside its root.
+    QVERIFY(!QFile::exists("/tmp/page.html") || QFileInfo("/tmp/page.html").lastModified()
+                                                    < QDateTime::currentDateTime().addSecs(-60));
+}
+
+QTEST_MAIN(StbHostPluginTest)
+#include "tst_stbhostplugin.moc"
