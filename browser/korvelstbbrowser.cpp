@@ -1,6 +1,10 @@
 #include "korvelstbbrowser.h"
 
 #include "common/other/boxsystem.h"
+#include "eventnotifier.h"
+#include "jsapi/stbdisplay.h"
+#include "jsapi/stbmedia.h"
+#include "jsapi/stbpvr.h"
 #include "plugin/pluginconfigparser.h"
 #include "stbwebnam.h"
 #include "useragentwebpage.h"
@@ -70,6 +74,18 @@ void loadCaBundle()
     config.setCaCertificates(authorities);
     QSslConfiguration::setDefaultConfiguration(config);
 }
+
+// Published objects belong to the application: a page may not delete them.
+class DeletionGuard : public QObject
+{
+public:
+    explicit DeletionGuard(QObject* parent) : QObject(parent) {}
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        return event->type() == QEvent::DeferredDelete;
+    }
+};
 } // namespace
 
 int KorvelStbBrowser::debug_level = -1;
@@ -107,6 +123,17 @@ KorvelStbBrowser::KorvelStbBrowser(QWidget* parent)
     cursor->setContext(Qt::WindowShortcut);
     connect(cursor, &QShortcut::activated, this, &KorvelStbBrowser::showCursor);
 
+    // Before any native callback is installed, so no library thread creates it.
+    EventNotifier* notifier = EventNotifier::instance();
+
+    media_ = KorvelJS::StbMedia::instance();
+    display_ = KorvelJS::StbDisplay::instance();
+    pvr_ = KorvelJS::StbPVR::instance();
+    deletionGuard_ = new DeletionGuard(this);
+    for (QObject* object : {static_cast<QObject*>(media_), static_cast<QObject*>(display_),
+                            static_cast<QObject*>(pvr_)})
+        object->installEventFilter(deletionGuard_);
+
     setPage(new UserAgentWebPage(this));
     auto* nam = new StbWebNam(this);
     page()->setNetworkAccessManager(nam);
@@ -117,6 +144,13 @@ KorvelStbBrowser::KorvelStbBrowser(QWidget* parent)
             qDebug() << "ssl handshake failed: " << reply->url() << reply->errorString();
     });
 
+    // Callbacks post from library threads.
+    connect(notifier, &EventNotifier::eventOccured, this, &KorvelStbBrowser::evaluateEvent,
+            Qt::QueuedConnection);
+
+    connect(page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
+            &KorvelStbBrowser::populateJavaScriptWindowObject);
+    connect(media_, &KorvelJS::StbMedia::jsCallback, this, &KorvelStbBrowser::setJsCallback);
     connect(this, &QWebView::loadFinished, this, &KorvelStbBrowser::pageLoaded);
     connect(this, &QWebView::loadProgress, this, &KorvelStbBrowser::onLoadProgress);
 
@@ -130,10 +164,49 @@ KorvelStbBrowser::KorvelStbBrowser(QWidget* parent)
     connect(watchdogTimer_, &QTimer::timeout, this, &KorvelStbBrowser::loadErrorPage);
 
     lastKeyTime_.start();
+    connect(display_, &KorvelJS::StbDisplay::keyDelayChanged, this, &KorvelStbBrowser::changeKeyDelay);
     installEventFilter(this);
 }
 
-KorvelStbBrowser::~KorvelStbBrowser() = default;
+KorvelStbBrowser::~KorvelStbBrowser()
+{
+    delete media_;
+    KorvelJS::StbMedia::inst_ = nullptr;
+    delete display_;
+    KorvelJS::StbDisplay::inst_ = nullptr;
+    delete pvr_;
+    KorvelJS::StbPVR::_inst = nullptr;
+}
+
+void KorvelStbBrowser::populateJavaScriptWindowObject()
+{
+    QWebFrame* frame = page()->mainFrame();
+    frame->addToJavaScriptWindowObject(QStringLiteral("StbMedia"), media_);
+    frame->addToJavaScriptWindowObject(QStringLiteral("StbDisplay"), display_);
+    frame->addToJavaScriptWindowObject(QStringLiteral("StbPVR"), pvr_);
+    // The engine hands every document the same wrapper of an object, with what the
+    // last document put on it: a new page starts without the old page's handler.
+    frame->evaluateJavaScript(QStringLiteral("StbMedia.eventCallback = undefined;"));
+    frame->evaluateJavaScript(QStringLiteral(
+        "StbMedia.SetEventCallback = function(fun) {StbMedia.eventCallback = fun;};"));
+}
+
+void KorvelStbBrowser::evaluateEvent(int value, int type)
+{
+    media_->setLastEvent(value, type);
+    QWebFrame* frame = page()->mainFrame();
+    frame->evaluateJavaScript(
+        QStringLiteral("if (typeof StbMedia.eventCallback != 'undefined') StbMedia.eventCallback(%1, %2);")
+            .arg(value)
+            .arg(type));
+    if (!callbackScript_.isEmpty())
+        frame->evaluateJavaScript(callbackScript_);
+}
+
+void KorvelStbBrowser::setJsCallback(QString script)
+{
+    callbackScript_ = script;
+}
 
 void KorvelStbBrowser::loadPage(const QUrl& url)
 {

@@ -11,6 +11,12 @@ class QFileSystemWatcher;
 class QNetworkReply;
 class QTimer;
 
+namespace KorvelJS {
+class StbDisplay;
+class StbMedia;
+class StbPVR;
+} // namespace KorvelJS
+
 // The full-screen web view that shows the operator's portal: page loading with
 // a watchdog, retries and an error page, key-repeat filtering and service keys.
 class KorvelStbBrowser : public QWebView
@@ -33,6 +39,9 @@ public slots:
     void newUrl();
     void goToUrl();
     void loadErrorPage();
+    void populateJavaScriptWindowObject();
+    void evaluateEvent(int value, int type);
+    void setJsCallback(QString script);
     void pageLoaded(bool isLoaded);
     void changeKeyDelay(int ms);
     void showCursor();
@@ -45,6 +54,11 @@ private:
 
     void dumpPage();
 
+    KorvelJS::StbMedia* media_ = nullptr;
+    KorvelJS::StbDisplay* display_ = nullptr;
+    KorvelJS::StbPVR* pvr_ = nullptr;
+    // Refuses the deletion a page can ask for (deleteLater) of the objects it sees.
+    QObject* deletionGuard_ = nullptr;
     QString callbackScript_;
     QTimer* retryTimer_ = nullptr;
     QTimer* watchdogTimer_ = nullptr;

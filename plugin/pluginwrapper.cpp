@@ -3,6 +3,7 @@
 #include "browser/korvelstbbrowser.h"
 #include "common/other/tools.h"
 #include "jsapi/stbapi.h"
+#include "jsapi/stbdisplay.h"
 #include "pluginconfigparser.h"
 #include "stringresources.h"
 #include "vcsversion.h"
@@ -181,6 +182,9 @@ void PluginWrapper::runApplication()
     QFont font = inspector_->font();
     font.setPixelSize(30);
     inspector_->setFont(font);
+
+    connect(KorvelJS::StbDisplay::instance(), &KorvelJS::StbDisplay::ExitToMenuSignal, this,
+            &PluginWrapper::shutdownApplication);
 
     running_ = true;
 }

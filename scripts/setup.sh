@@ -19,6 +19,15 @@ if ((${#missing[@]})); then
 fi
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  mkdir -p "$build"
+  if ! cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$build/configure.log" 2>&1; then
+    cat "$build/configure.log" >&2
+    exit 1
+  fi
 fi
-cmake --build "$build" -j"$(nproc)" -- --no-print-directory -s
+# The build speaks only when it fails.
+if ! cmake --build "$build" -j"$(nproc)" > "$build/build.log" 2>&1; then
+  grep -E -B2 -A12 'error|Error' "$build/build.log" | head -n 150 >&2
+  echo "Build failed; the whole output is in $build/build.log" >&2
+  exit 1
+fi

@@ -1,0 +1,157 @@
+// The JavaScript bridge of the real view: publication in every page, and native
+// events travelling from the library's thread to the page's handler.
+
+#include "browser/korvelstbbrowser.h"
+#include "common/other/boxsystem.h"
+#include "jsapi/stbdisplay.h"
+#include "jsapi/stbmedia.h"
+#include "jsapi/stbpvr.h"
+#include "platform/stbapi/stbapi_control.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebFrame>
+
+class BridgeTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void objectsInTheMainFrameOnly();
+    void burstArrivesInOrder();
+    void noHandlerStillRecordsAndRunsTheScript();
+    void throwingHandlerStopsNothing();
+    void newPageStartsWithoutHandler();
+    void pageCannotDeleteObjects_data();
+    void pageCannotDeleteObjects();
+
+private:
+    QVariant js(const QString& script)
+    {
+        return view_->page()->mainFrame()->evaluateJavaScript(
+            "(function() { try { return (function() {" + script + "})(); }"
+            " catch (e) { return 'thrown: ' + e; } })()");
+    }
+    void load(const QByteArray& html)
+    {
+        QSignalSpy finished(view_, &QWebView::loadFinished);
+        view_->setHtml(QString::fromUtf8(html), QUrl("http://portal.test/"));
+        if (finished.isEmpty())
+            QVERIFY(finished.wait());
+    }
+    // Fires count HDMI events (value 0 .. count - 1) on the library's thread.
+    void fireHdmi(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            kvlemu::fireEvent(-128, 144, i);
+        kvlemu::waitIdle();
+    }
+
+    QScopedPointer<QTemporaryDir> root_;
+    KorvelStbBrowser* view_ = nullptr;
+};
+
+void BridgeTest::init()
+{
+    root_.reset(new QTemporaryDir);
+    QVERIFY(root_->isValid());
+    Common::BoxSystem::setRoot(root_->path());
+    kvlemu::reset();
+    view_ = new KorvelStbBrowser;
+    view_->resize(320, 240);
+}
+
+void BridgeTest::cleanup()
+{
+    delete view_;
+    view_ = nullptr;
+    Common::BoxSystem::setRoot(QString());
+}
+
+void BridgeTest::objectsInTheMainFrameOnly()
+{
+    load("<html><head><script>var early = [typeof StbMedia, typeof StbDisplay, typeof StbPVR,"
+         " typeof StbMedia.SetEventCallback].join();</script></head>"
+         "<body><iframe src=\"about:blank\"></iframe></body></html>");
+    QCOMPARE(js("return early;").toString(), QStringLiteral("object,object,object,function"));
+    QCOMPARE(js("return typeof window.frames[0].StbMedia;").toString(), QStringLiteral("undefined"));
+    QCOMPARE(js("StbMedia.SetEventCallback(function() {}); return typeof StbMedia.eventCallback;").toString(),
+             QStringLiteral("function"));
+}
+
+void BridgeTest::burstArrivesInOrder()
+{
+    load("<html><body><script>var got = [];"
+         "StbMedia.SetEventCallback(function(v, t) { got.push(v + ':' + t); });</script></body></html>");
+    const int count = 10000;
+    fireHdmi(count);
+    QTRY_COMPARE_WITH_TIMEOUT(js("return got.length;").toInt(), count, 30000);
+    QCOMPARE(js("for (var i = 0; i < got.length; ++i) if (got[i] !== i + ':144') return i; return -1;").toInt(),
+             -1);
+}
+
+void BridgeTest::noHandlerStillRecordsAndRunsTheScript()
+{
+    load("<html><body><script>var ran = 0; StbMedia.onEvent = 'ran++';</script></body></html>");
+    fireHdmi(1);
+    QTRY_COMPARE(js("return ran;").toInt(), 1);
+    QCOMPARE(js("return JSON.stringify(StbMedia.GetEventDescription());").toString(),
+             QStringLiteral("{\"id\":0,\"type\":144}"));
+}
+
+void BridgeTest::throwingHandlerStopsNothing()
+{
+    load("<html><body><script>var calls = 0, ran = 0;"
+         "StbMedia.eventCallback = function() { ++calls; throw new Error('portal bug'); };"
+         "StbMedia.onEvent = 'ran++';</script></body></html>");
+    fireHdmi(3);
+    QTRY_COMPARE(js("return ran;").toInt(), 3);
+    QCOMPARE(js("return calls;").toInt(), 3);
+}
+
+void BridgeTest::newPageStartsWithoutHandler()
+{
+    load("<html><body><script>StbMedia.SetEventCallback(function() {});"
+         "StbMedia.onEvent = 'window.scriptRuns = (window.scriptRuns || 0) + 1';</script></body></html>");
+    load("<html><head><script>var seen = typeof StbMedia + ',' + typeof StbMedia.eventCallback;"
+         "</script></head><body></body></html>");
+    QCOMPARE(js("return seen;").toString(), QStringLiteral("object,undefined"));
+    fireHdmi(2);
+    QTRY_COMPARE(js("return window.scriptRuns;").toInt(), 2);
+}
+
+void BridgeTest::pageCannotDeleteObjects_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("StbMedia") << "StbMedia";
+    QTest::newRow("StbDisplay") << "StbDisplay";
+    QTest::newRow("StbPVR") << "StbPVR";
+}
+
+void BridgeTest::pageCannotDeleteObjects()
+{
+    QFETCH(QString, name);
+    load("<html><body></body></html>");
+    QPointer<QObject> objects[] = {KorvelJS::StbMedia::inst_, KorvelJS::StbDisplay::inst_,
+                                   KorvelJS::StbPVR::_inst};
+    QCOMPARE(js("return typeof " + name + ".deleteLater;").toString(), QStringLiteral("function"));
+    js(name + ".deleteLater();");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::qWait(50);
+    for (const QPointer<QObject>& object : objects)
+        QVERIFY(object);
+    QCOMPARE(js("return typeof " + name + ";").toString(), QStringLiteral("object"));
+    // The view still tears everything down itself.
+    delete view_;
+    view_ = nullptr;
+    for (const QPointer<QObject>& object : objects)
+        QVERIFY(!object);
+}
+
+QTEST_MAIN(BridgeTest)
+#include "tst_bridge.moc"
