@@ -26,11 +26,12 @@
 class DisplayTestPage
 {
 public:
-    // The root is set and the device reset before the object is created, so the object
-    // sees the fresh device and opens its log under the new root.
+    // The root (with the /tmp every box has) is set and the device reset before the
+    // object is created, so the object sees the fresh device and opens its log there.
     DisplayTestPage()
     {
         Common::BoxSystem::setRoot(root_.path());
+        QDir(root_.path()).mkpath(QStringLiteral("tmp"));
         kvlemu::reset();
         KorvelJS::StbDisplay::instance();
         view_.reset(new QWebView);

@@ -1,0 +1,481 @@
+// StbDisplay through the page: device information, the log file, standard output and
+// the system actions.
+
+#include "displaytestpage.h"
+
+#include "jsapi/displaytools.h"
+
+#include <QNetworkInterface>
+#include <QSignalSpy>
+#include <QWebSettings>
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using KorvelJS::StbDisplay;
+
+namespace {
+
+const QString kLog = QStringLiteral("/tmp/jsbrowser.log");
+
+QByteArrayList g_shellCommands;
+int g_shellResult = 0;
+
+int recordShell(const char* command)
+{
+    g_shellCommands << command;
+    return g_shellResult;
+}
+
+// Standard output of the process, sent to a file while the object lives.
+class StdoutCapture
+{
+public:
+    explicit StdoutCapture(const QString& path) : path_(path)
+    {
+        std::fflush(stdout);
+        saved_ = ::dup(STDOUT_FILENO);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, STDOUT_FILENO);
+        ::close(fd);
+    }
+    ~StdoutCapture() { restore(); }
+
+    QByteArray take()
+    {
+        restore();
+        QFile file(path_);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    void restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stdout);
+        ::dup2(saved_, STDOUT_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+
+    QString path_;
+    int saved_ = -1;
+};
+
+// Every message while it lives.
+class MessageCapture
+{
+public:
+    MessageCapture() { previous_ = qInstallMessageHandler(&MessageCapture::handler); }
+    ~MessageCapture() { qInstallMessageHandler(previous_); }
+    static QStringList messages;
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        messages << message;
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+QStringList MessageCapture::messages;
+
+// A log line as written: the time, then the message's bytes.
+QRegularExpression logLine(const QByteArray& message)
+{
+    return QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d")
+                              + QRegularExpression::escape(QString::fromLatin1(message))
+                              + QStringLiteral("\n$"));
+}
+
+bool matchesLines(const QByteArray& content, const QList<QByteArray>& messages)
+{
+    const QList<QByteArray> lines = content.split('\n');
+    if (lines.size() != messages.size() + 1 || !lines.last().isEmpty())
+        return false;
+    for (int i = 0; i < messages.size(); ++i) {
+        if (!logLine(messages[i]).match(QString::fromLatin1(lines[i] + '\n')).hasMatch())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class StbDisplaySystemTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void deviceTexts_data();
+    void deviceTexts();
+    void networkProperties();
+    void propertiesAreReadOnly();
+    void membersTraceTheirCalls_data();
+    void membersTraceTheirCalls();
+
+    void logLineFormat_data();
+    void logLineFormat();
+    void logSizeLimit_data();
+    void logSizeLimit();
+    void logIsEmptiedAtConstruction();
+    void logHandlesDoNotOverwriteEachOther();
+    void logWithoutFile();
+    void debugWritesStandardOutput_data();
+    void debugWritesStandardOutput();
+
+    void rebootGoesThroughTheShell_data();
+    void rebootGoesThroughTheShell();
+    void exitToMenuEmits_data();
+    void exitToMenuEmits();
+    void upgradeFirmware_data();
+    void upgradeFirmware();
+    void keyEventPeriodGoesOnUnchanged_data();
+    void keyEventPeriodGoesOnUnchanged();
+    void html5LocalStorage();
+
+private:
+    std::unique_ptr<DisplayTestPage> page_;
+};
+
+void StbDisplaySystemTest::initTestCase()
+{
+    // No test may ever run the machine's own reboot.
+    Common::BoxSystem::setShellHandler(recordShell);
+}
+
+void StbDisplaySystemTest::init()
+{
+    page_.reset(new DisplayTestPage);
+    QVERIFY(page_->isValid());
+    kvlemu::clearJournal();
+    g_shellCommands.clear();
+    g_shellResult = 0;
+}
+
+void StbDisplaySystemTest::cleanup()
+{
+    page_.reset();
+}
+
+void StbDisplaySystemTest::deviceTexts_data()
+{
+    QTest::addColumn<QByteArray>("model");
+    QTest::addColumn<QByteArray>("firmware");
+    QTest::addColumn<QByteArray>("serial");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("device texts") << QByteArray("MB420") << QByteArray("2.4.1")
+                                  << QByteArray("SN00001234") << R"(["MB420","2.4.1","SN00001234"])";
+    QTest::newRow("queries fail") << QByteArray() << QByteArray() << QByteArray()
+                                  << R"(["????","unknown","SN????????"])";
+    QTest::newRow("8-bit bytes, one character each")
+        << QByteArray("MB\xc3\xa9") << QByteArray("") << QByteArray("\xff")
+        << "[\"MB\u00c3\u00a9\",\"\",\"\u00ff\"]";
+}
+
+void StbDisplaySystemTest::deviceTexts()
+{
+    QFETCH(QByteArray, model);
+    QFETCH(QByteArray, firmware);
+    QFETCH(QByteArray, serial);
+    QFETCH(QString, result);
+    kvlemu::setDeviceTexts(model.isNull() ? nullptr : model.constData(),
+                           firmware.isNull() ? nullptr : firmware.constData(),
+                           serial.isNull() ? nullptr : serial.constData());
+    kvlemu::clearJournal();
+    QCOMPARE(page_->js(QStringLiteral(
+                 "[StbDisplay.DeviceModel, StbDisplay.FirmwareVersion, StbDisplay.SerialNumber]")),
+             result);
+    const QString outcome = model.isNull() ? QStringLiteral("-1") : QStringLiteral("0");
+    QCOMPARE(DisplayTestPage::journal(),
+             (QStringList{"KVL_GetDeviceModel(&) = " + outcome, "KVL_GetFirmwareVersion(&) = " + outcome,
+                          "KVL_GetDeviceSerialNumber(&) = " + outcome}));
+    // Nothing is cached: every read asks again.
+    page_->js(QStringLiteral("StbDisplay.DeviceModel"));
+    QCOMPARE(DisplayTestPage::journal().size(), 4);
+}
+
+void StbDisplaySystemTest::networkProperties()
+{
+    const QNetworkInterface eth = QNetworkInterface::interfaceFromName(QStringLiteral("eth0"));
+    const QString mac = eth.isValid() ? eth.hardwareAddress().toLower() : QString();
+    const QString ip = eth.addressEntries().isEmpty() ? QString()
+                                                      : eth.addressEntries().first().ip().toString();
+    QCOMPARE(page_->js(QStringLiteral("[StbDisplay.APIVersion, StbDisplay.EthernetHardwareAddress,"
+                                      " StbDisplay.IpAddress]")),
+             QStringLiteral(R"(["v1.2","%1","%2"])").arg(mac, ip));
+    QCOMPARE(mac, mac.toLower());
+}
+
+void StbDisplaySystemTest::propertiesAreReadOnly()
+{
+    kvlemu::setDeviceTexts("MB420", "1", "2");
+    QCOMPARE(page_->js(QStringLiteral(
+                 "(StbDisplay.APIVersion = 'x', StbDisplay.DeviceModel = 'y',"
+                 " [StbDisplay.APIVersion, StbDisplay.DeviceModel])")),
+             QStringLiteral(R"(["v1.2","MB420"])"));
+}
+
+void StbDisplaySystemTest::membersTraceTheirCalls_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("trace");
+    const char* properties[] = {"APIVersion",   "EthernetHardwareAddress", "IpAddress",
+                                "DeviceModel",  "FirmwareVersion",         "SerialNumber"};
+    for (const char* property : properties)
+        QTest::newRow(property) << QStringLiteral("StbDisplay.") + property
+                                << QStringLiteral("StbDisplay.") + property;
+    QTest::newRow("Log") << "StbDisplay.Log('a %1 b')" << "StbDisplay.Log(a %1 b)";
+    QTest::newRow("Debug") << "StbDisplay.Debug('x')" << "StbDisplay.Debug(x)";
+    QTest::newRow("Reboot") << "StbDisplay.Reboot()" << "StbDisplay.Reboot()";
+    QTest::newRow("ExitToMenu") << "StbDisplay.ExitToMenu()" << "StbDisplay.ExitToMenu()";
+    QTest::newRow("UpgradeFirmware") << "StbDisplay.UpgradeFirmware('http://fw/1.img')"
+                                     << "StbDisplay.UpgradeFirmware(http://fw/1.img)";
+    QTest::newRow("SetKeyEventPeriod") << "StbDisplay.SetKeyEventPeriod(-40)"
+                                       << "StbDisplay.SetKeyEventPeriod(-40)";
+}
+
+void StbDisplaySystemTest::membersTraceTheirCalls()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, trace);
+    KorvelStbBrowser::debug_level = 1;
+    DisplayTestPage::expectTrace(trace);
+    StdoutCapture out(page_->host(QStringLiteral("/stdout")));
+    QVERIFY(!page_->js(expression).startsWith(QLatin1String("threw")));
+}
+
+void StbDisplaySystemTest::logLineFormat_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("plain") << "hello" << QByteArray("hello");
+    QTest::newRow("empty") << "" << QByteArray();
+    QTest::newRow("UTF-8") << "\u043f\u0440\u0438\u0432\u0435\u0442 \u00e9"
+                           << QByteArray("\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 \xc3\xa9");
+    QTest::newRow("placeholder text") << "%1 of %2" << QByteArray("%1 of %2");
+}
+
+void StbDisplaySystemTest::logLineFormat()
+{
+    QFETCH(QString, message);
+    QFETCH(QByteArray, bytes);
+    page_->frame()->evaluateJavaScript(QStringLiteral("var message = '%1';").arg(message));
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.Log(message)")), QStringLiteral("0"));
+    const QByteArray content = page_->readFile(kLog);
+    QVERIFY2(matchesLines(content, {bytes}), content.constData());
+}
+
+void StbDisplaySystemTest::logSizeLimit_data()
+{
+    QTest::addColumn<int>("sizeBefore");
+    QTest::addColumn<bool>("emptied");
+    QTest::newRow("exactly 1 MiB is kept") << 1048576 << false;
+    QTest::newRow("one byte more is emptied") << 1048577 << true;
+}
+
+void StbDisplaySystemTest::logSizeLimit()
+{
+    QFETCH(int, sizeBefore);
+    QFETCH(bool, emptied);
+    {
+        QFile other(page_->host(kLog));
+        QVERIFY(other.open(QIODevice::WriteOnly | QIODevice::Append));
+        QCOMPARE(other.write(QByteArray(sizeBefore, 'o')), qint64(sizeBefore));
+    }
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.Log('new')")), QStringLiteral("0"));
+    const QByteArray content = page_->readFile(kLog);
+    const QByteArray line = content.mid(emptied ? 0 : sizeBefore);
+    QCOMPARE(content.size(), (emptied ? 0 : sizeBefore) + 12);
+    QVERIFY2(matchesLines(line, {"new"}), line.constData());
+}
+
+void StbDisplaySystemTest::logIsEmptiedAtConstruction()
+{
+    delete StbDisplay::inst_;
+    QVERIFY(page_->writeFile(kLog, "lines of the last run\n"));
+    StbDisplay::instance();
+    page_->publish();
+    QCOMPARE(page_->readFile(kLog), QByteArray());
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.Log('first')")), QStringLiteral("0"));
+    QVERIFY(matchesLines(page_->readFile(kLog), {"first"}));
+}
+
+void StbDisplaySystemTest::logHandlesDoNotOverwriteEachOther()
+{
+    // The legacy display object logs through a handle of its own on the same file.
+    QFile* legacy = KorvelJS::DisplayTools::openLogFile(nullptr);
+    const std::unique_ptr<QFile> guard(legacy);
+    QVERIFY(legacy->isOpen());
+
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.Log('a')")), QStringLiteral("0"));
+    KorvelJS::DisplayTools::writeLogLine(legacy, QStringLiteral("b"));
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.Log('c')")), QStringLiteral("0"));
+    QVERIFY(matchesLines(page_->readFile(kLog), {"a", "b", "c"}));
+
+    // One handle grows the file past the limit, the other empties it; the first one's
+    // next line goes to the new end, not to where it left off.
+    KorvelJS::DisplayTools::writeLogLine(legacy, QString(1048576, QLatin1Char('x')));
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.Log('d')")), QStringLiteral("0"));
+    KorvelJS::DisplayTools::writeLogLine(legacy, QStringLiteral("e"));
+    const QByteArray content = page_->readFile(kLog);
+    QVERIFY2(matchesLines(content, {"d", "e"}), content.left(200).toHex().constData());
+}
+
+void StbDisplaySystemTest::logWithoutFile()
+{
+    delete StbDisplay::inst_;
+    QVERIFY(QDir(page_->host(QStringLiteral("/tmp"))).removeRecursively());
+    StbDisplay::instance();
+    page_->publish();
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.Log('lost')")), QStringLiteral("0"));
+    QVERIFY(!QFile::exists(page_->host(kLog)));
+}
+
+void StbDisplaySystemTest::debugWritesStandardOutput_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("output");
+    QTest::newRow("plain") << "hello" << QByteArray("debughello\n");
+    QTest::newRow("empty") << "" << QByteArray("debug\n");
+    QTest::newRow("UTF-8") << "\u00e9t\u00e9" << QByteArray("debug\xc3\xa9t\xc3\xa9\n");
+}
+
+void StbDisplaySystemTest::debugWritesStandardOutput()
+{
+    QFETCH(QString, message);
+    QFETCH(QByteArray, output);
+    page_->frame()->evaluateJavaScript(QStringLiteral("var message = '%1';").arg(message));
+    StdoutCapture out(page_->host(QStringLiteral("/stdout")));
+    const QString result = page_->js(QStringLiteral("StbDisplay.Debug(message)"));
+    QCOMPARE(out.take(), output);
+    QCOMPARE(result, QStringLiteral("0"));
+    QCOMPARE(page_->readFile(kLog), QByteArray());
+}
+
+void StbDisplaySystemTest::rebootGoesThroughTheShell_data()
+{
+    QTest::addColumn<int>("shellResult");
+    QTest::newRow("shell succeeds") << 0;
+    QTest::newRow("shell fails, still 0") << 127;
+}
+
+void StbDisplaySystemTest::rebootGoesThroughTheShell()
+{
+    QFETCH(int, shellResult);
+    g_shellResult = shellResult;
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.Reboot()")), QStringLiteral("0"));
+    QCOMPARE(g_shellCommands, QByteArrayList{"reboot"});
+    QCOMPARE(DisplayTestPage::journal(), QStringList());
+}
+
+void StbDisplaySystemTest::exitToMenuEmits_data()
+{
+    QTest::addColumn<bool>("deleteInReceiver");
+    QTest::newRow("receiver keeps the object") << false;
+    QTest::newRow("receiver deletes the object") << true;
+}
+
+void StbDisplaySystemTest::exitToMenuEmits()
+{
+    QFETCH(bool, deleteInReceiver);
+    StbDisplay* display = StbDisplay::inst_;
+    QSignalSpy spy(display, &StbDisplay::ExitToMenuSignal);
+    int received = 0;
+    // The plug-in's shutdown runs within the emission, as the default connection does.
+    connect(display, &StbDisplay::ExitToMenuSignal, this, [&] {
+        ++received;
+        if (deleteInReceiver)
+            delete StbDisplay::inst_;
+    });
+    const QString result = page_->js(QStringLiteral("StbDisplay.ExitToMenu()"));
+    QCOMPARE(received, 1);
+    QCOMPARE(StbDisplay::inst_ == nullptr, deleteInReceiver);
+    if (!deleteInReceiver) {
+        QCOMPARE(result, QStringLiteral("0"));
+        QCOMPARE(spy.count(), 1);
+    }
+}
+
+void StbDisplaySystemTest::upgradeFirmware_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("forced");
+    QTest::addColumn<QString>("journal");
+    QTest::newRow("url") << "http://fw.example/img.bin" << 0
+                         << R"(KVL_UpgradeFirmware("http://fw.example/img.bin") = 0)";
+    QTest::newRow("url in UTF-8") << "http://fw/\u00e9.bin" << 0
+                                  << "KVL_UpgradeFirmware(\"http://fw/\u00e9.bin\") = 0";
+    QTest::newRow("library refuses, still 0") << "" << 0 << R"(KVL_UpgradeFirmware("") = -1)";
+    QTest::newRow("forced failure, still 0") << "http://x" << -5
+                                             << R"(KVL_UpgradeFirmware("http://x") = -5)";
+}
+
+void StbDisplaySystemTest::upgradeFirmware()
+{
+    QFETCH(QString, url);
+    QFETCH(int, forced);
+    QFETCH(QString, journal);
+    if (forced)
+        QVERIFY(kvlemu::forceResult("KVL_UpgradeFirmware", forced));
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.UpgradeFirmware('%1')").arg(url)),
+             QStringLiteral("0"));
+    QCOMPARE(DisplayTestPage::journal(), QStringList{journal});
+}
+
+void StbDisplaySystemTest::keyEventPeriodGoesOnUnchanged_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<int>("ms");
+    QTest::newRow("period") << "150" << 150;
+    QTest::newRow("zero") << "0" << 0;
+    QTest::newRow("negative") << "-20" << -20;
+    QTest::newRow("text") << "'250'" << 250;
+}
+
+void StbDisplaySystemTest::keyEventPeriodGoesOnUnchanged()
+{
+    QFETCH(QString, argument);
+    QFETCH(int, ms);
+    QSignalSpy spy(StbDisplay::inst_, &StbDisplay::keyDelayChanged);
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.SetKeyEventPeriod(%1)").arg(argument)),
+             QStringLiteral("0"));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.first().first().toInt(), ms);
+}
+
+void StbDisplaySystemTest::html5LocalStorage()
+{
+    QWebSettings* settings = QWebSettings::globalSettings();
+    settings->setLocalStoragePath(QStringLiteral("/nowhere/before"));
+    KorvelStbBrowser::debug_level = 1;
+
+    MessageCapture::messages.clear();
+    {
+        MessageCapture capture;
+        QCOMPARE(page_->js(QStringLiteral("StbDisplay.EnableHtml5LocalStorage(true)")),
+                 QStringLiteral("0"));
+    }
+    QVERIFY(settings->testAttribute(QWebSettings::LocalStorageEnabled));
+    const QString storage = page_->host(QStringLiteral("/home/user/config/html5localstorage"));
+    QCOMPARE(settings->localStoragePath(), storage);
+    QVERIFY(!QFileInfo::exists(storage));
+
+    {
+        MessageCapture capture;
+        QCOMPARE(page_->js(QStringLiteral("StbDisplay.EnableHtml5LocalStorage(false)")),
+                 QStringLiteral("0"));
+    }
+    QVERIFY(!settings->testAttribute(QWebSettings::LocalStorageEnabled));
+    QCOMPARE(settings->localStoragePath(), storage);
+    QCOMPARE(MessageCapture::messages, QStringList());
+}
+
+QTEST_MAIN(StbDisplaySystemTest)
+#include "tst_stbdisplaysystem.moc"
