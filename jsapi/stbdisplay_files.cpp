@@ -99,7 +99,8 @@ QVariantMap StbDisplay::ExecBlocking(const QString& cmd, const QString& args)
     // Nothing is ever written to it; a script that reads its input gets end of file.
     process.closeWriteChannel();
     process.waitForFinished(-1);
-    const int exitCode = process.exitCode();
+    // A program that never ran has no exit code of its own.
+    const int exitCode = process.error() == QProcess::FailedToStart ? 0 : process.exitCode();
     qWarning() << exitCode;
 
     return {{QStringLiteral("status"), QStringLiteral("OK")},

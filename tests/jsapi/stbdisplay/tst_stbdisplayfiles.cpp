@@ -208,6 +208,8 @@ bool StbDisplayFilesTest::makeScripts()
         {"quo\"te", script("echo quote"), kExecutable},
         {"\xd1\x81\xd0\xba\xd1\x80\xd0\xb8\xd0\xbf\xd1\x82", script("echo cyr"), kExecutable},
         {"notexec", script("echo no"), QFile::ReadOwner | QFile::WriteOwner},
+        {".hidden", script("touch '" + QFile::encodeName(marker) + "hidden'"), kExecutable},
+        {"noprogram", QByteArray("\x01\x02\x03 no program\n"), kExecutable},
         {"adir/x", script("touch '" + QFile::encodeName(marker) + "adir'"), kExecutable},
     };
     for (const auto& entry : entries) {
@@ -264,6 +266,8 @@ void StbDisplayFilesTest::execBlocking_data()
     QTest::newRow("name with a quotation mark") << "quo\"te" << "" << ok(0, R"(["quote"])", "[]") << 0;
     QTest::newRow("non-ASCII name") << "\u0441\u043a\u0440\u0438\u043f\u0442" << ""
                                     << ok(0, R"(["cyr"])", "[]") << 0;
+    QTest::newRow("cannot be started, still OK")
+        << "noprogram" << "" << ok(0, "[]", "[]") << 0;
     QTest::newRow("link to a script inside") << "inlink" << "" << ok(3, R"(["out"])", R"(["err"])") << 3;
 
     const QString noFile = QStringLiteral(": No such file in /sdk/custom_scripts/");
@@ -272,6 +276,7 @@ void StbDisplayFilesTest::execBlocking_data()
     QTest::newRow("empty name") << "" << "" << failed("40", noFile) << -1;
     QTest::newRow("path separator") << "adir/x" << "" << failed("40", "adir/x" + noFile) << -1;
     QTest::newRow("parent path") << "../escape" << "" << failed("40", "../escape" + noFile) << -1;
+    QTest::newRow("hidden entry") << ".hidden" << "" << failed("40", ".hidden" + noFile) << -1;
     QTest::newRow("broken link") << "broken" << "" << failed("40", "broken" + noFile) << -1;
     QTest::newRow("link leading out") << "outlink" << "" << failed("40", "outlink" + noFile) << -1;
     QTest::newRow("not executable") << "notexec" << ""
