@@ -242,6 +242,19 @@ bool setRecordingState(KVL_ID recording, int32_t state)
     return true;
 }
 
+void putRecording(const KVL_RecordInfo& record)
+{
+    Device& d = device();
+    std::lock_guard<std::mutex> lock(d.mutex);
+    if (KVL_RecordInfo* existing = d.state.recording(record.id)) {
+        *existing = record;
+        return;
+    }
+    d.state.recordings.push_back(std::make_unique<KVL_RecordInfo>(record));
+    if (record.id >= d.state.nextRecordingId && record.id < INT32_MAX)
+        d.state.nextRecordingId = record.id + 1;
+}
+
 KVL_TrackInfo track(int32_t id, const char* descr, int32_t supported, int32_t encoding)
 {
     KVL_TrackInfo info = {};

@@ -131,6 +131,10 @@ void setOutportsEnabled(int enabled);
 bool setPlayerTracks(KVL_ID player, TrackKind kind, const std::vector<KVL_TrackInfo>& tracks);
 bool setPlayerMulticast(KVL_ID player, const char* ipPort, int state);
 bool setRecordingState(KVL_ID recording, int32_t state);
+// Puts in a recording exactly as given, byte for byte, text fields that fill their
+// field without a NUL included (a real library might hand those out): replaces the
+// recording with the same id, or adds it at the end.
+void putRecording(const KVL_RecordInfo& record);
 
 // A track record with its text cut to the field.
 KVL_TrackInfo track(int32_t id, const char* descr, int32_t supported = 1, int32_t encoding = 0);
