@@ -17,18 +17,21 @@ constexpr double kDateRangeMs = 8.64e15;
 QDateTime fromDateText(const QString& text)
 {
     static const QRegularExpression form(QStringLiteral(
-        "^[A-Z][a-z]{2} ([A-Z][a-z]{2} \\d{2} \\d{4}) (\\d{2}:\\d{2}:\\d{2}) "
+        "^[A-Z][a-z]{2} ([A-Z][a-z]{2}) (\\d{2}) (-?\\d{4,}) (\\d{2}:\\d{2}:\\d{2}) "
         "GMT([+-])(\\d{2})(\\d{2}) \\([^)]*\\)$"));
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch())
         return QDateTime();
     const QLocale c = QLocale::c();
-    const QDate date = c.toDate(match.captured(1), QStringLiteral("MMM dd yyyy"));
-    const QTime time = c.toTime(match.captured(2), QStringLiteral("HH:mm:ss"));
+    int month = 1;
+    while (month <= 12 && c.monthName(month, QLocale::ShortFormat) != match.capturedRef(1))
+        ++month;
+    const QDate date(match.capturedRef(3).toInt(), month, match.capturedRef(2).toInt());
+    const QTime time = c.toTime(match.captured(4), QStringLiteral("HH:mm:ss"));
     if (!date.isValid() || !time.isValid())
         return QDateTime();
-    const int offset = (match.captured(4).toInt() * 60 + match.captured(5).toInt()) * 60;
-    const int sign = match.captured(3) == QLatin1String("-") ? -1 : 1;
+    const int sign = match.capturedRef(5) == QLatin1String("-") ? -1 : 1;
+    const int offset = (match.capturedRef(6).toInt() * 60 + match.capturedRef(7).toInt()) * 60;
     return QDateTime(date, time, Qt::OffsetFromUTC, sign * offset).toUTC();
 }
 
