@@ -70,7 +70,8 @@ public slots:
     int SetChromaKey(int color);
     int GetChromaKey();
     // A list of texts, not of variants: the bridge crashes converting an invalid Date
-    // inside a variant list, while each entry's text converts to int as a variant would.
+    // inside a variant list. Each entry arrives as its text and converts as that text
+    // in a variant would, so whole numbers and texts keep their value.
     int SetOrder(const QStringList& order);
     QVariant GetOrder();
     QString GetBootParamValue(const QString& key);
