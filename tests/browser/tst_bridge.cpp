@@ -24,6 +24,8 @@ private slots:
 
     void objectsInTheMainFrameOnly();
     void burstArrivesInOrder();
+    void eachCallbackReachesThePage_data();
+    void eachCallbackReachesThePage();
     void noHandlerStillRecordsAndRunsTheScript();
     void throwingHandlerStopsNothing();
     void newPageStartsWithoutHandler();
@@ -93,6 +95,29 @@ void BridgeTest::burstArrivesInOrder()
     QTRY_COMPARE_WITH_TIMEOUT(js("return got.length;").toInt(), count, 30000);
     QCOMPARE(js("for (var i = 0; i < got.length; ++i) if (got[i] !== i + ':144') return i; return -1;").toInt(),
              -1);
+}
+
+void BridgeTest::eachCallbackReachesThePage_data()
+{
+    QTest::addColumn<int>("event"); // 0: the shared recordings callback
+    QTest::addColumn<QString>("pair");
+    QTest::newRow("HDMI") << 144 << "5:144";
+    QTest::newRow("boot parameters synced") << 137 << "5:137";
+    QTest::newRow("recordings") << 0 << "5:139";
+}
+
+void BridgeTest::eachCallbackReachesThePage()
+{
+    QFETCH(int, event);
+    QFETCH(QString, pair);
+    load("<html><body><script>var got = [];"
+         "StbMedia.SetEventCallback(function(v, t) { got.push(v + ':' + t); });</script></body></html>");
+    if (event)
+        kvlemu::fireEvent(-128, event, 5);
+    else
+        kvlemu::fireRecordsCallback(5);
+    kvlemu::waitIdle();
+    QTRY_COMPARE(js("return got.join();").toString(), pair);
 }
 
 void BridgeTest::noHandlerStillRecordsAndRunsTheScript()
