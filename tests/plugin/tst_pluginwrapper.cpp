@@ -84,6 +84,7 @@ private slots:
     void splash_data();
     void splash();
     void f1ExitsOnceThenSwallowsKeys();
+    void pageExitsToMenu();
 
 private:
     void writeFile(const QString& boxPath, const QByteArray& content);
@@ -366,5 +367,25 @@ void PluginWrapperTest::f1ExitsOnceThenSwallowsKeys()
     QCOMPARE(pageKeys(), 1);
 }
 
+void PluginWrapperTest::pageExitsToMenu()
+{
+    writeManifest("<size type=\"resolution\" width=\"1920\" height=\"1080\"/>");
+    QVERIFY(start());
+    browser()->setHtml("<html><body><script>var keys = 0;"
+                       "document.onkeydown = function() { ++keys; };</script></body></html>");
+    QSignalSpy exits(instance_, SIGNAL(exit()));
+    // The exit request is delivered within the call: exit() has gone out before it returns.
+    const QVariant result = browser()->page()->mainFrame()->evaluateJavaScript(
+        "var r = StbDisplay.ExitToMenu(); r");
+    QCOMPARE(result.toInt(), 0);
+    QCOMPARE(exits.count(), 1);
+    QTest::keyClick(browser(), Qt::Key_A);
+    QCOMPARE(browser()->page()->mainFrame()->evaluateJavaScript("keys").toInt(), 0);
+    // Asking again emits again; the host deletes the object once.
+    browser()->page()->mainFrame()->evaluateJavaScript("StbDisplay.ExitToMenu()");
+    QCOMPARE(exits.count(), 2);
+}
+
 QTEST_MAIN(PluginWrapperTest)
 #include "tst_pluginwrapper.moc"
+
