@@ -1,0 +1,22 @@
+#ifndef JSONTEXT_H
+#define JSONTEXT_H
+
+#include <QString>
+
+namespace KorvelJSDeprecated {
+
+// The legacy objects answer with JSON text built from fixed templates. Whatever text
+// goes into a template goes through here, so that every answer parses.
+namespace JsonText {
+
+// The contents of a JSON string holding text (without the enclosing quotes): a
+// quotation mark and a backslash escaped with a backslash, every character below
+// U+0020 and the line and paragraph separators as \uXXXX. The separators are legal in
+// JSON but end a JavaScript string literal in older engines, which portals use to read
+// these answers. Everything else stays as it is.
+QString escaped(const QString& text);
+
+} // namespace JsonText
+} // namespace KorvelJSDeprecated
+
+#endif

@@ -1,0 +1,144 @@
+// stb_display: construction, graphics plane, chroma key, layouts, output state and
+// boot parameters.
+
+#include "stb_display.h"
+
+#include "common/other/jsapitracer.h"
+#include "jsapi/displaytools.h"
+#include "jsapi/stbapi.h"
+
+#include <QFile>
+
+namespace KorvelJSDeprecated {
+
+namespace DisplayTools = KorvelJS::DisplayTools;
+
+stb_display::stb_display()
+    : QObject(nullptr)
+    , logFile_(DisplayTools::openLogFile(this))
+{
+}
+
+stb_display::~stb_display()
+{
+    logFile_->close();
+}
+
+int stb_display::setGraphicsViewport(int x, int y, int width, int height)
+{
+    JsApiTracer::TRACE(QStringLiteral("stb_display.setGraphicsViewport(%1, %2, %3, %4)")
+                           .arg(x)
+                           .arg(y)
+                           .arg(width)
+                           .arg(height));
+    const KVL_Rect rect{x, y, width, height};
+    return KVL_SetGraphicsViewport(&rect);
+}
+
+QString stb_display::getGraphicsViewport()
+{
+    JsApiTracer::TRACE(QStringLiteral("stb_display.getGraphicsViewport()"));
+    KVL_Rect rect{};
+    if (KVL_GetGraphicsViewport(&rect) == KVL_ERR_INVALID_ID)
+        return QStringLiteral("{\"errordescr\":\"Invalid Id\"}");
+    return QStringLiteral("{\"x\":\"%1\",\"y\":\"%2\",\"width\":\"%3\",\"height\":\"%4\"}")
+        .arg(QString::number(rect.x), QString::number(rect.y), QString::number(rect.width),
+             QString::number(rect.height));
+}
+
+int stb_display::setGraphicsVisible(int visible)
+{
+    JsApiTracer::TRACE(QStringLiteral("stb_display.setGraphicsVisible(%1)").arg(visible));
+    return KVL_SetGraphicsVisible(visible);
+}
+
+int stb_display::isGraphicsVisible()
+{
+    JsApiTracer::TRACE(QStringLiteral("stb_display.isGraphicsVisible()"));
+    return KVL_IsGraphicsVisible();
+}
+
+int stb_display::setAlphaLevel(uint alpha)
+{
+    JsApiTracer::TRACE(QStringLiteral("stb_display.setAlphaLevel(%1)").arg(alpha));
+    return KVL_SetGraphicsAlphaLevel(alpha);
+}
+
+int stb_display::getAlphaLevel()
+{
+    JsApiTracer::TRACE(QStringLiteral("stb_display.getAlphaLevel()"));
+    return KVL_GetGraphicsAlphaLevel();
+}
+
+int stb_display::SetBootParamValue(QString key, QString value)
+{
+    JsApiTracer::TRACE(QStringLiteral("stb_display.SetBootParamValue(%1, %2)").arg(key, value));
+    if (key == QLatin1String("dfbres"))
+        return DisplayTools::setDfbres(value);
+    return 1;
+}
+
+QString stb_display::GetBootParamValue(QString key)
+{
+    JsApiTracer::TRACE(QStringLiteral("stb_display.GetBootParamValue(%1)").arg(key));
+    return DisplayTools::bootParamValue(key);
+}
+
+int stb_display::SyncBootParams()
+{
+    JsApiTracer::TRACE(QStringLiteral("stb_display.SyncBootParams()"));
+    KVL_SyncBootParams();
+    return 0;
+}
+
+int stb_display::setChromaKey(int color)
+{
+    JsApiTracer::TRACE(QStringLiteral("stb_display.setChromaKey(%1)").arg(color));
+    return KVL_SetChromaKey(DisplayTools::chromaKeyFromColor(color));
+}
+
+int stb_display::getChromaKey()
+{
+    JsApiTracer::TRACE(QStringLiteral("stb_display.getChromaKey()"));
+    KVL_ChromaKey key{};
+    KVL_GetChromaKey(&key);
+    return DisplayTools::colorFromChromaKey(key);
+}
+
+int stb_display::isChromaKeyEnable()
+{
+    JsApiTracer::TRACE(QStringLiteral("stb_display.isChromaKeyEnable()"));
+    return KVL_IsChromaKeyEnable();
+}
+
+int stb_display::setChromaKeyEnable(int enable)
+{
+    JsApiTracer::TRACE(QStringLiteral("stb_display.setChromaKeyEnable(%1)").arg(enable));
+    return KVL_SetChromaKeyEnable(enable);
+}
+
+int stb_display::setCurrentRMLayout(int layout)
+{
+    JsApiTracer::TRACE(QStringLiteral("stb_display.setCurrentRMLayout(%1)").arg(layout));
+    return KVL_SetCurrentLayout(layout);
+}
+
+int stb_display::getCurrentRMLayout()
+{
+    JsApiTracer::TRACE(QStringLiteral("stb_display.getCurrentRMLayout()"));
+    return KVL_GetCurrentLayout();
+}
+
+int stb_display::switchToNextRMLayout()
+{
+    JsApiTracer::TRACE(QStringLiteral("stb_display.switchToNextRMLayout()"));
+    return KVL_SwitchToNextLayout();
+}
+
+int stb_display::IsOutportsEnabled()
+{
+    JsApiTracer::TRACE(QStringLiteral("stb_display.IsOutportsEnabled()"));
+    return KVL_IsOutportsEnabled();
+}
+
+} // namespace KorvelJSDeprecated

@@ -1,0 +1,197 @@
+// stb_media: the object, player lifecycle, playback, transport and events.
+
+#include "stb_media.h"
+
+#include "common/other/jsapitracer.h"
+#include "jsapi/stbapi.h"
+#include "jsapi/stbmedia_p.h"
+
+namespace KorvelJSDeprecated {
+
+using KorvelJS::Media::traceText;
+
+// The same handlers as StbMedia's, under the legacy object's own names.
+void statcb(int value) { KorvelJS::statcb(value); }
+void metacb(int value) { KorvelJS::metacb(value); }
+void poscb(int value) { KorvelJS::poscb(value); }
+void audcb(int value) { KorvelJS::audcb(value); }
+void vidcb(int value) { KorvelJS::vidcb(value); }
+void subcb(int value) { KorvelJS::subcb(value); }
+void volcb(int value) { KorvelJS::volcb(value); }
+void zoomcb(int value) { KorvelJS::zoomcb(value); }
+void mutecb(int value) { KorvelJS::mutecb(value); }
+void multcb(int value) { KorvelJS::multcb(value); }
+
+namespace {
+
+struct PlayerEvent
+{
+    int event;
+    KVL_EventCallback handler;
+};
+
+// Ascending native event numbers; no teletext (14, 15) here.
+const PlayerEvent kPlayerEvents[] = {
+    {1, statcb}, {2, metacb}, {3, poscb},  {4, audcb},  {5, vidcb},
+    {6, subcb},  {7, volcb},  {8, zoomcb}, {9, mutecb}, {11, multcb},
+};
+
+} // namespace
+
+stb_media::stb_media()
+    : QObject(nullptr)
+{
+}
+
+stb_media::~stb_media()
+{
+    for (const int id : qAsConst(playerIds_))
+        KVL_ClosePlayer(id);
+}
+
+QString stb_media::getEventHandler()
+{
+    return QString();
+}
+
+void stb_media::setEventHandler(QString handler)
+{
+    emit jsCallback(handler);
+}
+
+void stb_media::setLastEvent(int value, int type)
+{
+    lastEventId_ = value;
+    lastEventType_ = type;
+}
+
+int stb_media::CreatePlayer()
+{
+    JsApiTracer::TRACE(QStringLiteral("stb_media.CreatePlayer()"));
+    const int id = KVL_CreatePlayer();
+    if (id < 0)
+        return id;
+    for (const PlayerEvent& e : kPlayerEvents)
+        KVL_RegisterEventHandler(id, e.event, e.handler);
+    playerIds_.insert(id);
+    return id;
+}
+
+int stb_media::ClosePlayer(int id)
+{
+    JsApiTracer::TRACE(traceText("stb_media.ClosePlayer(%1)", id));
+    playerIds_.remove(id);
+    return KVL_ClosePlayer(id);
+}
+
+int stb_media::GetPlayersCount()
+{
+    JsApiTracer::TRACE(QStringLiteral("stb_media.GetPlayersCount()"));
+    return KVL_GetPlayersCount();
+}
+
+int stb_media::PlayFile(int id, QString path, long long pos, long long duration, double fps,
+                        QString subt)
+{
+    JsApiTracer::TRACE(traceText("stb_media.PlayFile(%1, %2, %3, %4, %5, %6)", id, path, pos,
+                                 duration, fps, subt));
+    const QByteArray file = KorvelJS::Media::storagePath(path).toUtf8();
+    const QByteArray subtitles = subt.toUtf8();
+    return KVL_PlayFile(id, file.constData(), pos, duration, fps, subtitles.constData(), -1, -1,
+                        -1);
+}
+
+int stb_media::PlayStream(int id, QString path)
+{
+    JsApiTracer::TRACE(traceText("stb_media.PlayStream(%1, %2)", id, path));
+    const QByteArray url = path.toUtf8();
+    return KVL_PlayStream(id, url.constData(), -1, -1, -1);
+}
+
+int stb_media::PlayHttp(int id, QString path, QString opt)
+{
+    JsApiTracer::TRACE(traceText("stb_media.PlayHttp(%1, %2, %3)", id, path, opt));
+    const QByteArray url = path.toUtf8();
+    const QByteArray options = opt.toUtf8();
+    return KVL_PlayHttp(id, url.constData(), options.constData(), -1, -1, -1);
+}
+
+int stb_media::PlayRtsp(int id, QString path, int mode)
+{
+    JsApiTracer::TRACE(traceText("stb_media.PlayRtsp(%1, %2, %3)", id, path, mode));
+    const QByteArray url = path.toUtf8();
+    return KVL_PlayRtsp(id, url.constData(), 0, mode, -1, -1, -1);
+}
+
+int stb_media::PlayMagnet(int id, QString magnet, QString name, long long size, long long pos,
+                          long long duration, double fps)
+{
+    JsApiTracer::TRACE(traceText("stb_media.PlayMagnet(%1, %2, %3, %4, %5, %6, %7)", id, magnet,
+                                 name, size, pos, duration, fps));
+    const QByteArray link = magnet.toUtf8();
+    const QByteArray title = name.toUtf8();
+    return KVL_PlayMagnet(id, link.constData(), title.constData(), size, pos, duration, fps, -1,
+                          -1, -1);
+}
+
+int stb_media::Pause(int id)
+{
+    JsApiTracer::TRACE(traceText("stb_media.Pause(%1)", id));
+    return KVL_Pause(id);
+}
+
+int stb_media::Stop(int id)
+{
+    JsApiTracer::TRACE(traceText("stb_media.Stop(%1)", id));
+    return KVL_Stop(id);
+}
+
+int stb_media::Continue(int id)
+{
+    JsApiTracer::TRACE(traceText("stb_media.Continue(%1)", id));
+    return KVL_Continue(id);
+}
+
+int stb_media::NextFrame(int id)
+{
+    JsApiTracer::TRACE(traceText("stb_media.NextFrame(%1)", id));
+    return KVL_NextFrame(id);
+}
+
+int stb_media::SetPosition(int id, long long pos)
+{
+    JsApiTracer::TRACE(traceText("stb_media.SetPosition(%1, %2)", id, pos));
+    return KVL_SetPosition(id, pos);
+}
+
+long long stb_media::GetPosition(int id)
+{
+    JsApiTracer::TRACE(traceText("stb_media.GetPosition(%1)", id));
+    return KVL_GetPosition(id);
+}
+
+long long stb_media::GetDuration(int id)
+{
+    JsApiTracer::TRACE(traceText("stb_media.GetDuration(%1)", id));
+    return KVL_GetDuration(id);
+}
+
+int stb_media::SetSpeed(int id, int speed)
+{
+    JsApiTracer::TRACE(traceText("stb_media.SetSpeed(%1, %2)", id, speed));
+    return KVL_SetSpeed(id, speed);
+}
+
+int stb_media::GetSpeed(int id)
+{
+    JsApiTracer::TRACE(traceText("stb_media.GetSpeed(%1)", id));
+    return KVL_GetSpeed(id);
+}
+
+int stb_media::GetPlayerState(int id)
+{
+    JsApiTracer::TRACE(traceText("stb_media.GetPlayerState(%1)", id));
+    return KVL_GetPlayerState(id);
+}
+
+} // namespace KorvelJSDeprecated

@@ -1,0 +1,101 @@
+// stb_media: track lists and status records, as JSON text.
+
+#include "stb_media.h"
+
+#include "common/other/jsapitracer.h"
+#include "jsapi/stbapi.h"
+#include "jsapi/stbmedia_p.h"
+#include "jsontext.h"
+
+#include <QVariantMap>
+
+namespace KorvelJSDeprecated {
+
+using KorvelJS::Media::traceText;
+using KorvelJS::Media::TrackFields;
+
+namespace {
+
+// The track lists' answer has no blanks; the records' has one on each side of the colon.
+const QString kListInvalidId = QStringLiteral("{\"errordescr\":\"Invalid Id\"}");
+const QString kRecordInvalidId = QStringLiteral("{\"errordescr\" : \"Invalid Id\"}");
+
+// Every entry ends with ",\n", the last one too: older portals read it that way.
+QString trackListText(KorvelJS::Media::TrackListFunction function, int id, TrackFields fields)
+{
+    const KorvelJS::Media::TrackList list = KorvelJS::Media::readTrackList(function, id, fields);
+    if (list.result == KVL_ERR_INVALID_ID)
+        return kListInvalidId;
+
+    QString text = QStringLiteral("[\n");
+    for (const QVariant& entry : list.tracks) {
+        const QVariantMap track = entry.toMap();
+        const QString trackId = QString::number(track.value(QStringLiteral("id")).toInt());
+        const QString descr = JsonText::escaped(track.value(QStringLiteral("descr")).toString());
+        const QString supported =
+            QString::number(track.value(QStringLiteral("supported")).toInt());
+        if (fields == TrackFields::WithEncoding) {
+            text += QStringLiteral(
+                        "{\"id\":\"%1\",\"descr\":\"%2\",\"supported\":\"%3\",\"encoding\":\"%4\"},\n")
+                        .arg(trackId, descr, supported,
+                             QString::number(track.value(QStringLiteral("encoding")).toInt()));
+        } else {
+            text += QStringLiteral("{\"id\":\"%1\",\"descr\":\"%2\",\"supported\":\"%3\"},\n")
+                        .arg(trackId, descr, supported);
+        }
+    }
+    text += QLatin1Char(']');
+    return text;
+}
+
+} // namespace
+
+QString stb_media::GetVideoTrackList(int id)
+{
+    JsApiTracer::TRACE(traceText("stb_media.GetVideoTrackList(%1)", id));
+    return trackListText(KVL_GetVideoTrackList, id, TrackFields::Common);
+}
+
+QString stb_media::GetAudioTrackList(int id)
+{
+    JsApiTracer::TRACE(traceText("stb_media.GetAudioTrackList(%1)", id));
+    return trackListText(KVL_GetAudioTrackList, id, TrackFields::Common);
+}
+
+QString stb_media::GetSubtitleTrackList(int id)
+{
+    JsApiTracer::TRACE(traceText("stb_media.GetSubtitleTrackList(%1)", id));
+    return trackListText(KVL_GetSubtitleTrackList, id, TrackFields::WithEncoding);
+}
+
+QString stb_media::GetPlayerViewPort(int id)
+{
+    JsApiTracer::TRACE(traceText("stb_media.GetPlayerViewPort(%1)", id));
+    KVL_Rect rect = {};
+    if (KVL_GetPlayerViewPort(id, &rect) == KVL_ERR_INVALID_ID)
+        return kRecordInvalidId;
+    return QStringLiteral("{\"x\":\"%1\",\"y\":\"%2\",\"width\":\"%3\",\"height\":\"%4\"}")
+        .arg(QString::number(rect.x), QString::number(rect.y), QString::number(rect.width),
+             QString::number(rect.height));
+}
+
+QString stb_media::GetLastMulticastEvent(int id)
+{
+    JsApiTracer::TRACE(traceText("stb_media.GetLastMulticastEvent(%1)", id));
+    KVL_MulticastEvent event = {};
+    if (KVL_GetLastMulticastEvent(id, &event) == KVL_ERR_INVALID_ID)
+        return kRecordInvalidId;
+    const QVariantMap record = KorvelJS::Media::multicastMap(event);
+    return QStringLiteral("{\"ip_port\":\"%1\",\"state\":\"%2\"}")
+        .arg(JsonText::escaped(record.value(QStringLiteral("ip_port")).toString()),
+             record.value(QStringLiteral("state")).toString());
+}
+
+QString stb_media::getEventDescription()
+{
+    JsApiTracer::TRACE(QStringLiteral("stb_media.getEventDescription()"));
+    return QStringLiteral("{\"id\":\"%1\",\"type\":\"%2\"}")
+        .arg(QString::number(lastEventId_), QString::number(lastEventType_));
+}
+
+} // namespace KorvelJSDeprecated
