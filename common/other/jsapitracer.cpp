@@ -6,10 +6,19 @@
 #include <QDebug>
 #include <QTime>
 
+bool JsApiTracer::enabled()
+{
+    return KorvelStbBrowser::isTracingEnabled();
+}
+
 void JsApiTracer::TRACE(const QString& text)
 {
-    if (!KorvelStbBrowser::isTracingEnabled())
-        return;
+    if (enabled())
+        write(text);
+}
+
+void JsApiTracer::write(const QString& text)
+{
     qDebug() << "[" << QDate::currentDate().toString(Qt::TextDate)
              << QTime::currentTime().toString(Qt::TextDate) << "]" << text;
 }

@@ -40,6 +40,7 @@ private slots:
     void levelFollowsTheFile_data();
     void levelFollowsTheFile();
     void traceLine();
+    void traceTextFromArguments();
 
 private:
     void apply(const QByteArray& action);
@@ -159,6 +160,29 @@ void DebugLevelTest::traceLine()
     const QDateTime known(QDate(2023, 3, 6), QTime(14, 5, 9));
     QCOMPARE(line(known, "StbMedia.Stop(1)"),
              QStringLiteral("[ \"Mon Mar 6 2023\" \"14:05:09\" ] \"StbMedia.Stop(1)\""));
+}
+
+void DebugLevelTest::traceTextFromArguments()
+{
+    auto traced = [] { return g_messages.isEmpty() ? QString() : g_messages.last().section("] ", 1); };
+    KorvelStbBrowser::debug_level = -1;
+    JsApiTracer::TRACE("StbMedia.SetSpeed(%1, %2)", 1, 2);
+    QVERIFY(g_messages.isEmpty());
+
+    KorvelStbBrowser::debug_level = 1;
+    JsApiTracer::TRACE("StbMedia.CreatePlayer()");
+    QCOMPARE(traced(), QStringLiteral("\"StbMedia.CreatePlayer()\""));
+    JsApiTracer::TRACE("StbMedia.SetZoom(%1, %2)", -3, 1.5);
+    QCOMPARE(traced(), QStringLiteral("\"StbMedia.SetZoom(-3, 1.5)\""));
+    JsApiTracer::TRACE("StbMedia.SetPosition(%1, %2)", 7, 5000000000LL);
+    QCOMPARE(traced(), QStringLiteral("\"StbMedia.SetPosition(7, 5000000000)\""));
+    // A text's own markers are not filled in by later arguments.
+    JsApiTracer::TRACE("StbMedia.PlayHttp(%1, %2, %3)", 3, QStringLiteral("a%3b"), QStringLiteral("o"));
+    QCOMPARE(traced(), QStringLiteral("\"StbMedia.PlayHttp(3, a%3b, o)\""));
+    JsApiTracer::TRACE("StbMedia.PlayFile(%1)", QVariant(QStringLiteral("sub.srt")));
+    QCOMPARE(traced(), QStringLiteral("\"StbMedia.PlayFile(sub.srt)\""));
+    JsApiTracer::TRACE("StbMedia.GetFps(%1)", 0.1 + 0.2);
+    QCOMPARE(traced(), QStringLiteral("\"StbMedia.GetFps(%1)\"").arg(0.1 + 0.2));
 }
 
 QTEST_MAIN(DebugLevelTest)
