@@ -5,6 +5,8 @@
 #include "jsapi/stbdisplay.h"
 #include "jsapi/stbmedia.h"
 #include "jsapi/stbpvr.h"
+#include "jsapi/deprecated/stb_display.h"
+#include "jsapi/deprecated/stb_media.h"
 #include "plugin/pluginconfigparser.h"
 #include "stbwebnam.h"
 #include "useragentwebpage.h"
@@ -129,9 +131,10 @@ KorvelStbBrowser::KorvelStbBrowser(QWidget* parent)
     media_ = KorvelJS::StbMedia::instance();
     display_ = KorvelJS::StbDisplay::instance();
     pvr_ = KorvelJS::StbPVR::instance();
+    legacyMedia_ = new KorvelJSDeprecated::stb_media;
+    legacyDisplay_ = new KorvelJSDeprecated::stb_display;
     deletionGuard_ = new DeletionGuard(this);
-    for (QObject* object : {static_cast<QObject*>(media_), static_cast<QObject*>(display_),
-                            static_cast<QObject*>(pvr_)})
+    for (QObject* object : std::initializer_list<QObject*>{media_, display_, pvr_, legacyMedia_, legacyDisplay_})
         object->installEventFilter(deletionGuard_);
 
     setPage(new UserAgentWebPage(this));
@@ -151,6 +154,7 @@ KorvelStbBrowser::KorvelStbBrowser(QWidget* parent)
     connect(page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
             &KorvelStbBrowser::populateJavaScriptWindowObject);
     connect(media_, &KorvelJS::StbMedia::jsCallback, this, &KorvelStbBrowser::setJsCallback);
+    connect(legacyMedia_, &KorvelJSDeprecated::stb_media::jsCallback, this, &KorvelStbBrowser::setJsCallback);
     connect(this, &QWebView::loadFinished, this, &KorvelStbBrowser::pageLoaded);
     connect(this, &QWebView::loadProgress, this, &KorvelStbBrowser::onLoadProgress);
 
@@ -176,6 +180,8 @@ KorvelStbBrowser::~KorvelStbBrowser()
     KorvelJS::StbDisplay::inst_ = nullptr;
     delete pvr_;
     KorvelJS::StbPVR::_inst = nullptr;
+    delete legacyMedia_;
+    delete legacyDisplay_;
 }
 
 void KorvelStbBrowser::populateJavaScriptWindowObject()
@@ -184,6 +190,8 @@ void KorvelStbBrowser::populateJavaScriptWindowObject()
     frame->addToJavaScriptWindowObject(QStringLiteral("StbMedia"), media_);
     frame->addToJavaScriptWindowObject(QStringLiteral("StbDisplay"), display_);
     frame->addToJavaScriptWindowObject(QStringLiteral("StbPVR"), pvr_);
+    frame->addToJavaScriptWindowObject(QStringLiteral("stb_media"), legacyMedia_);
+    frame->addToJavaScriptWindowObject(QStringLiteral("stb_display"), legacyDisplay_);
     // The engine hands every document the same wrapper of an object, with what the
     // last document put on it: a new page starts without the old page's handler.
     frame->evaluateJavaScript(QStringLiteral("StbMedia.eventCallback = undefined;"));
@@ -194,6 +202,7 @@ void KorvelStbBrowser::populateJavaScriptWindowObject()
 void KorvelStbBrowser::evaluateEvent(int value, int type)
 {
     media_->setLastEvent(value, type);
+    legacyMedia_->setLastEvent(value, type);
     QWebFrame* frame = page()->mainFrame();
     frame->evaluateJavaScript(
         QStringLiteral("if (typeof StbMedia.eventCallback != 'undefined') StbMedia.eventCallback(%1, %2);")

@@ -16,6 +16,10 @@ class StbDisplay;
 class StbMedia;
 class StbPVR;
 } // namespace KorvelJS
+namespace KorvelJSDeprecated {
+class stb_display;
+class stb_media;
+} // namespace KorvelJSDeprecated
 
 // The full-screen web view that shows the operator's portal: page loading with
 // a watchdog, retries and an error page, key-repeat filtering and service keys.
@@ -57,6 +61,8 @@ private:
     KorvelJS::StbMedia* media_ = nullptr;
     KorvelJS::StbDisplay* display_ = nullptr;
     KorvelJS::StbPVR* pvr_ = nullptr;
+    KorvelJSDeprecated::stb_media* legacyMedia_ = nullptr;
+    KorvelJSDeprecated::stb_display* legacyDisplay_ = nullptr;
     // Refuses the deletion a page can ask for (deleteLater) of the objects it sees.
     QObject* deletionGuard_ = nullptr;
     QString callbackScript_;

@@ -31,6 +31,7 @@ private slots:
     void newPageStartsWithoutHandler();
     void pageCannotDeleteObjects_data();
     void pageCannotDeleteObjects();
+    void legacyOnEventReplacesTheScript();
 
 private:
     QVariant js(const QString& script)
@@ -78,9 +79,9 @@ void BridgeTest::cleanup()
 void BridgeTest::objectsInTheMainFrameOnly()
 {
     load("<html><head><script>var early = [typeof StbMedia, typeof StbDisplay, typeof StbPVR,"
-         " typeof StbMedia.SetEventCallback].join();</script></head>"
+         " typeof stb_media, typeof stb_display, typeof StbMedia.SetEventCallback].join();</script></head>"
          "<body><iframe src=\"about:blank\"></iframe></body></html>");
-    QCOMPARE(js("return early;").toString(), QStringLiteral("object,object,object,function"));
+    QCOMPARE(js("return early;").toString(), QStringLiteral("object,object,object,object,object,function"));
     QCOMPARE(js("return typeof window.frames[0].StbMedia;").toString(), QStringLiteral("undefined"));
     QCOMPARE(js("StbMedia.SetEventCallback(function() {}); return typeof StbMedia.eventCallback;").toString(),
              QStringLiteral("function"));
@@ -156,26 +157,40 @@ void BridgeTest::pageCannotDeleteObjects_data()
     QTest::newRow("StbMedia") << "StbMedia";
     QTest::newRow("StbDisplay") << "StbDisplay";
     QTest::newRow("StbPVR") << "StbPVR";
+    QTest::newRow("stb_media") << "stb_media";
+    QTest::newRow("stb_display") << "stb_display";
 }
 
 void BridgeTest::pageCannotDeleteObjects()
 {
     QFETCH(QString, name);
     load("<html><body></body></html>");
-    QPointer<QObject> objects[] = {KorvelJS::StbMedia::inst_, KorvelJS::StbDisplay::inst_,
-                                   KorvelJS::StbPVR::_inst};
+    QPointer<QObject> singletons[] = {KorvelJS::StbMedia::inst_, KorvelJS::StbDisplay::inst_,
+                                      KorvelJS::StbPVR::_inst};
     QCOMPARE(js("return typeof " + name + ".deleteLater;").toString(), QStringLiteral("function"));
     js(name + ".deleteLater();");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QTest::qWait(50);
-    for (const QPointer<QObject>& object : objects)
+    // A deleted object's members throw when the page touches them.
+    QCOMPARE(js("return String(" + name + ".objectName);").toString(), QString());
+    for (const QPointer<QObject>& object : singletons)
         QVERIFY(object);
-    QCOMPARE(js("return typeof " + name + ";").toString(), QStringLiteral("object"));
     // The view still tears everything down itself.
     delete view_;
     view_ = nullptr;
-    for (const QPointer<QObject>& object : objects)
+    for (const QPointer<QObject>& object : singletons)
         QVERIFY(!object);
+}
+
+void BridgeTest::legacyOnEventReplacesTheScript()
+{
+    load("<html><body><script>var a = 0, b = 0; StbMedia.onEvent = 'a++';</script></body></html>");
+    fireHdmi(1);
+    QTRY_COMPARE(js("return a;").toInt(), 1);
+    js("stb_media.onEvent = 'b++';");
+    fireHdmi(1);
+    QTRY_COMPARE(js("return b;").toInt(), 1);
+    QCOMPARE(js("return a;").toInt(), 1);
 }
 
 QTEST_MAIN(BridgeTest)
