@@ -1,0 +1,295 @@
+#ifndef LEGACYPAGE_H
+#define LEGACYPAGE_H
+
+// What every test of the legacy objects needs: a box root of its own (with the /tmp
+// every box has), a fresh emulated device, stb_media and stb_display published in a
+// real page as the browser view publishes them, event delivery as the view does it,
+// and the page's view of results, trace lines and standard output.
+
+#include "browser/eventnotifier.h"
+#include "browser/korvelstbbrowser.h"
+#include "common/other/boxsystem.h"
+#include "jsapi/deprecated/stb_display.h"
+#include "jsapi/deprecated/stb_media.h"
+#include "stbapi_control.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebFrame>
+#include <QWebView>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+class LegacyPage
+{
+public:
+    // The root is set and the device reset before the objects exist, so they see the
+    // fresh device and open their log file there.
+    LegacyPage()
+    {
+        Common::BoxSystem::setRoot(root_.path());
+        QDir(root_.path()).mkpath(QStringLiteral("tmp"));
+        kvlemu::reset();
+        media_ = std::make_unique<KorvelJSDeprecated::stb_media>();
+        display_ = std::make_unique<KorvelJSDeprecated::stb_display>();
+        view_ = std::make_unique<QWebView>();
+        view_->setHtml(QStringLiteral("<html><body></body></html>"));
+        publish();
+        // As the browser view delivers a pair: the last event first, then the page.
+        QObject::connect(EventNotifier::instance(), &EventNotifier::eventOccured, view_.get(),
+                         [this](int value, int type) {
+                             if (media_)
+                                 media_->setLastEvent(value, type);
+                             frame()->evaluateJavaScript(
+                                 QStringLiteral("pairs.push([%1, %2]);").arg(value).arg(type));
+                         },
+                         Qt::QueuedConnection);
+        kvlemu::clearJournal();
+    }
+
+    ~LegacyPage()
+    {
+        view_.reset();
+        media_.reset();
+        display_.reset();
+        KorvelStbBrowser::debug_level = -1;
+        kvlemu::reset();
+        Common::BoxSystem::setRoot(QString());
+    }
+
+    bool isValid() const { return root_.isValid(); }
+
+    KorvelJSDeprecated::stb_media* media() const { return media_.get(); }
+    KorvelJSDeprecated::stb_display* display() const { return display_.get(); }
+    // Deletes the media object as the browser view does at its end.
+    void deleteMedia() { media_.reset(); }
+
+    void publish()
+    {
+        if (media_)
+            frame()->addToJavaScriptWindowObject(QStringLiteral("stb_media"), media_.get());
+        frame()->addToJavaScriptWindowObject(QStringLiteral("stb_display"), display_.get());
+        frame()->evaluateJavaScript(QStringLiteral("var pairs = [];"));
+    }
+
+    // Publishes a further object, such as a current twin.
+    void publish(const QString& name, QObject* object)
+    {
+        frame()->addToJavaScriptWindowObject(name, object);
+    }
+
+    // The type of the expression's value and the value: "number 0", "string [\n]",
+    // or "threw: " and the error.
+    QString typed(const QString& expression)
+    {
+        return run(QStringLiteral("return typeof r + ' ' + (typeof r == 'string' ? r : "
+                                  "JSON.stringify(r));"),
+                   expression);
+    }
+
+    // The expression's value as JSON text, or "threw: " and the error.
+    QString js(const QString& expression)
+    {
+        return run(QStringLiteral("return r === undefined ? 'undefined' : JSON.stringify(r);"),
+                   expression);
+    }
+
+    // The page's own JSON reader over the text the expression gives, with the trailing
+    // comma of a listing taken out; what it read, as JSON text.
+    QString parsed(const QString& expression)
+    {
+        return run(QStringLiteral("return JSON.stringify(JSON.parse(withoutTrailingComma(r)));"),
+                   expression);
+    }
+
+    // Event pairs the page received so far, as JSON.
+    QString pairs() { return js(QStringLiteral("pairs")); }
+
+    // Delivers what the library and the GUI thread have posted so far.
+    static void deliverEvents()
+    {
+        kvlemu::waitIdle();
+        QCoreApplication::processEvents();
+    }
+
+    QWebFrame* frame() const { return view_->page()->mainFrame(); }
+
+    QString host(const QString& boxPath) const { return Common::BoxSystem::path(boxPath); }
+
+    bool writeFile(const QString& boxPath, const QByteArray& content)
+    {
+        const QString path = host(boxPath);
+        if (!QDir().mkpath(QFileInfo(path).path()))
+            return false;
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && file.write(content) == content.size();
+    }
+
+    QByteArray readFile(const QString& boxPath) const
+    {
+        QFile file(host(boxPath));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    static QStringList journal()
+    {
+        QStringList lines;
+        for (const std::string& line : kvlemu::journal())
+            lines << QString::fromStdString(line);
+        return lines;
+    }
+
+    // The text without the comma that ends a listing's last entry.
+    static QString withoutTrailingComma(QString text)
+    {
+        if (text.endsWith(QLatin1String(",\n]")))
+            text.remove(text.size() - 3, 1);
+        return text;
+    }
+
+    // True when the text, its listing comma taken out, is one JSON document.
+    static bool isJson(const QString& text)
+    {
+        QJsonParseError error{};
+        QJsonDocument::fromJson(withoutTrailingComma(text).toUtf8(), &error);
+        return error.error == QJsonParseError::NoError;
+    }
+
+private:
+    QString run(const QString& tail, const QString& expression)
+    {
+        const QString script =
+            QStringLiteral("(function() { function withoutTrailingComma(t) {"
+                           " return t.replace(/,\\n\\]$/, '\\n]'); }"
+                           " try { var r = (%1); %2 } catch (e) { return 'threw: ' + e; } })()")
+                .arg(expression, tail);
+        return frame()->evaluateJavaScript(script).toString();
+    }
+
+    QTemporaryDir root_;
+    std::unique_ptr<KorvelJSDeprecated::stb_media> media_;
+    std::unique_ptr<KorvelJSDeprecated::stb_display> display_;
+    std::unique_ptr<QWebView> view_;
+};
+
+// The trace texts written while it lives, in order; other messages are kept apart.
+class TraceCapture
+{
+public:
+    TraceCapture()
+    {
+        traces().clear();
+        others().clear();
+        KorvelStbBrowser::debug_level = 1;
+        previous_ = qInstallMessageHandler(&TraceCapture::handler);
+    }
+    ~TraceCapture() { stop(); }
+
+    void stop()
+    {
+        if (!active_)
+            return;
+        active_ = false;
+        qInstallMessageHandler(previous_);
+        KorvelStbBrowser::debug_level = -1;
+    }
+
+    // The texts of the trace lines, as the tracer was handed them.
+    static QStringList& traces()
+    {
+        static QStringList list;
+        return list;
+    }
+    static QStringList& others()
+    {
+        static QStringList list;
+        return list;
+    }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        static const QRegularExpression line(
+            QStringLiteral("^\\[ \"[^\"]+\" \"\\d\\d:\\d\\d:\\d\\d\" \\] (\".*\")$"),
+            QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch match = line.match(message);
+        if (type == QtDebugMsg && match.hasMatch())
+            traces() << match.captured(1);
+        else
+            others() << message;
+    }
+
+    QtMessageHandler previous_ = nullptr;
+    bool active_ = true;
+};
+
+// A text as a trace line shows it: quoted as the debug stream quotes it.
+inline QString quotedTrace(const QString& text)
+{
+    QString quoted;
+    QDebug(&quoted) << text;
+    if (quoted.endsWith(QLatin1Char(' ')))
+        quoted.chop(1);
+    return quoted;
+}
+
+inline QStringList quotedTraces(const QStringList& texts)
+{
+    QStringList quoted;
+    for (const QString& text : texts)
+        quoted << quotedTrace(text);
+    return quoted;
+}
+
+// Standard output of the process, sent to a file while it lives.
+class StdoutCapture
+{
+public:
+    explicit StdoutCapture(const QString& path)
+        : path_(path)
+    {
+        std::fflush(stdout);
+        saved_ = ::dup(STDOUT_FILENO);
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, STDOUT_FILENO);
+        ::close(fd);
+    }
+    ~StdoutCapture() { restore(); }
+
+    QByteArray take()
+    {
+        restore();
+        QFile file(path_);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    void restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stdout);
+        ::dup2(saved_, STDOUT_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+
+    QString path_;
+    int saved_ = -1;
+};
+
+#endif
