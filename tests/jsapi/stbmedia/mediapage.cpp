@@ -46,6 +46,11 @@ void MediaPage::restart()
 {
     delete media_;
     media_ = KorvelJS::StbMedia::instance();
+    reload();
+}
+
+void MediaPage::reload()
+{
     view_->setHtml(QStringLiteral("<html><body></body></html>"));
     publish();
 }

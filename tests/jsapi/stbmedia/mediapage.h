@@ -29,6 +29,8 @@ public:
 
     // Deletes the object and makes a new one, as a restart of the plug-in does.
     void restart();
+    // A new document with the same object in it.
+    void reload();
 
     KorvelJS::StbMedia* media() const { return media_; }
     QWebFrame* frame() const;
