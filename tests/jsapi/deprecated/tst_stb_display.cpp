@@ -86,6 +86,8 @@ private slots:
     void noMembersOfTheCurrentObject_data();
     void noMembersOfTheCurrentObject();
     void takesOverNoNativeEvents();
+    void graphicsViewportResults_data();
+    void graphicsViewportResults();
 
     void firmwareVersionFile_data();
     void firmwareVersionFile();
@@ -322,6 +324,34 @@ void StbDisplayLegacyTest::takesOverNoNativeEvents()
         QCOMPARE(other.getSerialNumber(), QStringLiteral("00000001"));
     }
     QCOMPARE(LegacyPage::journal(), QStringList());
+}
+
+void StbDisplayLegacyTest::graphicsViewportResults_data()
+{
+    QTest::addColumn<int>("forced");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("invalid id") << -127 << "{\"errordescr\":\"Invalid Id\"}";
+    QTest::newRow("another failure reads the rectangle") << -5
+        << "{\"x\":\"0\",\"y\":\"0\",\"width\":\"0\",\"height\":\"0\"}";
+    QTest::newRow("a positive result reads the rectangle") << 3
+        << "{\"x\":\"-8\",\"y\":\"4\",\"width\":\"720\",\"height\":\"576\"}";
+}
+
+void StbDisplayLegacyTest::graphicsViewportResults()
+{
+    QFETCH(int, forced);
+    QFETCH(QString, text);
+
+    QCOMPARE(page_->typed("stb_display.setGraphicsViewport(-8, 4, 720, 576)"),
+             QStringLiteral("number 0"));
+    QVERIFY(kvlemu::forceResult("KVL_GetGraphicsViewport", forced));
+    kvlemu::clearJournal();
+    QCOMPARE(page_->typed("stb_display.getGraphicsViewport()"), "string " + text);
+    QCOMPARE(LegacyPage::journal(),
+             QStringList{QStringLiteral("KVL_GetGraphicsViewport(&) = %1").arg(forced)});
+    QVERIFY(LegacyPage::isJson(text));
+    QCOMPARE(page_->parsed("stb_display.getGraphicsViewport()"), text);
 }
 
 void StbDisplayLegacyTest::firmwareVersionFile_data()
