@@ -19,7 +19,8 @@ namespace KorvelJS {
 // applied inside.
 namespace DisplayTools {
 
-constexpr QLatin1String storageBase("/mnt/stb");
+// Not constexpr: clang does not evaluate the strlen in QLatin1String(const char*).
+inline const QLatin1String storageBase("/mnt/stb");
 constexpr int logSizeLimit = 1048576;
 
 // The log file, emptied and opened for appending: every object that logs holds its
