@@ -3,6 +3,7 @@
 #include "device.h"
 #include "devicefile.h"
 #include "events.h"
+#include "players.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -60,6 +61,7 @@ void reset()
 {
     Device& d = device();
     d.thread.cancelPending();
+    d.thread.release();
     std::lock_guard<std::mutex> lock(d.mutex);
     d.state = State();
     d.journal.clear();
@@ -132,6 +134,16 @@ void waitIdle()
     device().thread.waitIdle();
 }
 
+void holdClock(int64_t wallMs)
+{
+    device().thread.hold(wallMs);
+}
+
+void advanceClock(int64_t ms)
+{
+    device().thread.advance(ms);
+}
+
 DeviceState state()
 {
     Device& d = device();
@@ -157,8 +169,10 @@ DeviceState state()
     out.hdmiState = s.hdmiState;
     out.outportsEnabled = s.outportsEnabled;
     out.firmwareUpgradeUrl = s.firmwareUpgradeUrl;
-    for (const auto& entry : s.players)
+    for (const auto& entry : s.players) {
         out.players.push_back(entry.second);
+        out.players.back().position = positionNow(d.state, entry.second);
+    }
     for (const auto& record : s.recordings) {
         Recording r;
         r.id = record->id;
@@ -246,6 +260,7 @@ void putRecording(const KVL_RecordInfo& record)
 {
     Device& d = device();
     std::lock_guard<std::mutex> lock(d.mutex);
+    d.state.recordingPlans.erase(record.id);
     if (KVL_RecordInfo* existing = d.state.recording(record.id)) {
         *existing = record;
         return;

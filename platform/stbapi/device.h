@@ -37,6 +37,15 @@ struct PlayerDefaults
     KVL_MulticastEvent multicast = {};
 };
 
+// What a player's clock needs beyond what the control header shows of it.
+struct Playback
+{
+    int64_t originMs = 0;    // box time at which the player stood at Player::position
+    int64_t fractionMs = 0;  // and this much beyond it
+    uint64_t generation = 0; // timers of an older generation do nothing
+    std::string group;       // the multicast group joined, "ip:port"; empty when none
+};
+
 // Everything reset() puts back.
 struct State
 {
@@ -59,6 +68,7 @@ struct State
 
     PlayerDefaults playerDefaults;
     std::map<KVL_ID, Player> players; // ids only grow, so this is creation order
+    std::map<KVL_ID, Playback> playback;
     KVL_ID nextPlayerId = 1;
 
     std::map<std::pair<KVL_ID, int>, KVL_EventCallback> handlers;
@@ -67,6 +77,10 @@ struct State
     std::vector<std::unique_ptr<KVL_RecordInfo>> recordings;
     KVL_ID nextRecordingId = 1;
     KVL_EventCallback recordsCallback = nullptr;
+    // Recordings the recorder carries out itself (those scheduled through the library),
+    // each with the serial number of its current plan.
+    std::map<KVL_ID, uint64_t> recordingPlans;
+    uint64_t nextPlan = 1;
 
     std::map<std::string, int> forcedResults;
 

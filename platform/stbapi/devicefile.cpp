@@ -350,6 +350,7 @@ bool readRecordings(Reader& r, const QJsonValue& value, DeviceFile* file)
     }
     file->changes.push_back([records, next](State& s) {
         s.recordings.clear();
+        s.recordingPlans.clear();
         for (const KVL_RecordInfo& record : records)
             s.recordings.push_back(std::make_unique<KVL_RecordInfo>(record));
         s.nextRecordingId = next;

@@ -18,39 +18,41 @@ bool isKnownId(State& s, KVL_ID id)
 
 namespace kvlemu::detail {
 
+void deliverEvent(KVL_ID id, int event, int value)
+{
+    KVL_EventCallback handler = nullptr;
+    {
+        Device& d = device();
+        std::lock_guard<std::mutex> lock(d.mutex);
+        const auto it = d.state.handlers.find({id, event});
+        if (it != d.state.handlers.end())
+            handler = it->second;
+    }
+    // Outside the lock: a handler may call back into the library.
+    if (handler)
+        handler(value);
+}
+
+void deliverRecordsEvent(int value)
+{
+    KVL_EventCallback callback = nullptr;
+    {
+        Device& d = device();
+        std::lock_guard<std::mutex> lock(d.mutex);
+        callback = d.state.recordsCallback;
+    }
+    if (callback)
+        callback(value);
+}
+
 void postEvent(KVL_ID id, int event, int value, std::chrono::milliseconds delay)
 {
-    device().thread.post(
-        [id, event, value] {
-            KVL_EventCallback handler = nullptr;
-            {
-                Device& d = device();
-                std::lock_guard<std::mutex> lock(d.mutex);
-                const auto it = d.state.handlers.find({id, event});
-                if (it != d.state.handlers.end())
-                    handler = it->second;
-            }
-            // Outside the lock: a handler may call back into the library.
-            if (handler)
-                handler(value);
-        },
-        delay);
+    device().thread.post([id, event, value] { deliverEvent(id, event, value); }, delay);
 }
 
 void postRecordsEvent(int value, std::chrono::milliseconds delay)
 {
-    device().thread.post(
-        [value] {
-            KVL_EventCallback callback = nullptr;
-            {
-                Device& d = device();
-                std::lock_guard<std::mutex> lock(d.mutex);
-                callback = d.state.recordsCallback;
-            }
-            if (callback)
-                callback(value);
-        },
-        delay);
+    device().thread.post([value] { deliverRecordsEvent(value); }, delay);
 }
 
 } // namespace kvlemu::detail

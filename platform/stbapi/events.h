@@ -11,6 +11,10 @@ namespace kvlemu::detail {
 void postEvent(KVL_ID id, int event, int value, std::chrono::milliseconds delay = {});
 void postRecordsEvent(int value, std::chrono::milliseconds delay = {});
 
+// Deliver at once; only on the library thread, without the device lock held.
+void deliverEvent(KVL_ID id, int event, int value);
+void deliverRecordsEvent(int value);
+
 } // namespace kvlemu::detail
 
 #endif

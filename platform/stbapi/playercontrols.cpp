@@ -2,6 +2,8 @@
 
 #include "players.h"
 
+#include "events.h"
+
 using namespace kvlemu;
 using namespace kvlemu::detail;
 
@@ -35,6 +37,21 @@ int setRanged(State& s, KVL_ID id, int Player::*member, int value, int low, int 
 int setFlag(State& s, KVL_ID id, int Player::*member, int value)
 {
     return setField(s, id, member, value != 0 ? 1 : 0);
+}
+
+// A player with a source open reports each change of its sound with the event given.
+int reportSound(State& s, KVL_ID id, int Player::*member, int event, int result, int before)
+{
+    const Player* p = s.player(id);
+    if (result == 0 && p && p->*member != before && inSession(*p))
+        postEvent(id, event, id);
+    return result;
+}
+
+int soundBefore(State& s, KVL_ID id, int Player::*member)
+{
+    const Player* p = s.player(id);
+    return p ? p->*member : 0;
 }
 
 int trackList(State& s, KVL_ID id, std::vector<KVL_TrackInfo> Player::*member,
@@ -146,7 +163,11 @@ int KVL_IsTeletextVisible(KVL_ID id)
 int KVL_SetVolume(KVL_ID id, int volume)
 {
     return call("KVL_SetVolume", args(id, volume),
-                [&](State& s) { return setRanged(s, id, &Player::volume, volume, 0, 100); });
+                [&](State& s) {
+                    const int before = soundBefore(s, id, &Player::volume);
+                    return reportSound(s, id, &Player::volume, 7,
+                                       setRanged(s, id, &Player::volume, volume, 0, 100), before);
+                });
 }
 
 int KVL_GetVolume(KVL_ID id)
@@ -158,7 +179,10 @@ int KVL_GetVolume(KVL_ID id)
 int KVL_SetMute(KVL_ID id, int mute)
 {
     return call("KVL_SetMute", args(id, mute),
-                [&](State& s) { return setFlag(s, id, &Player::mute, mute); });
+                [&](State& s) {
+                    const int before = soundBefore(s, id, &Player::mute);
+                    return reportSound(s, id, &Player::mute, 9, setFlag(s, id, &Player::mute, mute), before);
+                });
 }
 
 int KVL_IsMute(KVL_ID id)

@@ -1,4 +1,4 @@
-// Players: lifecycle, playback and transport.
+// Players: lifecycle, playback and transport; the clock behind them is in playback.cpp.
 
 #include "players.h"
 
@@ -26,17 +26,12 @@ Player newPlayer(KVL_ID id, const PlayerDefaults& defaults)
 }
 
 int startPlayback(State& s, KVL_ID id, const char* source, int64_t pos, int64_t duration,
-                  double fps)
+                  double fps, const std::string& group = std::string())
 {
     return onPlayer(s, id, [&](Player& p) {
         if (!source)
             return kFailed;
-        p.source = source;
-        p.state = PlayerPlaying;
-        p.position = pos > 0 ? pos : 0;
-        p.duration = duration > 0 ? duration : 0;
-        p.fps = fps > 0 ? fps : 0;
-        p.speed = 1;
+        startPlaying(s, p, source, pos, duration, fps, group);
         return 0;
     });
 }
@@ -59,6 +54,7 @@ int KVL_ClosePlayer(KVL_ID id)
     return call("KVL_ClosePlayer", args(id), [&](State& s) {
         if (!s.players.erase(id))
             return KVL_ERR_INVALID_ID;
+        forgetPlayback(s, id);
         // The player's handlers go with it.
         for (auto it = s.handlers.begin(); it != s.handlers.end();) {
             if (it->first.first == id)
@@ -87,7 +83,7 @@ int KVL_PlayFile(KVL_ID id, const char* path, int64_t pos, int64_t duration, dou
 int KVL_PlayStream(KVL_ID id, const char* url, int reserved1, int reserved2, int reserved3)
 {
     return call("KVL_PlayStream", args(id, url, reserved1, reserved2, reserved3),
-                [&](State& s) { return startPlayback(s, id, url, 0, 0, 0); });
+                [&](State& s) { return startPlayback(s, id, url, 0, 0, 0, multicastGroup(url)); });
 }
 
 int KVL_PlayHttp(KVL_ID id, const char* url, const char* options, int reserved1, int reserved2,
@@ -115,10 +111,10 @@ int KVL_PlayMagnet(KVL_ID id, const char* magnet, const char* name, int64_t size
 int KVL_Pause(KVL_ID id)
 {
     return call("KVL_Pause", args(id), [&](State& s) {
-        return onPlayer(s, id, [](Player& p) {
+        return onPlayer(s, id, [&](Player& p) {
             if (p.state != PlayerPlaying)
                 return kFailed;
-            p.state = PlayerPaused;
+            changeState(s, p, PlayerPaused);
             return 0;
         });
     });
@@ -127,8 +123,8 @@ int KVL_Pause(KVL_ID id)
 int KVL_Stop(KVL_ID id)
 {
     return call("KVL_Stop", args(id), [&](State& s) {
-        return onPlayer(s, id, [](Player& p) {
-            p.state = PlayerStopped;
+        return onPlayer(s, id, [&](Player& p) {
+            changeState(s, p, PlayerStopped);
             return 0;
         });
     });
@@ -137,10 +133,10 @@ int KVL_Stop(KVL_ID id)
 int KVL_Continue(KVL_ID id)
 {
     return call("KVL_Continue", args(id), [&](State& s) {
-        return onPlayer(s, id, [](Player& p) {
+        return onPlayer(s, id, [&](Player& p) {
             if (p.state != PlayerPaused)
                 return kFailed;
-            p.state = PlayerPlaying;
+            changeState(s, p, PlayerPlaying);
             return 0;
         });
     });
@@ -159,7 +155,7 @@ int KVL_SetPosition(KVL_ID id, int64_t pos)
         return onPlayer(s, id, [&](Player& p) {
             if (pos < 0)
                 return kFailed;
-            p.position = pos;
+            seek(s, p, pos);
             return 0;
         });
     });
@@ -168,7 +164,7 @@ int KVL_SetPosition(KVL_ID id, int64_t pos)
 int64_t KVL_GetPosition(KVL_ID id)
 {
     return call("KVL_GetPosition", args(id), [&](State& s) {
-        return onPlayer(s, id, [](Player& p) { return p.position; });
+        return onPlayer(s, id, [&](Player& p) { return positionNow(s, p); });
     });
 }
 
@@ -183,7 +179,7 @@ int KVL_SetSpeed(KVL_ID id, int speed)
 {
     return call("KVL_SetSpeed", args(id, speed), [&](State& s) {
         return onPlayer(s, id, [&](Player& p) {
-            p.speed = speed;
+            changeSpeed(s, p, speed);
             return 0;
         });
     });

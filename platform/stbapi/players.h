@@ -17,6 +17,31 @@ auto onPlayer(State& s, KVL_ID id, Body&& body) -> decltype(body(std::declval<Pl
     return body(*player);
 }
 
+// The player's clock (playback.cpp). Positions and durations are whole seconds; while
+// playing, the position moves on with the box's time at the player's speed, stops at
+// the end of what has a duration and at its start when going backwards. All of these
+// run under the device lock; the events they fire reach the handlers on the library
+// thread, in the order fired.
+
+// Where the player stands now.
+int64_t positionNow(State& s, const Player& p);
+// A playing or paused player has a source open and reports what changes.
+bool inSession(const Player& p);
+
+// Starts playing source from pos: leaves the multicast group it was in, joins group
+// (empty: none), plays and fires the state event.
+void startPlaying(State& s, Player& p, const std::string& source, int64_t pos, int64_t duration,
+                  double fps, const std::string& group);
+// Moves to a new state at the current position, with its state event if it changed.
+void changeState(State& s, Player& p, int state);
+void seek(State& s, Player& p, int64_t pos);
+void changeSpeed(State& s, Player& p, int speed);
+// The player goes away: its timers do nothing from now on.
+void forgetPlayback(State& s, KVL_ID id);
+
+// The "ip:port" of a multicast group for a udp:// or rtp:// address of one; else empty.
+std::string multicastGroup(const char* url);
+
 } // namespace kvlemu::detail
 
 #endif

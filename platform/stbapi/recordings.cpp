@@ -1,6 +1,10 @@
-// Scheduled recordings and their shared callback.
+// Scheduled recordings and their shared callback. A recording scheduled here is carried
+// out by the box: it starts at its start time and is done when its duration is over,
+// each step reported to the shared callback with the recording's id.
 
 #include "device.h"
+#include "events.h"
+#include "recorder.h"
 
 #include <cstring>
 
@@ -22,7 +26,81 @@ int onRecording(State& s, KVL_ID id, Body&& body)
     return record ? body(*record) : KVL_ERR_INVALID_ID;
 }
 
+// A start this far in the past still counts as now: a portal scheduling "now" hands
+// over a time that has just gone by.
+constexpr int64_t kMissedAfterMs = 60000;
+
+// Posts the next step of the plan for when it falls due on the box's wall clock.
+void scheduleStep(State& s, KVL_ID id, uint64_t plan);
+
+void step(KVL_ID id, uint64_t plan)
+{
+    Device& d = device();
+    int steps = 0;
+    {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        State& s = d.state;
+        const auto it = s.recordingPlans.find(id);
+        KVL_RecordInfo* r = s.recording(id);
+        if (it == s.recordingPlans.end() || it->second != plan || !r)
+            return;
+        const int64_t now = d.thread.wallMs();
+        const int64_t start = int64_t(r->start) * 1000;
+        if (r->state == kvlemu::RecordingScheduled && now >= start) {
+            r->state = kvlemu::RecordingRunning;
+            ++steps;
+        }
+        if (r->state == kvlemu::RecordingRunning && now >= start + int64_t(r->duration) * 1000) {
+            r->state = kvlemu::RecordingDone;
+            ++steps;
+        }
+        scheduleStep(s, id, plan);
+    }
+    for (int i = 0; i < steps; ++i)
+        deliverRecordsEvent(id);
+}
+
+void scheduleStep(State& s, KVL_ID id, uint64_t plan)
+{
+    const KVL_RecordInfo* r = s.recording(id);
+    int64_t at = int64_t(r->start) * 1000;
+    if (r->state == kvlemu::RecordingRunning)
+        at += int64_t(r->duration) * 1000;
+    else if (r->state != kvlemu::RecordingScheduled) {
+        s.recordingPlans.erase(id);
+        return;
+    }
+    Device& d = device();
+    const int64_t delay = std::max<int64_t>(at - d.thread.wallMs(), 0);
+    d.thread.postAt([id, plan] { step(id, plan); }, d.thread.nowMs() + delay, delay > 0);
+}
+
 } // namespace
+
+namespace kvlemu::detail {
+
+void planRecording(State& s, KVL_ID id)
+{
+    const KVL_RecordInfo* r = s.recording(id);
+    if (!r)
+        return;
+    const uint64_t plan = s.nextPlan++;
+    s.recordingPlans[id] = plan;
+    // A start that passed well before it was asked for is missed, as a timer set for
+    // the past never rings: the recording stays scheduled until its time is changed.
+    if (r->state == kvlemu::RecordingScheduled
+        && int64_t(r->start) * 1000 < device().thread.wallMs() - kMissedAfterMs)
+        return;
+    scheduleStep(s, id, plan);
+}
+
+void replanRecording(State& s, KVL_ID id)
+{
+    if (s.recordingPlans.count(id))
+        planRecording(s, id);
+}
+
+} // namespace kvlemu::detail
 
 extern "C" {
 
@@ -57,7 +135,9 @@ int KVL_AddRecord(const char* url, const char* file, uint32_t start, int32_t dur
         record->start = start;
         record->state = 0;
         s.recordings.push_back(std::move(record));
-        return s.recordings.back()->id;
+        const KVL_ID id = s.recordings.back()->id;
+        planRecording(s, id);
+        return id;
     });
 }
 
@@ -93,6 +173,7 @@ int KVL_SetRecordStartTime(KVL_ID id, uint32_t start)
     return call("KVL_SetRecordStartTime", args(id, start), [&](State& s) {
         return onRecording(s, id, [&](KVL_RecordInfo& r) {
             r.start = start;
+            replanRecording(s, id);
             return 0;
         });
     });
@@ -105,6 +186,7 @@ int KVL_SetRecordDuration(KVL_ID id, int32_t duration)
             if (duration < 0)
                 return kFailed;
             r.duration = duration;
+            replanRecording(s, id);
             return 0;
         });
     });
@@ -146,6 +228,7 @@ int KVL_CleanUpRecords(void)
 {
     return call("KVL_CleanUpRecords", args(), [](State& s) {
         s.recordings.clear();
+        s.recordingPlans.clear();
         return 0;
     });
 }
@@ -156,6 +239,7 @@ int KVL_DeleteRecord(KVL_ID id)
         for (auto it = s.recordings.begin(); it != s.recordings.end(); ++it) {
             if ((*it)->id == id) {
                 s.recordings.erase(it);
+                s.recordingPlans.erase(id);
                 return 0;
             }
         }

@@ -16,7 +16,18 @@ namespace kvlemu {
 // Layouts are numbered 0 .. kLayoutCount - 1; switching past the last wraps to 0.
 constexpr int kLayoutCount = 4;
 
+// A player plays from a play call on, reaches Stopped at the end of what has a duration,
+// and reports each change of state (event 1), its position every second while playing
+// (event 3), volume and mute changes while playing or paused (7, 9) and multicast joins
+// and leaves (11), each with its id as the value. Positions and durations are seconds.
 enum PlayerState { PlayerIdle = 0, PlayerPlaying = 1, PlayerPaused = 2, PlayerStopped = 3 };
+
+// A recording scheduled through KVL_AddRecord goes from Scheduled to Running at its start
+// and to Done when its duration is over, each step reported to the recordings callback
+// with its id; one whose start was over a minute past when it was scheduled (or moved)
+// is missed and stays Scheduled. Recordings of a device file or putRecording() keep the
+// state they are given.
+enum RecordingState { RecordingScheduled = 0, RecordingRunning = 1, RecordingDone = 2 };
 
 enum class TrackKind { Video, Audio, Subtitle, Teletext };
 
@@ -25,7 +36,7 @@ struct Player
     KVL_ID id = 0;
     int state = PlayerIdle;
     std::string source; // what the last play call was given
-    int64_t position = 0;
+    int64_t position = 0; // as state() reads it: where the player stands now
     int64_t duration = 0;
     double fps = 0;
     int speed = 1;
@@ -117,9 +128,17 @@ void clearForcedResults();
 // (id, event), or to the recordings callback, when the library thread gets to it.
 void fireEvent(KVL_ID id, int event, int value);
 void fireRecordsCallback(int value);
-// Returns once everything posted so far, timed events included, has been delivered.
+// Returns once everything posted so far, timed events included, has been delivered;
+// the box's own timers (player ticks, ends of files, recordings) are not waited for.
 // Never call it from a callback.
 void waitIdle();
+
+// The box's clock follows the machine's. A test may hold it at a wall-clock time
+// (milliseconds since 1970); it then moves only through advanceClock(), which delivers
+// everything falling due on the way, in order, and returns after. reset() releases it.
+// Never call these from a callback.
+void holdClock(int64_t wallMs);
+void advanceClock(int64_t ms);
 
 DeviceState state();
 bool hasEventHandler(KVL_ID id, int event);

@@ -1,0 +1,254 @@
+// The player's clock: positions from the box's time, the position event every second
+// while playing, the end of what has a duration, multicast joins and leaves.
+
+#include "players.h"
+
+#include "events.h"
+
+#include <arpa/inet.h>
+#include <strings.h>
+
+#include <limits>
+
+using namespace kvlemu;
+
+namespace kvlemu::detail {
+
+namespace {
+
+constexpr int64_t kTickMs = 1000;
+
+int64_t saturated(__int128 value)
+{
+    constexpr int64_t low = std::numeric_limits<int64_t>::min();
+    constexpr int64_t high = std::numeric_limits<int64_t>::max();
+    return value < low ? low : value > high ? high : static_cast<int64_t>(value);
+}
+
+// Where the player stands, in milliseconds.
+__int128 positionMsAt(const Player& p, const Playback& pb, int64_t now)
+{
+    const __int128 origin = __int128(p.position) * 1000 + pb.fractionMs;
+    if (p.state != PlayerPlaying)
+        return origin;
+    const __int128 pos = origin + __int128(now - pb.originMs) * p.speed;
+    const __int128 end = __int128(p.duration) * 1000;
+    if (p.speed > 0 && p.duration > 0)
+        return origin >= end ? origin : std::min(pos, end);
+    if (p.speed < 0)
+        return std::max<__int128>(pos, 0);
+    return pos;
+}
+
+int64_t positionAt(const Player& p, const Playback& pb, int64_t now)
+{
+    return saturated(positionMsAt(p, pb, now) / 1000);
+}
+
+// Box time at which a playing player reaches the end going forwards, or the start going
+// backwards; none for what has no duration, or at speed 0.
+std::optional<int64_t> boundAt(const Player& p, const Playback& pb)
+{
+    const __int128 origin = __int128(p.position) * 1000 + pb.fractionMs;
+    __int128 ms = 0;
+    if (p.speed > 0 && p.duration > 0) {
+        const __int128 rest = __int128(p.duration) * 1000 - origin;
+        ms = rest <= 0 ? 0 : (rest + p.speed - 1) / p.speed;
+    } else if (p.speed < 0) {
+        const __int128 back = -__int128(p.speed);
+        ms = origin <= 0 ? 0 : (origin + back - 1) / back;
+    } else {
+        return std::nullopt;
+    }
+    const __int128 due = pb.originMs + ms;
+    if (due > std::numeric_limits<int64_t>::max())
+        return std::nullopt;
+    return static_cast<int64_t>(due);
+}
+
+void rebase(Player& p, Playback& pb, int64_t now)
+{
+    const __int128 ms = positionMsAt(p, pb, now);
+    p.position = saturated(ms / 1000);
+    pb.fractionMs = static_cast<int64_t>(ms % 1000);
+    pb.originMs = now;
+}
+
+void moveTo(Player& p, Playback& pb, int64_t pos, int64_t now)
+{
+    p.position = pos;
+    pb.fractionMs = 0;
+    pb.originMs = now;
+}
+
+void replan(Player& p, Playback& pb, int64_t now);
+
+// Runs on the library thread when a timer of this generation falls due.
+template <typename Step>
+void onTimer(KVL_ID id, uint64_t generation, Step&& step)
+{
+    Device& d = device();
+    std::vector<int> events;
+    {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        Player* p = d.state.player(id);
+        const auto it = d.state.playback.find(id);
+        if (!p || it == d.state.playback.end() || it->second.generation != generation
+            || p->state != PlayerPlaying)
+            return;
+        step(*p, it->second, &events);
+    }
+    for (int event : events)
+        deliverEvent(id, event, id);
+}
+
+void scheduleTick(KVL_ID id, uint64_t generation, int64_t due)
+{
+    device().thread.postAt(
+        [id, generation, due] {
+            onTimer(id, generation, [&](Player&, Playback&, std::vector<int>* events) {
+                scheduleTick(id, generation, due + kTickMs);
+                events->push_back(3);
+            });
+        },
+        due, true);
+}
+
+void scheduleBound(KVL_ID id, uint64_t generation, int64_t due, int64_t now)
+{
+    device().thread.postAt(
+        [id, generation] {
+            onTimer(id, generation, [](Player& p, Playback& pb, std::vector<int>* events) {
+                const int64_t at = device().thread.nowMs();
+                rebase(p, pb, at);
+                if (p.speed < 0) {
+                    // Back at the start: on at normal speed from there.
+                    moveTo(p, pb, 0, at);
+                    p.speed = 1;
+                } else {
+                    p.state = PlayerStopped;
+                }
+                replan(p, pb, at);
+                events->push_back(1);
+            });
+        },
+        due, due > now);
+}
+
+void replan(Player& p, Playback& pb, int64_t now)
+{
+    const uint64_t generation = ++pb.generation;
+    if (p.state != PlayerPlaying)
+        return;
+    scheduleTick(p.id, generation, pb.originMs + kTickMs);
+    if (const std::optional<int64_t> bound = boundAt(p, pb))
+        scheduleBound(p.id, generation, *bound, now);
+}
+
+void fire(const Player& p, int event)
+{
+    postEvent(p.id, event, p.id);
+}
+
+void leaveGroup(Player& p, Playback& pb)
+{
+    if (pb.group.empty())
+        return;
+    copyText(p.multicast.ip_port, pb.group);
+    p.multicast.state = 0;
+    pb.group.clear();
+    fire(p, 11);
+}
+
+} // namespace
+
+int64_t positionNow(State& s, const Player& p)
+{
+    return positionAt(p, s.playback[p.id], device().thread.nowMs());
+}
+
+bool inSession(const Player& p)
+{
+    return p.state == PlayerPlaying || p.state == PlayerPaused;
+}
+
+void startPlaying(State& s, Player& p, const std::string& source, int64_t pos, int64_t duration,
+                  double fps, const std::string& group)
+{
+    Playback& pb = s.playback[p.id];
+    const int64_t now = device().thread.nowMs();
+    leaveGroup(p, pb);
+    p.source = source;
+    p.state = PlayerPlaying;
+    moveTo(p, pb, pos > 0 ? pos : 0, now);
+    p.duration = duration > 0 ? duration : 0;
+    p.fps = fps > 0 ? fps : 0;
+    p.speed = 1;
+    if (!group.empty()) {
+        copyText(p.multicast.ip_port, group);
+        p.multicast.state = 1;
+        pb.group = group;
+        fire(p, 11);
+    }
+    // Fired before the timers are planned: a play at the end reports playing, then stopped.
+    fire(p, 1);
+    replan(p, pb, now);
+}
+
+void changeState(State& s, Player& p, int state)
+{
+    Playback& pb = s.playback[p.id];
+    const int64_t now = device().thread.nowMs();
+    rebase(p, pb, now);
+    const bool changed = p.state != state;
+    p.state = state;
+    if (state == PlayerStopped)
+        leaveGroup(p, pb);
+    if (changed)
+        fire(p, 1);
+    replan(p, pb, now);
+}
+
+void seek(State& s, Player& p, int64_t pos)
+{
+    Playback& pb = s.playback[p.id];
+    const int64_t now = device().thread.nowMs();
+    moveTo(p, pb, pos, now);
+    if (inSession(p))
+        fire(p, 3);
+    replan(p, pb, now);
+}
+
+void changeSpeed(State& s, Player& p, int speed)
+{
+    Playback& pb = s.playback[p.id];
+    const int64_t now = device().thread.nowMs();
+    rebase(p, pb, now);
+    p.speed = speed;
+    replan(p, pb, now);
+}
+
+void forgetPlayback(State& s, KVL_ID id)
+{
+    s.playback.erase(id);
+}
+
+std::string multicastGroup(const char* url)
+{
+    if (!url || (strncasecmp(url, "udp://", 6) != 0 && strncasecmp(url, "rtp://", 6) != 0))
+        return {};
+    std::string address(url + 6);
+    if (!address.empty() && address.front() == '@')
+        address.erase(0, 1);
+    address = address.substr(0, address.find_first_of("/?"));
+    const std::string host = address.substr(0, address.rfind(':'));
+    in_addr ip = {};
+    if (inet_pton(AF_INET, host.c_str(), &ip) != 1)
+        return {};
+    // 224.0.0.0/4: only a group address is joined.
+    if ((ntohl(ip.s_addr) >> 28) != 0xE || address.size() >= sizeof(KVL_MulticastEvent::ip_port))
+        return {};
+    return address;
+}
+
+} // namespace kvlemu::detail
