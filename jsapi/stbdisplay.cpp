@@ -88,91 +88,87 @@ StbDisplay::~StbDisplay()
 
 int StbDisplay::SetGraphicsViewport(int x, int y, int width, int height)
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.SetGraphicsViewport(%1, %2, %3, %4)")
-                           .arg(x)
-                           .arg(y)
-                           .arg(width)
-                           .arg(height));
+    JsApiTracer::TRACE("StbDisplay.SetGraphicsViewport(%1, %2, %3, %4)", x, y, width, height);
     const KVL_Rect rect{x, y, width, height};
     return KVL_SetGraphicsViewport(&rect);
 }
 
 int StbDisplay::SetGraphicsVisible(int visible)
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.SetGraphicsVisible(%1)").arg(visible));
+    JsApiTracer::TRACE("StbDisplay.SetGraphicsVisible(%1)", visible);
     return KVL_SetGraphicsVisible(visible);
 }
 
 int StbDisplay::IsGraphicsVisible()
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.IsGraphicsVisible()"));
+    JsApiTracer::TRACE("StbDisplay.IsGraphicsVisible()");
     return KVL_IsGraphicsVisible();
 }
 
 int StbDisplay::SetAlphaLevel(uint alpha)
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.SetAlphaLevel(%1)").arg(alpha));
+    JsApiTracer::TRACE("StbDisplay.SetAlphaLevel(%1)", alpha);
     return KVL_SetGraphicsAlphaLevel(alpha);
 }
 
 int StbDisplay::GetAlphaLevel()
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.GetAlphaLevel()"));
+    JsApiTracer::TRACE("StbDisplay.GetAlphaLevel()");
     return KVL_GetGraphicsAlphaLevel();
 }
 
 int StbDisplay::IsChromaKeyEnable()
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.IsChromaKeyEnable()"));
+    JsApiTracer::TRACE("StbDisplay.IsChromaKeyEnable()");
     return KVL_IsChromaKeyEnable();
 }
 
 int StbDisplay::SetChromaKeyEnable(int enable)
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.SetChromaKeyEnable(%1)").arg(enable));
+    JsApiTracer::TRACE("StbDisplay.SetChromaKeyEnable(%1)", enable);
     return KVL_SetChromaKeyEnable(enable);
 }
 
 int StbDisplay::SetCurrentRMLayout(int layout)
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.SetCurrentRMLayout(%1)").arg(layout));
+    JsApiTracer::TRACE("StbDisplay.SetCurrentRMLayout(%1)", layout);
     return KVL_SetCurrentLayout(layout);
 }
 
 int StbDisplay::GetCurrentRMLayout()
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.GetCurrentRMLayout()"));
+    JsApiTracer::TRACE("StbDisplay.GetCurrentRMLayout()");
     return KVL_GetCurrentLayout();
 }
 
 int StbDisplay::SwitchToNextRMLayout()
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.SwitchToNextRMLayout()"));
+    JsApiTracer::TRACE("StbDisplay.SwitchToNextRMLayout()");
     return KVL_SwitchToNextLayout();
 }
 
 int StbDisplay::IsOutportsEnabled()
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.IsOutportsEnabled()"));
+    JsApiTracer::TRACE("StbDisplay.IsOutportsEnabled()");
     return KVL_IsOutportsEnabled();
 }
 
 int StbDisplay::GetHdmiState()
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.GetHdmiState()"));
+    JsApiTracer::TRACE("StbDisplay.GetHdmiState()");
     return KVL_GetHdmiState();
 }
 
 int StbDisplay::SyncBootParams()
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.SyncBootParams()"));
+    JsApiTracer::TRACE("StbDisplay.SyncBootParams()");
     KVL_SyncBootParams();
     return 0;
 }
 
 QVariantMap StbDisplay::GetGraphicsViewport()
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.GetGraphicsViewport()"));
+    JsApiTracer::TRACE("StbDisplay.GetGraphicsViewport()");
     KVL_Rect rect{};
     if (KVL_GetGraphicsViewport(&rect) == KVL_ERR_INVALID_ID)
         return failure(QStringLiteral("Invalid Id"), 30);
@@ -185,13 +181,13 @@ QVariantMap StbDisplay::GetGraphicsViewport()
 
 int StbDisplay::SetChromaKey(int color)
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.SetChromaKey(%1)").arg(color));
+    JsApiTracer::TRACE("StbDisplay.SetChromaKey(%1)", color);
     return KVL_SetChromaKey(DisplayTools::chromaKeyFromColor(color));
 }
 
 int StbDisplay::GetChromaKey()
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.GetChromaKey()"));
+    JsApiTracer::TRACE("StbDisplay.GetChromaKey()");
     KVL_ChromaKey key{};
     KVL_GetChromaKey(&key);
     return DisplayTools::colorFromChromaKey(key);
@@ -199,7 +195,7 @@ int StbDisplay::GetChromaKey()
 
 int StbDisplay::SetOrder(const QStringList& order)
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.SetOrder()"));
+    JsApiTracer::TRACE("StbDisplay.SetOrder()");
     // Never a null array, not even for an empty list.
     QVarLengthArray<int, 8> outputs;
     for (const QString& entry : order)
@@ -210,7 +206,7 @@ int StbDisplay::SetOrder(const QStringList& order)
 
 QVariant StbDisplay::GetOrder()
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.GetOrder()"));
+    JsApiTracer::TRACE("StbDisplay.GetOrder()");
     int* outputs = nullptr;
     int count = 0;
     const int result = KVL_GetOrder(&outputs, &count);
@@ -225,13 +221,13 @@ QVariant StbDisplay::GetOrder()
 
 QString StbDisplay::GetBootParamValue(const QString& key)
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.GetBootParamValue(%1)").arg(key));
+    JsApiTracer::TRACE("StbDisplay.GetBootParamValue(%1)", key);
     return DisplayTools::bootParamValue(key);
 }
 
 int StbDisplay::SetBootParamValue(const QString& key, const QString& value)
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.SetBootParamValue(%1, %2)").arg(key, value));
+    JsApiTracer::TRACE("StbDisplay.SetBootParamValue(%1, %2)", key, value);
     if (key == QLatin1String("dfbres"))
         return DisplayTools::setDfbres(value);
     static const QStringList nativeKeys = {QStringLiteral("hdmi_config"),

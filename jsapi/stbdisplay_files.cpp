@@ -50,19 +50,19 @@ QStringList outputLines(const QByteArray& output)
 
 QVariant StbDisplay::ListDirs(const QString& dir)
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.ListDirs(%1)").arg(dir));
+    JsApiTracer::TRACE("StbDisplay.ListDirs(%1)", dir);
     return listing(dir, DisplayTools::EntryKind::Dirs);
 }
 
 QVariant StbDisplay::ListFiles(const QString& dir)
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.ListFiles(%1)").arg(dir));
+    JsApiTracer::TRACE("StbDisplay.ListFiles(%1)", dir);
     return listing(dir, DisplayTools::EntryKind::Files);
 }
 
 QVariantMap StbDisplay::ExecBlocking(const QString& cmd, const QString& args)
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.ExecBlocking(%1, %2)").arg(cmd, args));
+    JsApiTracer::TRACE("StbDisplay.ExecBlocking(%1, %2)", cmd, args);
     const QString boxDir = scriptsDirectory();
     const QString hostDir = Common::BoxSystem::path(boxDir);
 

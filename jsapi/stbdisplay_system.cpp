@@ -12,71 +12,71 @@ namespace KorvelJS {
 
 QString StbDisplay::APIVersion() const
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.APIVersion"));
+    JsApiTracer::TRACE("StbDisplay.APIVersion");
     return QStringLiteral("v1.2");
 }
 
 QString StbDisplay::getMACAddress() const
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.EthernetHardwareAddress"));
+    JsApiTracer::TRACE("StbDisplay.EthernetHardwareAddress");
     return DisplayTools::macAddress();
 }
 
 QString StbDisplay::getIpAddress() const
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.IpAddress"));
+    JsApiTracer::TRACE("StbDisplay.IpAddress");
     return DisplayTools::ipAddress();
 }
 
 QString StbDisplay::getDeviceModel() const
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.DeviceModel"));
+    JsApiTracer::TRACE("StbDisplay.DeviceModel");
     return DisplayTools::deviceModel();
 }
 
 QString StbDisplay::getFirmwareVersion() const
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.FirmwareVersion"));
+    JsApiTracer::TRACE("StbDisplay.FirmwareVersion");
     return DisplayTools::firmwareVersion();
 }
 
 QString StbDisplay::getSerialNumber() const
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.SerialNumber"));
+    JsApiTracer::TRACE("StbDisplay.SerialNumber");
     return DisplayTools::serialNumber();
 }
 
 int StbDisplay::Log(const QString& Log)
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.Log(%1)").arg(Log));
+    JsApiTracer::TRACE("StbDisplay.Log(%1)", Log);
     DisplayTools::writeLogLine(logFile_, Log);
     return 0;
 }
 
 int StbDisplay::Debug(const QString& Debug)
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.Debug(%1)").arg(Debug));
+    JsApiTracer::TRACE("StbDisplay.Debug(%1)", Debug);
     DisplayTools::writeDebugLine(Debug);
     return 0;
 }
 
 int StbDisplay::Reboot()
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.Reboot()"));
+    JsApiTracer::TRACE("StbDisplay.Reboot()");
     DisplayTools::reboot();
     return 0;
 }
 
 int StbDisplay::ExitToMenu()
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.ExitToMenu()"));
+    JsApiTracer::TRACE("StbDisplay.ExitToMenu()");
     emit ExitToMenuSignal();
     return 0;
 }
 
 int StbDisplay::UpgradeFirmware(const QString& url)
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.UpgradeFirmware(%1)").arg(url));
+    JsApiTracer::TRACE("StbDisplay.UpgradeFirmware(%1)", url);
     const QByteArray nativeUrl = url.toUtf8();
     KVL_UpgradeFirmware(nativeUrl.constData());
     return 0;
@@ -84,7 +84,7 @@ int StbDisplay::UpgradeFirmware(const QString& url)
 
 int StbDisplay::SetKeyEventPeriod(int ms)
 {
-    JsApiTracer::TRACE(QStringLiteral("StbDisplay.SetKeyEventPeriod(%1)").arg(ms));
+    JsApiTracer::TRACE("StbDisplay.SetKeyEventPeriod(%1)", ms);
     emit keyDelayChanged(ms);
     return 0;
 }

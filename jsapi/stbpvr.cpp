@@ -73,21 +73,19 @@ StbPVR* StbPVR::instance()
 int StbPVR::AddRecord(const QString& url, const QString& fn, const QDateTime& starttime,
                       int duration)
 {
-    JsApiTracer::TRACE(QStringLiteral("StbPVR.AddRecord(%1, %2, %3 ,%4)")
-                           .arg(url, fn, QString::number(starttime.toTime_t()),
-                                QString::number(duration)));
+    const uint start = starttime.toTime_t();
+    JsApiTracer::TRACE("StbPVR.AddRecord(%1, %2, %3 ,%4)", url, fn, start, duration);
     qDebug() << starttime;
     const QByteArray urlUtf8 = url.toUtf8();
     const QByteArray fnUtf8 = fn.toUtf8();
-    return KVL_AddRecord(urlUtf8.constData(), fnUtf8.constData(), starttime.toTime_t(), duration);
+    return KVL_AddRecord(urlUtf8.constData(), fnUtf8.constData(), start, duration);
 }
 
 int StbPVR::SetRecordStartTime(KVL_ID id, const QVariant& starttime)
 {
-    JsApiTracer::TRACE(QStringLiteral("StbPVR.SetRecordStartTime(%1, %2)")
-                           .arg(QString::number(id),
-                                QString::number(starttime.toDateTime().toTime_t())));
-    return KVL_SetRecordStartTime(id, starttime.toDateTime().toTime_t());
+    const uint start = starttime.toDateTime().toTime_t();
+    JsApiTracer::TRACE("StbPVR.SetRecordStartTime(%1, %2)", id, start);
+    return KVL_SetRecordStartTime(id, start);
 }
 
 int StbPVR::AddRecord(QString url, QString fn, QString starttime, int duration)
@@ -97,7 +95,7 @@ int StbPVR::AddRecord(QString url, QString fn, QString starttime, int duration)
 
 QVariant StbPVR::GetRecordsList()
 {
-    JsApiTracer::TRACE(QStringLiteral("StbPVR.GetRecordsList()"));
+    JsApiTracer::TRACE("StbPVR.GetRecordsList()");
     KVL_RecordInfo* records = nullptr;
     int count = 0;
     KVL_GetRecordsList(&records, &count);
@@ -110,7 +108,7 @@ QVariant StbPVR::GetRecordsList()
 
 QVariant StbPVR::GetRecordStatus(KVL_ID id)
 {
-    JsApiTracer::TRACE(QStringLiteral("StbPVR.GetRecordStatus(%1)").arg(id));
+    JsApiTracer::TRACE("StbPVR.GetRecordStatus(%1)", id);
     return KVL_GetRecordStatus(id);
 }
 
@@ -121,27 +119,27 @@ int StbPVR::SetRecordStartTime(KVL_ID id, QString starttime)
 
 int StbPVR::SetRecordDuration(KVL_ID id, int duration)
 {
-    JsApiTracer::TRACE(QStringLiteral("StbPVR.SetRecordDuration(%1, %2)").arg(id).arg(duration));
+    JsApiTracer::TRACE("StbPVR.SetRecordDuration(%1, %2)", id, duration);
     return KVL_SetRecordDuration(id, duration);
 }
 
 int StbPVR::SetRecordFilename(KVL_ID id, QString fn)
 {
-    JsApiTracer::TRACE(QStringLiteral("StbPVR.SetRecordFilename(%1, %2)").arg(QString::number(id), fn));
+    JsApiTracer::TRACE("StbPVR.SetRecordFilename(%1, %2)", id, fn);
     const QByteArray fnUtf8 = fn.toUtf8();
     return KVL_SetRecordFilename(id, fnUtf8.constData());
 }
 
 int StbPVR::SetRecordUrl(KVL_ID id, QString url)
 {
-    JsApiTracer::TRACE(QStringLiteral("StbPVR.SetRecordUrl(%1, %2)").arg(QString::number(id), url));
+    JsApiTracer::TRACE("StbPVR.SetRecordUrl(%1, %2)", id, url);
     const QByteArray urlUtf8 = url.toUtf8();
     return KVL_SetRecordUrl(id, urlUtf8.constData());
 }
 
 QString StbPVR::GetRecordFilename(KVL_ID id)
 {
-    JsApiTracer::TRACE(QStringLiteral("StbPVR.GetRecordFilename(%1)").arg(id));
+    JsApiTracer::TRACE("StbPVR.GetRecordFilename(%1)", id);
     // The library's own text, in the record's file field: not released.
     const char* name = KVL_GetRecordFilename(id);
     if (!name)
@@ -151,13 +149,13 @@ QString StbPVR::GetRecordFilename(KVL_ID id)
 
 void StbPVR::CleanUpRecords()
 {
-    JsApiTracer::TRACE(QStringLiteral("StbPVR.CleanUpRecords()"));
+    JsApiTracer::TRACE("StbPVR.CleanUpRecords()");
     KVL_CleanUpRecords();
 }
 
 int StbPVR::DeleteRecord(KVL_ID id)
 {
-    JsApiTracer::TRACE(QStringLiteral("StbPVR.DeleteRecord(%1)").arg(id));
+    JsApiTracer::TRACE("StbPVR.DeleteRecord(%1)", id);
     return KVL_DeleteRecord(id);
 }
 
