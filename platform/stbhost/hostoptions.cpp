@@ -21,6 +21,8 @@ const char usageText[] =
     "  -h, --help         show this text\n"
     "  PLUGIN_DIR         the directory handed to the plug-in (setFullPath)\n"
     "\n"
+    "While it runs, commands on standard input drive the emulated box (type help).\n"
+    "\n"
     "Exit status: 0 after the plug-in's exit() or --quit-after; 2 the plug-in cannot\n"
     "be loaded or does not answer the interface; 64 bad arguments; 65 the device\n"
     "file is refused; 73 the journal or the screenshot cannot be written.\n";

@@ -1,10 +1,13 @@
 #include "exitstatus.h"
+#include "hostconsole.h"
 #include "hostoptions.h"
 #include "pluginhost.h"
 
 #include <QApplication>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 int main(int argc, char* argv[])
 {
@@ -35,5 +38,6 @@ int main(int argc, char* argv[])
     const int status = host.start();
     if (status != ExitOk)
         return status;
+    const HostConsole console(STDIN_FILENO);
     return app.exec();
 }

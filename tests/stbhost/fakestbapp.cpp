@@ -1,16 +1,59 @@
 #include "fakestbapp.h"
 
+#include "jsapi/stbapi.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMetaObject>
+#include <QMutex>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 int (*g_shell)(const char*) = nullptr;
+QPointer<FakeStbApp> g_app;
+
+QString deviceText(int (*query)(char**))
+{
+    char* text = nullptr;
+    if (query(&text) != 0)
+        return QStringLiteral("null");
+    const QString value = QString::fromUtf8(text);
+    std::free(text);
+    return value;
 }
+
+// These run on the library's thread.
+void onHdmi(int value)
+{
+    FakeStbApp::record(QStringLiteral("hdmi event %1, state %2").arg(value).arg(KVL_GetHdmiState()));
+}
+
+void onSync(int value)
+{
+    FakeStbApp::record(QStringLiteral("sync event %1").arg(value));
+}
+
+void onPlayerEvent(int value)
+{
+    FakeStbApp::record(QStringLiteral("player event 5, value %1").arg(value));
+}
+
+void onRecords(int value)
+{
+    FakeStbApp::record(QStringLiteral("records event %1, model %2, firmware %3, serial %4")
+                           .arg(value)
+                           .arg(deviceText(KVL_GetDeviceModel), deviceText(KVL_GetFirmwareVersion),
+                                deviceText(KVL_GetDeviceSerialNumber)));
+    if (value == 0 && g_app)
+        QMetaObject::invokeMethod(g_app, [] { if (g_app) emit g_app->exit(); }, Qt::QueuedConnection);
+}
+} // namespace
 
 extern "C" Q_DECL_EXPORT void korvel_set_box_root(const char* root)
 {
@@ -25,6 +68,8 @@ extern "C" Q_DECL_EXPORT void korvel_set_box_shell(int (*handler)(const char* cm
 
 void FakeStbApp::record(const QString& call)
 {
+    static QMutex mutex; // the library's thread records too
+    QMutexLocker lock(&mutex);
     QFile file(qEnvironmentVariable("FAKESTBAPP_CALLS"));
     if (file.fileName().isEmpty() || !file.open(QIODevice::Append | QIODevice::Text))
         return;
@@ -96,6 +141,10 @@ void FakeStbApp::running()
     qApp->installEventFilter(this);
     if (m_mode == QLatin1String("stay"))
         return;
+    if (m_mode == QLatin1String("listen")) {
+        listen();
+        return;
+    }
     if (m_mode == QLatin1String("shell")) {
         const QByteArray command = qgetenv("FAKESTBAPP_COMMAND");
         // Never the real system(): without a handler there is no shell at all.
@@ -105,6 +154,18 @@ void FakeStbApp::running()
             record(QStringLiteral("shell %1 without handler").arg(QString::fromUtf8(command)));
     }
     QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier));
+}
+
+void FakeStbApp::listen()
+{
+    g_app = this;
+    KVL_RegisterEventHandler(KVL_GLOBAL_ID, 137, onSync);
+    KVL_RegisterEventHandler(KVL_GLOBAL_ID, 144, onHdmi);
+    KVL_SetRecordsSharedCallback(onRecords);
+    const KVL_ID player = KVL_CreatePlayer();
+    KVL_RegisterEventHandler(player, 5, onPlayerEvent);
+    KVL_PlayStream(player, "udp://239.1.1.1:1234", -1, -1, -1);
+    record(QStringLiteral("listening, player %1").arg(player));
 }
 
 bool FakeStbApp::eventFilter(QObject* watched, QEvent* event)

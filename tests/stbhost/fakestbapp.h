@@ -9,6 +9,8 @@
 //   exit-twice  as exit, but F1 emits exit() twice in a row
 //   shell       hands FAKESTBAPP_COMMAND to the host's shell handler, then as exit
 //   stay        never emits exit()
+//   listen      plays a multicast stream on a player of the emulated box and records the
+//               events it receives; the recordings callback with value 0 emits exit()
 class FakeStbApp : public CStbApplication
 {
     Q_OBJECT
@@ -36,6 +38,7 @@ protected:
 
 private:
     void running();
+    void listen();
     void setColour(const QColor& colour);
 
     QString m_mode;

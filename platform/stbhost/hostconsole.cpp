@@ -1,0 +1,200 @@
+#include "hostconsole.h"
+
+#include "stbapi_control.h"
+
+#include <QRegularExpression>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const char helpText[] =
+    "commands, one per line:\n"
+    "  hdmi 0|1                      unplug or plug in HDMI (event 144)\n"
+    "  sync                          boot parameters synchronised (event 137)\n"
+    "  event ID EVENT VALUE          fire a native event, e.g. event 1 3 1\n"
+    "  records VALUE                 call the recordings callback (event 139)\n"
+    "  model|firmware|serial [TEXT]  set a device text; without TEXT its query fails\n"
+    "  players                       show the players\n"
+    "  help                          this text";
+
+const char* const stateNames[] = {"idle", "playing", "paused", "stopped"};
+
+bool toInt(const QString& text, int* value)
+{
+    bool ok = false;
+    *value = text.toInt(&ok);
+    return ok;
+}
+
+QString handlerNote(KVL_ID id, int event)
+{
+    return kvlemu::hasEventHandler(id, event) ? QString()
+                                              : QStringLiteral(" (nothing is registered for it)");
+}
+
+QString fired(KVL_ID id, int event, int value)
+{
+    kvlemu::fireEvent(id, event, value);
+    return QStringLiteral("event %1 of id %2 fired with value %3%4")
+        .arg(event).arg(id).arg(value).arg(handlerNote(id, event));
+}
+
+QString describe(const kvlemu::Player& p)
+{
+    const QString state = p.state >= 0 && p.state <= 3 ? QString::fromLatin1(stateNames[p.state])
+                                                       : QString::number(p.state);
+    QString text = QStringLiteral("player %1: %2").arg(p.id).arg(state);
+    if (!p.source.empty())
+        text += QStringLiteral(" \"%1\"").arg(QString::fromStdString(p.source));
+    text += QStringLiteral(", %1 s of %2 s, speed %3, volume %4, mute %5, audio pid %6, subtitle pid %7")
+                .arg(p.position).arg(p.duration).arg(p.speed).arg(p.volume).arg(p.mute)
+                .arg(p.audioPid).arg(p.subtitlePid);
+    if (p.multicast.ip_port[0]) {
+        text += QStringLiteral(", multicast %1 %2")
+                    .arg(p.multicast.state ? "join" : "leave")
+                    .arg(QString::fromLatin1(p.multicast.ip_port, int(qstrnlen(p.multicast.ip_port,
+                                                                              sizeof p.multicast.ip_port))));
+    }
+    return text;
+}
+
+QString setDeviceText(const QString& which, const QString& text, bool present)
+{
+    const kvlemu::DeviceState box = kvlemu::state();
+    std::string model = box.model, firmware = box.firmware, serial = box.serial;
+    bool hasModel = box.hasModel, hasFirmware = box.hasFirmware, hasSerial = box.hasSerial;
+    const std::string value = text.toStdString();
+    if (which == QLatin1String("model")) {
+        model = value;
+        hasModel = present;
+    } else if (which == QLatin1String("firmware")) {
+        firmware = value;
+        hasFirmware = present;
+    } else {
+        serial = value;
+        hasSerial = present;
+    }
+    kvlemu::setDeviceTexts(hasModel ? model.c_str() : nullptr, hasFirmware ? firmware.c_str() : nullptr,
+                           hasSerial ? serial.c_str() : nullptr);
+    return present ? QStringLiteral("%1 is now \"%2\"").arg(which, text)
+                   : QStringLiteral("%1 query fails from now on").arg(which);
+}
+
+} // namespace
+
+HostConsole::HostConsole(int fd, QObject* parent)
+    : QObject(parent)
+    , m_fd(fd)
+{
+    if (fcntl(m_fd, F_GETFL) == -1)
+        return; // closed: nobody is going to type
+    // Started in the background of a shell, reading the terminal would stop the whole
+    // host; ignored, the read fails instead and the console goes quiet.
+    if (isatty(m_fd))
+        std::signal(SIGTTIN, SIG_IGN);
+    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &HostConsole::readable);
+}
+
+HostConsole::~HostConsole() = default;
+
+void HostConsole::readable()
+{
+    char buffer[4096];
+    const ssize_t count = ::read(m_fd, buffer, sizeof buffer);
+    if (count < 0 && (errno == EINTR || errno == EAGAIN))
+        return;
+    if (count <= 0) {
+        stop();
+        return;
+    }
+    m_pending.append(buffer, int(count));
+    int end;
+    while ((end = m_pending.indexOf('\n')) >= 0) {
+        const QString line = QString::fromUtf8(m_pending.left(end));
+        m_pending.remove(0, end + 1);
+        for (const QString& answer : execute(line))
+            std::fprintf(stderr, "stbhost: %s\n", qPrintable(answer));
+        std::fflush(stderr);
+    }
+}
+
+void HostConsole::stop()
+{
+    if (!m_notifier)
+        return;
+    m_notifier->setEnabled(false);
+    m_notifier->deleteLater();
+    m_notifier = nullptr;
+    // A last line without its line end still counts.
+    if (!m_pending.trimmed().isEmpty()) {
+        for (const QString& answer : execute(QString::fromUtf8(m_pending)))
+            std::fprintf(stderr, "stbhost: %s\n", qPrintable(answer));
+        std::fflush(stderr);
+    }
+    m_pending.clear();
+}
+
+QString HostConsole::help()
+{
+    return QString::fromLatin1(helpText);
+}
+
+QStringList HostConsole::execute(const QString& line)
+{
+    const QString command = line.trimmed();
+    if (command.isEmpty())
+        return {};
+    const QStringList words = command.split(QRegularExpression(QStringLiteral("\\s+")));
+    const QString& name = words.constFirst();
+    int a = 0, b = 0, c = 0;
+
+    if (name == QLatin1String("hdmi")) {
+        if (words.size() != 2 || !toInt(words[1], &a) || (a != 0 && a != 1))
+            return {QStringLiteral("usage: hdmi 0|1")};
+        kvlemu::setHdmiState(a);
+        return {QStringLiteral("HDMI %1: %2").arg(a ? "plugged in" : "unplugged", fired(KVL_GLOBAL_ID, 144, a))};
+    }
+    if (name == QLatin1String("sync")) {
+        if (words.size() != 1)
+            return {QStringLiteral("usage: sync")};
+        return {QStringLiteral("boot parameters synchronised: %1").arg(fired(KVL_GLOBAL_ID, 137, KVL_GLOBAL_ID))};
+    }
+    if (name == QLatin1String("event")) {
+        if (words.size() != 4 || !toInt(words[1], &a) || !toInt(words[2], &b) || !toInt(words[3], &c))
+            return {QStringLiteral("usage: event ID EVENT VALUE (three integers)")};
+        return {fired(a, b, c)};
+    }
+    if (name == QLatin1String("records")) {
+        if (words.size() != 2 || !toInt(words[1], &a))
+            return {QStringLiteral("usage: records VALUE")};
+        kvlemu::fireRecordsCallback(a);
+        return {QStringLiteral("recordings callback called with value %1%2")
+                    .arg(a)
+                    .arg(kvlemu::state().recordsCallbackSet ? QString()
+                                                            : QStringLiteral(" (nothing is registered for it)"))};
+    }
+    if (name == QLatin1String("model") || name == QLatin1String("firmware") || name == QLatin1String("serial")) {
+        const QString text = command.mid(name.size()).trimmed();
+        return {setDeviceText(name, text, !text.isEmpty())};
+    }
+    if (name == QLatin1String("players")) {
+        const kvlemu::DeviceState box = kvlemu::state();
+        if (box.players.empty())
+            return {QStringLiteral("no players")};
+        QStringList lines;
+        for (const kvlemu::Player& p : box.players)
+            lines << describe(p);
+        return lines;
+    }
+    if (name == QLatin1String("help"))
+        return help().split(QLatin1Char('\n'));
+    return {QStringLiteral("unknown command \"%1\"; help lists the commands").arg(name)};
+}
