@@ -10,8 +10,6 @@
 
 namespace KorvelJS {
 
-using Media::traceText;
-
 namespace {
 
 struct PlayerEvent
@@ -55,13 +53,13 @@ StbMedia* StbMedia::instance()
 
 QString StbMedia::getEventHandler()
 {
-    JsApiTracer::TRACE(QStringLiteral("StbMedia.onEvent"));
+    JsApiTracer::TRACE("StbMedia.onEvent");
     return QString();
 }
 
 void StbMedia::setEventHandler(QString handler)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.onEvent(%1)", handler));
+    JsApiTracer::TRACE("StbMedia.onEvent(%1)", handler);
     emit jsCallback(handler);
 }
 
@@ -73,7 +71,7 @@ void StbMedia::setLastEvent(int id, int type)
 
 int StbMedia::CreatePlayer()
 {
-    JsApiTracer::TRACE(QStringLiteral("StbMedia.CreatePlayer()"));
+    JsApiTracer::TRACE("StbMedia.CreatePlayer()");
     const int id = KVL_CreatePlayer();
     if (id >= 0) {
         for (const PlayerEvent& e : kPlayerEvents)
@@ -88,7 +86,7 @@ int StbMedia::CreatePlayer()
 
 int StbMedia::ClosePlayer(int id)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.ClosePlayer(%1)", id));
+    JsApiTracer::TRACE("StbMedia.ClosePlayer(%1)", id);
     SetSystemVolume(GetVolume(id));
     SetSystemMute(IsMute(id));
     playerIds_.remove(id);
@@ -97,15 +95,15 @@ int StbMedia::ClosePlayer(int id)
 
 int StbMedia::GetPlayersCount()
 {
-    JsApiTracer::TRACE(QStringLiteral("StbMedia.GetPlayersCount()"));
+    JsApiTracer::TRACE("StbMedia.GetPlayersCount()");
     return KVL_GetPlayersCount();
 }
 
 int StbMedia::PlayFile(int id, QString path, long long pos, long long duration, double fps,
                        QVariant subt)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.PlayFile(%1, %2, %3, %4, %5, %6)", id, path, pos,
-                                 duration, fps, subt.toString()));
+    JsApiTracer::TRACE("StbMedia.PlayFile(%1, %2, %3, %4, %5, %6)", id, path, pos, duration, fps,
+                       subt);
     const QByteArray file = Media::storagePath(path).toUtf8();
     if (subt.type() != QVariant::String)
         return -128;
@@ -133,14 +131,14 @@ int StbMedia::PlayFile(double id, QString path, double pos, double duration, dou
 
 int StbMedia::PlayStream(int id, QString path)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.PlayStream(%1, %2)", id, path));
+    JsApiTracer::TRACE("StbMedia.PlayStream(%1, %2)", id, path);
     const QByteArray url = path.toUtf8();
     return KVL_PlayStream(id, url.constData(), -1, -1, -1);
 }
 
 int StbMedia::PlayHttp(int id, QString path, QString opt)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.PlayHttp(%1, %2, %3)", id, path, opt));
+    JsApiTracer::TRACE("StbMedia.PlayHttp(%1, %2, %3)", id, path, opt);
     const QByteArray url = path.toUtf8();
     const QByteArray options = opt.toUtf8();
     return KVL_PlayHttp(id, url.constData(), options.constData(), -1, -1, -1);
@@ -148,7 +146,7 @@ int StbMedia::PlayHttp(int id, QString path, QString opt)
 
 int StbMedia::PlayRtsp(int id, QString path, long long pos, int mode)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.PlayRtsp(%1, %2, %3, %4)", id, path, pos, mode));
+    JsApiTracer::TRACE("StbMedia.PlayRtsp(%1, %2, %3, %4)", id, path, pos, mode);
     const QByteArray url = path.toUtf8();
     return KVL_PlayRtsp(id, url.constData(), pos, mode, -1, -1, -1);
 }
@@ -156,8 +154,8 @@ int StbMedia::PlayRtsp(int id, QString path, long long pos, int mode)
 int StbMedia::PlayMagnet(int id, QString magnet, QString name, long long size, long long pos,
                          long long duration, double fps)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.PlayMagnet(%1, %2, %3, %4, %5, %6, %7)", id, magnet,
-                                 name, size, pos, duration, fps));
+    JsApiTracer::TRACE("StbMedia.PlayMagnet(%1, %2, %3, %4, %5, %6, %7)", id, magnet, name, size,
+                       pos, duration, fps);
     const QByteArray link = magnet.toUtf8();
     const QByteArray title = name.toUtf8();
     return KVL_PlayMagnet(id, link.constData(), title.constData(), size, pos, duration, fps, -1,
@@ -166,61 +164,61 @@ int StbMedia::PlayMagnet(int id, QString magnet, QString name, long long size, l
 
 int StbMedia::Pause(int id)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.Pause(%1)", id));
+    JsApiTracer::TRACE("StbMedia.Pause(%1)", id);
     return KVL_Pause(id);
 }
 
 int StbMedia::Stop(int id)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.Stop(%1)", id));
+    JsApiTracer::TRACE("StbMedia.Stop(%1)", id);
     return KVL_Stop(id);
 }
 
 int StbMedia::Continue(int id)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.Continue(%1)", id));
+    JsApiTracer::TRACE("StbMedia.Continue(%1)", id);
     return KVL_Continue(id);
 }
 
 int StbMedia::NextFrame(int id)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.NextFrame(%1)", id));
+    JsApiTracer::TRACE("StbMedia.NextFrame(%1)", id);
     return KVL_NextFrame(id);
 }
 
 int StbMedia::SetPosition(int id, long long pos)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.SetPosition(%1, %2)", id, pos));
+    JsApiTracer::TRACE("StbMedia.SetPosition(%1, %2)", id, pos);
     return KVL_SetPosition(id, pos);
 }
 
 long long StbMedia::GetPosition(int id)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.GetPosition(%1)", id));
+    JsApiTracer::TRACE("StbMedia.GetPosition(%1)", id);
     return KVL_GetPosition(id);
 }
 
 long long StbMedia::GetDuration(int id)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.GetDuration(%1)", id));
+    JsApiTracer::TRACE("StbMedia.GetDuration(%1)", id);
     return KVL_GetDuration(id);
 }
 
 int StbMedia::SetSpeed(int id, int speed)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.SetSpeed(%1, %2)", id, speed));
+    JsApiTracer::TRACE("StbMedia.SetSpeed(%1, %2)", id, speed);
     return KVL_SetSpeed(id, speed);
 }
 
 int StbMedia::GetSpeed(int id)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.GetSpeed(%1)", id));
+    JsApiTracer::TRACE("StbMedia.GetSpeed(%1)", id);
     return KVL_GetSpeed(id);
 }
 
 int StbMedia::GetPlayerState(int id)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.GetPlayerState(%1)", id));
+    JsApiTracer::TRACE("StbMedia.GetPlayerState(%1)", id);
     return KVL_GetPlayerState(id);
 }
 

@@ -12,8 +12,6 @@
 
 namespace KorvelJS {
 
-using Media::traceText;
-
 namespace {
 
 const QString kVolumeKey = QStringLiteral("volume/volumeValue");
@@ -29,164 +27,164 @@ QString soundSettingsFile()
 
 int StbMedia::GetVideoPid(int id)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.GetVideoPid(%1)", id));
+    JsApiTracer::TRACE("StbMedia.GetVideoPid(%1)", id);
     return KVL_GetVideoPid(id);
 }
 
 int StbMedia::SetAudioPid(int id, int pid)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.SetAudioPid(%1, %2)", id, pid));
+    JsApiTracer::TRACE("StbMedia.SetAudioPid(%1, %2)", id, pid);
     return KVL_SetAudioPid(id, pid);
 }
 
 int StbMedia::GetAudioPid(int id)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.GetAudioPid(%1)", id));
+    JsApiTracer::TRACE("StbMedia.GetAudioPid(%1)", id);
     return KVL_GetAudioPid(id);
 }
 
 int StbMedia::SetSubtitlePid(int id, int pid)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.SetSubtitlePid(%1, %2)", id, pid));
+    JsApiTracer::TRACE("StbMedia.SetSubtitlePid(%1, %2)", id, pid);
     return KVL_SetSubtitlePid(id, pid);
 }
 
 int StbMedia::GetSubtitlePid(int id)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.GetSubtitlePid(%1)", id));
+    JsApiTracer::TRACE("StbMedia.GetSubtitlePid(%1)", id);
     return KVL_GetSubtitlePid(id);
 }
 
 int StbMedia::SetSubtitlesVisible(int id, int visibility)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.SetSubtitlesVisible(%1, %2)", id, visibility));
+    JsApiTracer::TRACE("StbMedia.SetSubtitlesVisible(%1, %2)", id, visibility);
     return KVL_SetSubtitlesVisible(id, visibility);
 }
 
 int StbMedia::IsSubtitlesVisible(int playerInstance)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.IsSubtitlesVisible(%1)", playerInstance));
+    JsApiTracer::TRACE("StbMedia.IsSubtitlesVisible(%1)", playerInstance);
     return KVL_IsSubtitlesVisible(playerInstance);
 }
 
 int StbMedia::SetVolume(int id, int vol)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.SetVolume(%1, %2)", id, vol));
+    JsApiTracer::TRACE("StbMedia.SetVolume(%1, %2)", id, vol);
     return KVL_SetVolume(id, vol);
 }
 
 int StbMedia::GetVolume(int id)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.GetVolume(%1)", id));
+    JsApiTracer::TRACE("StbMedia.GetVolume(%1)", id);
     return KVL_GetVolume(id);
 }
 
 int StbMedia::IsMute(int id)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.IsMute(%1)", id));
+    JsApiTracer::TRACE("StbMedia.IsMute(%1)", id);
     return KVL_IsMute(id);
 }
 
 int StbMedia::SetMute(int id, int mute)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.SetMute(%1, %2)", id, mute));
+    JsApiTracer::TRACE("StbMedia.SetMute(%1, %2)", id, mute);
     return KVL_SetMute(id, mute);
 }
 
 double StbMedia::GetZoom(int id)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.GetZoom(%1)", id));
+    JsApiTracer::TRACE("StbMedia.GetZoom(%1)", id);
     return KVL_GetZoom(id);
 }
 
 int StbMedia::SetZoom(int id, double zoom)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.SetZoom(%1, %2)", id, zoom));
+    JsApiTracer::TRACE("StbMedia.SetZoom(%1, %2)", id, zoom);
     return KVL_SetZoom(id, zoom);
 }
 
 double StbMedia::GetFps(int id)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.GetFps(%1)", id));
+    JsApiTracer::TRACE("StbMedia.GetFps(%1)", id);
     return KVL_GetFps(id);
 }
 
 int StbMedia::SetPlayerViewPort(int id, int x, int y, int w, int h)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.SetPlayerViewPort(%1, %2, %3, %4, %5)", id, x, y, w, h));
+    JsApiTracer::TRACE("StbMedia.SetPlayerViewPort(%1, %2, %3, %4, %5)", id, x, y, w, h);
     const KVL_Rect rect = {x, y, w, h};
     return KVL_SetPlayerViewPort(id, &rect);
 }
 
 int StbMedia::SetPlayerAlphaLevel(int id, int alpha)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.SetPlayerAlphaLevel(%1, %2)", id, alpha));
+    JsApiTracer::TRACE("StbMedia.SetPlayerAlphaLevel(%1, %2)", id, alpha);
     return KVL_SetPlayerAlphaLevel(id, alpha);
 }
 
 int StbMedia::GetPlayerAlphaLevel(int id)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.GetPlayerAlphaLevel(%1)", id));
+    JsApiTracer::TRACE("StbMedia.GetPlayerAlphaLevel(%1)", id);
     return KVL_GetPlayerAlphaLevel(id);
 }
 
 int StbMedia::SetPlayerVisible(int id, int visibility)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.SetPlayerVisible(%1, %2)", id, visibility));
+    JsApiTracer::TRACE("StbMedia.SetPlayerVisible(%1, %2)", id, visibility);
     return KVL_SetPlayerVisible(id, visibility);
 }
 
 int StbMedia::IsPlayerVisible(int id)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.IsPlayerVisible(%1)", id));
+    JsApiTracer::TRACE("StbMedia.IsPlayerVisible(%1)", id);
     return KVL_IsPlayerVisible(id);
 }
 
 int StbMedia::GetPlayerDisplayMode(int id)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.GetPlayerDisplayMode(%1)", id));
+    JsApiTracer::TRACE("StbMedia.GetPlayerDisplayMode(%1)", id);
     return KVL_GetPlayerDisplayMode(id);
 }
 
 int StbMedia::SetPlayerDisplayMode(int id, int mode)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.SetPlayerDisplayMode(%1, %2)", id, mode));
+    JsApiTracer::TRACE("StbMedia.SetPlayerDisplayMode(%1, %2)", id, mode);
     return KVL_SetPlayerDisplayMode(id, mode);
 }
 
 int StbMedia::SetTeletextPid(int id, int pid)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.SetTeletextPid(%1, %2)", id, pid));
+    JsApiTracer::TRACE("StbMedia.SetTeletextPid(%1, %2)", id, pid);
     return KVL_SetTeletextPid(id, pid);
 }
 
 int StbMedia::GetTeletextPid(int id)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.GetTeletextPid(%1)", id));
+    JsApiTracer::TRACE("StbMedia.GetTeletextPid(%1)", id);
     return KVL_GetTeletextPid(id);
 }
 
 int StbMedia::SetTeletextPage(int id, int page)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.SetTeletextPage(%1, %2)", id, page));
+    JsApiTracer::TRACE("StbMedia.SetTeletextPage(%1, %2)", id, page);
     return KVL_SetTeletextPage(id, page);
 }
 
 int StbMedia::GetTeletextPage(int id)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.GetTeletextPage(%1)", id));
+    JsApiTracer::TRACE("StbMedia.GetTeletextPage(%1)", id);
     return KVL_GetTeletextPage(id);
 }
 
 int StbMedia::SetTeletextVisible(int id, int visibility)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.SetTeletextVisible(%1, %2)", id, visibility));
+    JsApiTracer::TRACE("StbMedia.SetTeletextVisible(%1, %2)", id, visibility);
     return KVL_SetTeletextVisible(id, visibility);
 }
 
 int StbMedia::IsTeletextVisible(int id)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.IsTeletextVisible(%1)", id));
+    JsApiTracer::TRACE("StbMedia.IsTeletextVisible(%1)", id);
     return KVL_IsTeletextVisible(id);
 }
 

@@ -32,23 +32,6 @@ void telxpagecb(int value); // 15 teletext page
 
 namespace Media {
 
-// Argument texts of a trace line: integers in decimal, doubles as QString::arg(double)
-// writes them, text unchanged.
-inline QString traceArg(int value) { return QString::number(value); }
-inline QString traceArg(long long value) { return QString::number(value); }
-inline QString traceArg(double value) { return QStringLiteral("%1").arg(value); }
-inline QString traceArg(const QString& value) { return value; }
-
-// Fills pattern's %1, %2, ... in one pass, so an argument holding "%2" stays as it is.
-template <typename... Args>
-QString traceText(const char* pattern, const Args&... args)
-{
-    if constexpr (sizeof...(Args) == 0)
-        return QString::fromLatin1(pattern);
-    else
-        return QString::fromLatin1(pattern).arg(traceArg(args)...);
-}
-
 // The path KVL_PlayFile gets: the storage base put in front of a path that does not
 // name it anywhere, without a separator.
 QString storagePath(const QString& path);

@@ -10,7 +10,6 @@
 
 namespace KorvelJS {
 
-using Media::traceText;
 using Media::TrackFields;
 
 namespace {
@@ -33,25 +32,25 @@ QVariant trackList(Media::TrackListFunction function, int id, TrackFields fields
 
 QVariant StbMedia::GetVideoTrackList(int id)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.GetVideoTrackList(%1)", id));
+    JsApiTracer::TRACE("StbMedia.GetVideoTrackList(%1)", id);
     return trackList(KVL_GetVideoTrackList, id, TrackFields::Common);
 }
 
 QVariant StbMedia::GetAudioTrackList(int id)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.GetAudioTrackList(%1)", id));
+    JsApiTracer::TRACE("StbMedia.GetAudioTrackList(%1)", id);
     return trackList(KVL_GetAudioTrackList, id, TrackFields::Common);
 }
 
 QVariant StbMedia::GetSubtitleTrackList(int id)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.GetSubtitleTrackList(%1)", id));
+    JsApiTracer::TRACE("StbMedia.GetSubtitleTrackList(%1)", id);
     return trackList(KVL_GetSubtitleTrackList, id, TrackFields::WithEncoding);
 }
 
 QVariant StbMedia::GetTeletextTrackList(int id)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.GetTeletextTrackList(%1)", id));
+    JsApiTracer::TRACE("StbMedia.GetTeletextTrackList(%1)", id);
     const Media::TrackList list =
         Media::readTrackList(KVL_GetTeletextTrackList, id, TrackFields::Common);
     if (list.result == KVL_ERR_INVALID_ID)
@@ -62,7 +61,7 @@ QVariant StbMedia::GetTeletextTrackList(int id)
 
 QVariant StbMedia::GetLastMulticastEvent(int id)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.GetLastMulticastEvent(%1)", id));
+    JsApiTracer::TRACE("StbMedia.GetLastMulticastEvent(%1)", id);
     KVL_MulticastEvent event = {};
     if (KVL_GetLastMulticastEvent(id, &event) == KVL_ERR_INVALID_ID)
         return invalidId();
@@ -71,7 +70,7 @@ QVariant StbMedia::GetLastMulticastEvent(int id)
 
 QVariant StbMedia::GetPlayerViewPort(int id)
 {
-    JsApiTracer::TRACE(traceText("StbMedia.GetPlayerViewPort(%1)", id));
+    JsApiTracer::TRACE("StbMedia.GetPlayerViewPort(%1)", id);
     KVL_Rect rect = {};
     if (KVL_GetPlayerViewPort(id, &rect) == KVL_ERR_INVALID_ID)
         return invalidId();
@@ -80,7 +79,7 @@ QVariant StbMedia::GetPlayerViewPort(int id)
 
 QVariant StbMedia::GetEventDescription()
 {
-    JsApiTracer::TRACE(QStringLiteral("StbMedia.GetEventDescription()"));
+    JsApiTracer::TRACE("StbMedia.GetEventDescription()");
     return QVariantMap{{QStringLiteral("id"), lastEventId_}, {QStringLiteral("type"), lastEventType_}};
 }
 
