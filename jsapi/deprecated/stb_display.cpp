@@ -26,18 +26,14 @@ stb_display::~stb_display()
 
 int stb_display::setGraphicsViewport(int x, int y, int width, int height)
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.setGraphicsViewport(%1, %2, %3, %4)")
-                           .arg(x)
-                           .arg(y)
-                           .arg(width)
-                           .arg(height));
+    JsApiTracer::TRACE("stb_display.setGraphicsViewport(%1, %2, %3, %4)", x, y, width, height);
     const KVL_Rect rect{x, y, width, height};
     return KVL_SetGraphicsViewport(&rect);
 }
 
 QString stb_display::getGraphicsViewport()
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.getGraphicsViewport()"));
+    JsApiTracer::TRACE("stb_display.getGraphicsViewport()");
     KVL_Rect rect{};
     if (KVL_GetGraphicsViewport(&rect) == KVL_ERR_INVALID_ID)
         return QStringLiteral("{\"errordescr\":\"Invalid Id\"}");
@@ -48,31 +44,31 @@ QString stb_display::getGraphicsViewport()
 
 int stb_display::setGraphicsVisible(int visible)
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.setGraphicsVisible(%1)").arg(visible));
+    JsApiTracer::TRACE("stb_display.setGraphicsVisible(%1)", visible);
     return KVL_SetGraphicsVisible(visible);
 }
 
 int stb_display::isGraphicsVisible()
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.isGraphicsVisible()"));
+    JsApiTracer::TRACE("stb_display.isGraphicsVisible()");
     return KVL_IsGraphicsVisible();
 }
 
 int stb_display::setAlphaLevel(uint alpha)
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.setAlphaLevel(%1)").arg(alpha));
+    JsApiTracer::TRACE("stb_display.setAlphaLevel(%1)", alpha);
     return KVL_SetGraphicsAlphaLevel(alpha);
 }
 
 int stb_display::getAlphaLevel()
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.getAlphaLevel()"));
+    JsApiTracer::TRACE("stb_display.getAlphaLevel()");
     return KVL_GetGraphicsAlphaLevel();
 }
 
 int stb_display::SetBootParamValue(QString key, QString value)
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.SetBootParamValue(%1, %2)").arg(key, value));
+    JsApiTracer::TRACE("stb_display.SetBootParamValue(%1, %2)", key, value);
     if (key == QLatin1String("dfbres"))
         return DisplayTools::setDfbres(value);
     return 1;
@@ -80,26 +76,26 @@ int stb_display::SetBootParamValue(QString key, QString value)
 
 QString stb_display::GetBootParamValue(QString key)
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.GetBootParamValue(%1)").arg(key));
+    JsApiTracer::TRACE("stb_display.GetBootParamValue(%1)", key);
     return DisplayTools::bootParamValue(key);
 }
 
 int stb_display::SyncBootParams()
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.SyncBootParams()"));
+    JsApiTracer::TRACE("stb_display.SyncBootParams()");
     KVL_SyncBootParams();
     return 0;
 }
 
 int stb_display::setChromaKey(int color)
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.setChromaKey(%1)").arg(color));
+    JsApiTracer::TRACE("stb_display.setChromaKey(%1)", color);
     return KVL_SetChromaKey(DisplayTools::chromaKeyFromColor(color));
 }
 
 int stb_display::getChromaKey()
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.getChromaKey()"));
+    JsApiTracer::TRACE("stb_display.getChromaKey()");
     KVL_ChromaKey key{};
     KVL_GetChromaKey(&key);
     return DisplayTools::colorFromChromaKey(key);
@@ -107,37 +103,37 @@ int stb_display::getChromaKey()
 
 int stb_display::isChromaKeyEnable()
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.isChromaKeyEnable()"));
+    JsApiTracer::TRACE("stb_display.isChromaKeyEnable()");
     return KVL_IsChromaKeyEnable();
 }
 
 int stb_display::setChromaKeyEnable(int enable)
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.setChromaKeyEnable(%1)").arg(enable));
+    JsApiTracer::TRACE("stb_display.setChromaKeyEnable(%1)", enable);
     return KVL_SetChromaKeyEnable(enable);
 }
 
 int stb_display::setCurrentRMLayout(int layout)
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.setCurrentRMLayout(%1)").arg(layout));
+    JsApiTracer::TRACE("stb_display.setCurrentRMLayout(%1)", layout);
     return KVL_SetCurrentLayout(layout);
 }
 
 int stb_display::getCurrentRMLayout()
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.getCurrentRMLayout()"));
+    JsApiTracer::TRACE("stb_display.getCurrentRMLayout()");
     return KVL_GetCurrentLayout();
 }
 
 int stb_display::switchToNextRMLayout()
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.switchToNextRMLayout()"));
+    JsApiTracer::TRACE("stb_display.switchToNextRMLayout()");
     return KVL_SwitchToNextLayout();
 }
 
 int stb_display::IsOutportsEnabled()
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.IsOutportsEnabled()"));
+    JsApiTracer::TRACE("stb_display.IsOutportsEnabled()");
     return KVL_IsOutportsEnabled();
 }
 

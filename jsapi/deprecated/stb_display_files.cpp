@@ -29,13 +29,13 @@ QString listingText(const QString& dir, DisplayTools::EntryKind kind)
 
 QString stb_display::ListFiles(QString dir)
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.ListFiles(%1)").arg(dir));
+    JsApiTracer::TRACE("stb_display.ListFiles(%1)", dir);
     return listingText(dir, DisplayTools::EntryKind::Files);
 }
 
 QString stb_display::ListDirs(QString dir)
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.ListDirs(%1)").arg(dir));
+    JsApiTracer::TRACE("stb_display.ListDirs(%1)", dir);
     return listingText(dir, DisplayTools::EntryKind::Dirs);
 }
 

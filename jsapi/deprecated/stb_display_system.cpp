@@ -31,56 +31,56 @@ void writeStubLine(const char* text)
 
 QString stb_display::browserVersion() const
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.browserVersion"));
+    JsApiTracer::TRACE("stb_display.browserVersion");
     return QStringLiteral("Qt/Webkit 4.7.0");
 }
 
 // The time zone and the mode are fixed numbers; pages read them in decimal.
 QString stb_display::timeZone() const
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.timeZone"));
+    JsApiTracer::TRACE("stb_display.timeZone");
     return QString::number(40);
 }
 
 QString stb_display::getMACAddress() const
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.macaddr"));
+    JsApiTracer::TRACE("stb_display.macaddr");
     return DisplayTools::macAddress();
 }
 
 QString stb_display::getIpAddress() const
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.netip"));
+    JsApiTracer::TRACE("stb_display.netip");
     return DisplayTools::ipAddress();
 }
 
 QString stb_display::mode() const
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.mode"));
+    JsApiTracer::TRACE("stb_display.mode");
     return QString::number(1);
 }
 
 QString stb_display::stb_model() const
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.model"));
+    JsApiTracer::TRACE("stb_display.model");
     return QStringLiteral("MB420");
 }
 
 QString stb_display::stb_cpuname() const
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.cpuname"));
+    JsApiTracer::TRACE("stb_display.cpuname");
     return QStringLiteral("MIPS-SMP8655A");
 }
 
 QString stb_display::stb_cpufreq() const
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.cpufreq"));
+    JsApiTracer::TRACE("stb_display.cpufreq");
     return QStringLiteral("500 MHz");
 }
 
 QString stb_display::getFirmwareVersion() const
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.getFirmwareVersion()"));
+    JsApiTracer::TRACE("stb_display.getFirmwareVersion()");
     QFile file(Common::BoxSystem::path(QStringLiteral("/home/user/version")));
     if (!file.open(QIODevice::ReadOnly))
         return QString();
@@ -90,20 +90,20 @@ QString stb_display::getFirmwareVersion() const
 
 QString stb_display::getSerialNumber() const
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.SerialNumber"));
+    JsApiTracer::TRACE("stb_display.SerialNumber");
     return QStringLiteral("00000001");
 }
 
 int stb_display::setStb_displaytimeZone()
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.setStb_displaytimeZone()"));
+    JsApiTracer::TRACE("stb_display.setStb_displaytimeZone()");
     writeStubLine("stb_displaytimeZone SET ");
     return 0;
 }
 
 int stb_display::UpgradeFirmware(QString url)
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.UpgradeFirmware(%1)").arg(url));
+    JsApiTracer::TRACE("stb_display.UpgradeFirmware(%1)", url);
     const QByteArray nativeUrl = url.toUtf8();
     KVL_UpgradeFirmware(nativeUrl.constData());
     return 0;
@@ -111,42 +111,42 @@ int stb_display::UpgradeFirmware(QString url)
 
 int stb_display::reboot()
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.reboot()"));
+    JsApiTracer::TRACE("stb_display.reboot()");
     DisplayTools::reboot();
     return 0;
 }
 
 int stb_display::debug(QString debug)
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.debug(%1)").arg(debug));
+    JsApiTracer::TRACE("stb_display.debug(%1)", debug);
     DisplayTools::writeDebugLine(debug);
     return 0;
 }
 
 int stb_display::log(QString log)
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.log(%1)").arg(log));
+    JsApiTracer::TRACE("stb_display.log(%1)", log);
     DisplayTools::writeLogLine(logFile_, log);
     return 0;
 }
 
 int stb_display::ntpUpdate()
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.ntpUpdate()"));
+    JsApiTracer::TRACE("stb_display.ntpUpdate()");
     writeStubLine("stb_displayProtoFunntpUpdate ");
     return 0;
 }
 
 int stb_display::setMediaStatus()
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.setMediaStatus()"));
+    JsApiTracer::TRACE("stb_display.setMediaStatus()");
     return 0;
 }
 
 // Prints what older firmware printed here; setMediaStatus prints nothing.
 int stb_display::standby()
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_display.standby()"));
+    JsApiTracer::TRACE("stb_display.standby()");
     writeStubLine("setmediaStatus ");
     return 0;
 }

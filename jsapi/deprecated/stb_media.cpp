@@ -8,8 +8,6 @@
 
 namespace KorvelJSDeprecated {
 
-using KorvelJS::Media::traceText;
-
 // The same handlers as StbMedia's, under the legacy object's own names.
 void statcb(int value) { KorvelJS::statcb(value); }
 void metacb(int value) { KorvelJS::metacb(value); }
@@ -67,7 +65,7 @@ void stb_media::setLastEvent(int value, int type)
 
 int stb_media::CreatePlayer()
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_media.CreatePlayer()"));
+    JsApiTracer::TRACE("stb_media.CreatePlayer()");
     const int id = KVL_CreatePlayer();
     if (id < 0)
         return id;
@@ -79,22 +77,22 @@ int stb_media::CreatePlayer()
 
 int stb_media::ClosePlayer(int id)
 {
-    JsApiTracer::TRACE(traceText("stb_media.ClosePlayer(%1)", id));
+    JsApiTracer::TRACE("stb_media.ClosePlayer(%1)", id);
     playerIds_.remove(id);
     return KVL_ClosePlayer(id);
 }
 
 int stb_media::GetPlayersCount()
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_media.GetPlayersCount()"));
+    JsApiTracer::TRACE("stb_media.GetPlayersCount()");
     return KVL_GetPlayersCount();
 }
 
 int stb_media::PlayFile(int id, QString path, long long pos, long long duration, double fps,
                         QString subt)
 {
-    JsApiTracer::TRACE(traceText("stb_media.PlayFile(%1, %2, %3, %4, %5, %6)", id, path, pos,
-                                 duration, fps, subt));
+    JsApiTracer::TRACE("stb_media.PlayFile(%1, %2, %3, %4, %5, %6)", id, path, pos, duration, fps,
+                       subt);
     const QByteArray file = KorvelJS::Media::storagePath(path).toUtf8();
     const QByteArray subtitles = subt.toUtf8();
     return KVL_PlayFile(id, file.constData(), pos, duration, fps, subtitles.constData(), -1, -1,
@@ -103,14 +101,14 @@ int stb_media::PlayFile(int id, QString path, long long pos, long long duration,
 
 int stb_media::PlayStream(int id, QString path)
 {
-    JsApiTracer::TRACE(traceText("stb_media.PlayStream(%1, %2)", id, path));
+    JsApiTracer::TRACE("stb_media.PlayStream(%1, %2)", id, path);
     const QByteArray url = path.toUtf8();
     return KVL_PlayStream(id, url.constData(), -1, -1, -1);
 }
 
 int stb_media::PlayHttp(int id, QString path, QString opt)
 {
-    JsApiTracer::TRACE(traceText("stb_media.PlayHttp(%1, %2, %3)", id, path, opt));
+    JsApiTracer::TRACE("stb_media.PlayHttp(%1, %2, %3)", id, path, opt);
     const QByteArray url = path.toUtf8();
     const QByteArray options = opt.toUtf8();
     return KVL_PlayHttp(id, url.constData(), options.constData(), -1, -1, -1);
@@ -118,7 +116,7 @@ int stb_media::PlayHttp(int id, QString path, QString opt)
 
 int stb_media::PlayRtsp(int id, QString path, int mode)
 {
-    JsApiTracer::TRACE(traceText("stb_media.PlayRtsp(%1, %2, %3)", id, path, mode));
+    JsApiTracer::TRACE("stb_media.PlayRtsp(%1, %2, %3)", id, path, mode);
     const QByteArray url = path.toUtf8();
     return KVL_PlayRtsp(id, url.constData(), 0, mode, -1, -1, -1);
 }
@@ -126,8 +124,8 @@ int stb_media::PlayRtsp(int id, QString path, int mode)
 int stb_media::PlayMagnet(int id, QString magnet, QString name, long long size, long long pos,
                           long long duration, double fps)
 {
-    JsApiTracer::TRACE(traceText("stb_media.PlayMagnet(%1, %2, %3, %4, %5, %6, %7)", id, magnet,
-                                 name, size, pos, duration, fps));
+    JsApiTracer::TRACE("stb_media.PlayMagnet(%1, %2, %3, %4, %5, %6, %7)", id, magnet, name, size,
+                       pos, duration, fps);
     const QByteArray link = magnet.toUtf8();
     const QByteArray title = name.toUtf8();
     return KVL_PlayMagnet(id, link.constData(), title.constData(), size, pos, duration, fps, -1,
@@ -136,61 +134,61 @@ int stb_media::PlayMagnet(int id, QString magnet, QString name, long long size, 
 
 int stb_media::Pause(int id)
 {
-    JsApiTracer::TRACE(traceText("stb_media.Pause(%1)", id));
+    JsApiTracer::TRACE("stb_media.Pause(%1)", id);
     return KVL_Pause(id);
 }
 
 int stb_media::Stop(int id)
 {
-    JsApiTracer::TRACE(traceText("stb_media.Stop(%1)", id));
+    JsApiTracer::TRACE("stb_media.Stop(%1)", id);
     return KVL_Stop(id);
 }
 
 int stb_media::Continue(int id)
 {
-    JsApiTracer::TRACE(traceText("stb_media.Continue(%1)", id));
+    JsApiTracer::TRACE("stb_media.Continue(%1)", id);
     return KVL_Continue(id);
 }
 
 int stb_media::NextFrame(int id)
 {
-    JsApiTracer::TRACE(traceText("stb_media.NextFrame(%1)", id));
+    JsApiTracer::TRACE("stb_media.NextFrame(%1)", id);
     return KVL_NextFrame(id);
 }
 
 int stb_media::SetPosition(int id, long long pos)
 {
-    JsApiTracer::TRACE(traceText("stb_media.SetPosition(%1, %2)", id, pos));
+    JsApiTracer::TRACE("stb_media.SetPosition(%1, %2)", id, pos);
     return KVL_SetPosition(id, pos);
 }
 
 long long stb_media::GetPosition(int id)
 {
-    JsApiTracer::TRACE(traceText("stb_media.GetPosition(%1)", id));
+    JsApiTracer::TRACE("stb_media.GetPosition(%1)", id);
     return KVL_GetPosition(id);
 }
 
 long long stb_media::GetDuration(int id)
 {
-    JsApiTracer::TRACE(traceText("stb_media.GetDuration(%1)", id));
+    JsApiTracer::TRACE("stb_media.GetDuration(%1)", id);
     return KVL_GetDuration(id);
 }
 
 int stb_media::SetSpeed(int id, int speed)
 {
-    JsApiTracer::TRACE(traceText("stb_media.SetSpeed(%1, %2)", id, speed));
+    JsApiTracer::TRACE("stb_media.SetSpeed(%1, %2)", id, speed);
     return KVL_SetSpeed(id, speed);
 }
 
 int stb_media::GetSpeed(int id)
 {
-    JsApiTracer::TRACE(traceText("stb_media.GetSpeed(%1)", id));
+    JsApiTracer::TRACE("stb_media.GetSpeed(%1)", id);
     return KVL_GetSpeed(id);
 }
 
 int stb_media::GetPlayerState(int id)
 {
-    JsApiTracer::TRACE(traceText("stb_media.GetPlayerState(%1)", id));
+    JsApiTracer::TRACE("stb_media.GetPlayerState(%1)", id);
     return KVL_GetPlayerState(id);
 }
 

@@ -11,7 +11,6 @@
 
 namespace KorvelJSDeprecated {
 
-using KorvelJS::Media::traceText;
 using KorvelJS::Media::TrackFields;
 
 namespace {
@@ -52,25 +51,25 @@ QString trackListText(KorvelJS::Media::TrackListFunction function, int id, Track
 
 QString stb_media::GetVideoTrackList(int id)
 {
-    JsApiTracer::TRACE(traceText("stb_media.GetVideoTrackList(%1)", id));
+    JsApiTracer::TRACE("stb_media.GetVideoTrackList(%1)", id);
     return trackListText(KVL_GetVideoTrackList, id, TrackFields::Common);
 }
 
 QString stb_media::GetAudioTrackList(int id)
 {
-    JsApiTracer::TRACE(traceText("stb_media.GetAudioTrackList(%1)", id));
+    JsApiTracer::TRACE("stb_media.GetAudioTrackList(%1)", id);
     return trackListText(KVL_GetAudioTrackList, id, TrackFields::Common);
 }
 
 QString stb_media::GetSubtitleTrackList(int id)
 {
-    JsApiTracer::TRACE(traceText("stb_media.GetSubtitleTrackList(%1)", id));
+    JsApiTracer::TRACE("stb_media.GetSubtitleTrackList(%1)", id);
     return trackListText(KVL_GetSubtitleTrackList, id, TrackFields::WithEncoding);
 }
 
 QString stb_media::GetPlayerViewPort(int id)
 {
-    JsApiTracer::TRACE(traceText("stb_media.GetPlayerViewPort(%1)", id));
+    JsApiTracer::TRACE("stb_media.GetPlayerViewPort(%1)", id);
     KVL_Rect rect = {};
     if (KVL_GetPlayerViewPort(id, &rect) == KVL_ERR_INVALID_ID)
         return kRecordInvalidId;
@@ -81,7 +80,7 @@ QString stb_media::GetPlayerViewPort(int id)
 
 QString stb_media::GetLastMulticastEvent(int id)
 {
-    JsApiTracer::TRACE(traceText("stb_media.GetLastMulticastEvent(%1)", id));
+    JsApiTracer::TRACE("stb_media.GetLastMulticastEvent(%1)", id);
     KVL_MulticastEvent event = {};
     if (KVL_GetLastMulticastEvent(id, &event) == KVL_ERR_INVALID_ID)
         return kRecordInvalidId;
@@ -93,7 +92,7 @@ QString stb_media::GetLastMulticastEvent(int id)
 
 QString stb_media::getEventDescription()
 {
-    JsApiTracer::TRACE(QStringLiteral("stb_media.getEventDescription()"));
+    JsApiTracer::TRACE("stb_media.getEventDescription()");
     return QStringLiteral("{\"id\":\"%1\",\"type\":\"%2\"}")
         .arg(QString::number(lastEventId_), QString::number(lastEventType_));
 }
