@@ -40,18 +40,27 @@ QVariantMap trackMap(const KVL_TrackInfo& track, TrackFields fields)
     return map;
 }
 
-TrackList readTrackList(TrackListFunction function, KVL_ID id, TrackFields fields)
+TrackArray readTrackArray(TrackListFunction function, KVL_ID id)
 {
     // Start empty: a failing library may leave both untouched.
     KVL_TrackInfo* array = nullptr;
     int count = 0;
+    TrackArray tracks;
+    tracks.result = function(id, &array, &count);
+    tracks.tracks.reset(array);
+    if (tracks.result != KVL_ERR_INVALID_ID)
+        tracks.count = count;
+    return tracks;
+}
+
+TrackList readTrackList(TrackListFunction function, KVL_ID id, TrackFields fields)
+{
+    const TrackArray array = readTrackArray(function, id);
     TrackList list;
-    list.result = function(id, &array, &count);
-    if (list.result == KVL_ERR_INVALID_ID)
-        return list;
-    const std::unique_ptr<KVL_TrackInfo, decltype(&free)> owner(array, &free);
-    list.count = count;
-    for (int i = 0; i < count && array; ++i)
+    list.result = array.result;
+    list.count = array.count;
+    list.tracks.reserve(array.size());
+    for (int i = 0; i < array.size(); ++i)
         list.tracks.append(trackMap(array[i], fields));
     return list;
 }

@@ -11,7 +11,9 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace KorvelJS {
 
@@ -46,6 +48,20 @@ QString fieldText(const char (&field)[N])
 using TrackListFunction = int (*)(KVL_ID, KVL_TrackInfo**, int*);
 
 enum class TrackFields { Common, WithEncoding };
+
+// A track list as the library handed it out; the array goes back with free().
+struct TrackArray
+{
+    int result = 0; // the library's; KVL_ERR_INVALID_ID leaves the array empty
+    int count = 0;  // as the library reported it
+    std::unique_ptr<KVL_TrackInfo, decltype(&free)> tracks{nullptr, &free};
+
+    // The records to read: none without an array, whatever the count says.
+    int size() const { return tracks && count > 0 ? count : 0; }
+    const KVL_TrackInfo& operator[](int i) const { return tracks.get()[i]; }
+};
+
+TrackArray readTrackArray(TrackListFunction function, KVL_ID id);
 
 struct TrackList
 {

@@ -1,13 +1,31 @@
 #include "jsontext.h"
 
+#include <algorithm>
+
 namespace KorvelJSDeprecated {
 namespace JsonText {
 
+namespace {
+
+bool needsEscape(ushort code)
+{
+    return code == '"' || code == '\\' || code < 0x20 || code == 0x2028 || code == 0x2029;
+}
+
+} // namespace
+
 QString escaped(const QString& text)
 {
+    // Most texts (track names, file names) need nothing: no copy of them then.
+    const auto first = std::find_if(text.cbegin(), text.cend(),
+                                    [](QChar c) { return needsEscape(c.unicode()); });
+    if (first == text.cend())
+        return text;
     QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
+    out.reserve(text.size() + 8);
+    out.append(text.constData(), int(first - text.cbegin()));
+    for (auto it = first; it != text.cend(); ++it) {
+        const QChar c = *it;
         const ushort code = c.unicode();
         if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
             out += QLatin1Char('\\');

@@ -7,6 +7,7 @@
 #include "jsapi/stbmedia_p.h"
 #include "jsontext.h"
 
+#include <QStringBuilder>
 #include <QVariantMap>
 
 namespace KorvelJSDeprecated {
@@ -20,28 +21,24 @@ const QString kListInvalidId = QStringLiteral("{\"errordescr\":\"Invalid Id\"}")
 const QString kRecordInvalidId = QStringLiteral("{\"errordescr\" : \"Invalid Id\"}");
 
 // Every entry ends with ",\n", the last one too: older portals read it that way.
+// Written straight from the library's records: a call builds no maps on the way.
 QString trackListText(KorvelJS::Media::TrackListFunction function, int id, TrackFields fields)
 {
-    const KorvelJS::Media::TrackList list = KorvelJS::Media::readTrackList(function, id, fields);
-    if (list.result == KVL_ERR_INVALID_ID)
+    const KorvelJS::Media::TrackArray tracks = KorvelJS::Media::readTrackArray(function, id);
+    if (tracks.result == KVL_ERR_INVALID_ID)
         return kListInvalidId;
 
     QString text = QStringLiteral("[\n");
-    for (const QVariant& entry : list.tracks) {
-        const QVariantMap track = entry.toMap();
-        const QString trackId = QString::number(track.value(QStringLiteral("id")).toInt());
-        const QString descr = JsonText::escaped(track.value(QStringLiteral("descr")).toString());
-        const QString supported =
-            QString::number(track.value(QStringLiteral("supported")).toInt());
-        if (fields == TrackFields::WithEncoding) {
-            text += QStringLiteral(
-                        "{\"id\":\"%1\",\"descr\":\"%2\",\"supported\":\"%3\",\"encoding\":\"%4\"},\n")
-                        .arg(trackId, descr, supported,
-                             QString::number(track.value(QStringLiteral("encoding")).toInt()));
-        } else {
-            text += QStringLiteral("{\"id\":\"%1\",\"descr\":\"%2\",\"supported\":\"%3\"},\n")
-                        .arg(trackId, descr, supported);
-        }
+    text.reserve(2 + 96 * tracks.size());
+    for (int i = 0; i < tracks.size(); ++i) {
+        const KVL_TrackInfo& track = tracks[i];
+        text += QLatin1String("{\"id\":\"") % QString::number(track.id)
+            % QLatin1String("\",\"descr\":\"")
+            % JsonText::escaped(KorvelJS::Media::fieldText(track.descr))
+            % QLatin1String("\",\"supported\":\"") % QString::number(track.supported);
+        if (fields == TrackFields::WithEncoding)
+            text += QLatin1String("\",\"encoding\":\"") % QString::number(track.encoding);
+        text += QLatin1String("\"},\n");
     }
     text += QLatin1Char(']');
     return text;
