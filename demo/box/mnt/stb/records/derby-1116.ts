@@ -1,0 +1,1 @@
+A placeholder for a recording made by the box.
