@@ -18,7 +18,88 @@ namespace {
 
 constexpr int64_t kTickMs = 1000;
 
-int64_t saturated(__int128 value)
+// Milliseconds of int64_t seconds need more than 64 bits. The box's 32-bit MIPS has no
+// __int128: there the same two's-complement arithmetic runs on two 64-bit words.
+#ifdef __SIZEOF_INT128__
+using Wide = __int128;
+#else
+class Wide
+{
+public:
+    constexpr Wide(int64_t value = 0)
+        : hi_(value < 0 ? ~uint64_t(0) : 0)
+        , lo_(uint64_t(value))
+    {
+    }
+    explicit constexpr operator int64_t() const { return int64_t(lo_); }
+
+    friend Wide operator+(Wide a, Wide b)
+    {
+        Wide r;
+        r.lo_ = a.lo_ + b.lo_;
+        r.hi_ = a.hi_ + b.hi_ + (r.lo_ < a.lo_);
+        return r;
+    }
+    friend Wide operator-(Wide a)
+    {
+        Wide r;
+        r.lo_ = ~a.lo_ + 1;
+        r.hi_ = ~a.hi_ + (r.lo_ == 0);
+        return r;
+    }
+    friend Wide operator-(Wide a, Wide b) { return a + -b; }
+    friend Wide operator*(Wide a, Wide b)
+    {
+        Wide r = product(a.lo_, b.lo_);
+        r.hi_ += a.hi_ * b.lo_ + a.lo_ * b.hi_;
+        return r;
+    }
+    friend Wide operator/(Wide a, Wide b) { return divide(a, b, false); }
+    friend Wide operator%(Wide a, Wide b) { return divide(a, b, true); }
+    friend bool operator<(Wide a, Wide b)
+    {
+        return a.hi_ != b.hi_ ? int64_t(a.hi_) < int64_t(b.hi_) : a.lo_ < b.lo_;
+    }
+    friend bool operator>(Wide a, Wide b) { return b < a; }
+    friend bool operator<=(Wide a, Wide b) { return !(b < a); }
+    friend bool operator>=(Wide a, Wide b) { return !(a < b); }
+
+private:
+    static Wide product(uint64_t a, uint64_t b)
+    {
+        const uint64_t a0 = a & 0xffffffffu, a1 = a >> 32, b0 = b & 0xffffffffu, b1 = b >> 32;
+        const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0;
+        const uint64_t mid = (p00 >> 32) + (p01 & 0xffffffffu) + (p10 & 0xffffffffu);
+        Wide r;
+        r.lo_ = (p00 & 0xffffffffu) | (mid << 32);
+        r.hi_ = a1 * b1 + (p01 >> 32) + (p10 >> 32) + (mid >> 32);
+        return r;
+    }
+    // Truncates towards zero and gives the remainder the dividend's sign, as int64_t does.
+    static Wide divide(Wide a, Wide b, bool remainder)
+    {
+        const bool negativeA = int64_t(a.hi_) < 0, negativeB = int64_t(b.hi_) < 0;
+        const Wide n = negativeA ? -a : a, d = negativeB ? -b : b;
+        Wide q, r;
+        for (int i = 127; i >= 0; --i) {
+            r.hi_ = (r.hi_ << 1) | (r.lo_ >> 63);
+            r.lo_ = (r.lo_ << 1) | (((i >= 64 ? n.hi_ >> (i - 64) : n.lo_ >> i)) & 1);
+            if (r.hi_ > d.hi_ || (r.hi_ == d.hi_ && r.lo_ >= d.lo_)) {
+                r = r - d;
+                (i >= 64 ? q.hi_ : q.lo_) |= uint64_t(1) << (i % 64);
+            }
+        }
+        if (remainder)
+            return negativeA ? -r : r;
+        return negativeA != negativeB ? -q : q;
+    }
+
+    uint64_t hi_;
+    uint64_t lo_;
+};
+#endif
+
+int64_t saturated(Wide value)
 {
     constexpr int64_t low = std::numeric_limits<int64_t>::min();
     constexpr int64_t high = std::numeric_limits<int64_t>::max();
@@ -26,17 +107,17 @@ int64_t saturated(__int128 value)
 }
 
 // Where the player stands, in milliseconds.
-__int128 positionMsAt(const Player& p, const Playback& pb, int64_t now)
+Wide positionMsAt(const Player& p, const Playback& pb, int64_t now)
 {
-    const __int128 origin = __int128(p.position) * 1000 + pb.fractionMs;
+    const Wide origin = Wide(p.position) * 1000 + pb.fractionMs;
     if (p.state != PlayerPlaying)
         return origin;
-    const __int128 pos = origin + __int128(now - pb.originMs) * p.speed;
-    const __int128 end = __int128(p.duration) * 1000;
+    const Wide pos = origin + Wide(now - pb.originMs) * p.speed;
+    const Wide end = Wide(p.duration) * 1000;
     if (p.speed > 0 && p.duration > 0)
         return origin >= end ? origin : std::min(pos, end);
     if (p.speed < 0)
-        return std::max<__int128>(pos, 0);
+        return std::max<Wide>(pos, 0);
     return pos;
 }
 
@@ -49,18 +130,18 @@ int64_t positionAt(const Player& p, const Playback& pb, int64_t now)
 // backwards; none for what has no duration, or at speed 0.
 std::optional<int64_t> boundAt(const Player& p, const Playback& pb)
 {
-    const __int128 origin = __int128(p.position) * 1000 + pb.fractionMs;
-    __int128 ms = 0;
+    const Wide origin = Wide(p.position) * 1000 + pb.fractionMs;
+    Wide ms = 0;
     if (p.speed > 0 && p.duration > 0) {
-        const __int128 rest = __int128(p.duration) * 1000 - origin;
+        const Wide rest = Wide(p.duration) * 1000 - origin;
         ms = rest <= 0 ? 0 : (rest + p.speed - 1) / p.speed;
     } else if (p.speed < 0) {
-        const __int128 back = -__int128(p.speed);
+        const Wide back = -Wide(p.speed);
         ms = origin <= 0 ? 0 : (origin + back - 1) / back;
     } else {
         return std::nullopt;
     }
-    const __int128 due = pb.originMs + ms;
+    const Wide due = pb.originMs + ms;
     if (due > std::numeric_limits<int64_t>::max())
         return std::nullopt;
     return static_cast<int64_t>(due);
@@ -68,7 +149,7 @@ std::optional<int64_t> boundAt(const Player& p, const Playback& pb)
 
 void rebase(Player& p, Playback& pb, int64_t now)
 {
-    const __int128 ms = positionMsAt(p, pb, now);
+    const Wide ms = positionMsAt(p, pb, now);
     p.position = saturated(ms / 1000);
     pb.fractionMs = static_cast<int64_t>(ms % 1000);
     pb.originMs = now;

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Builds the plug-in, the stand-in libstbapi, stbhost and the test suite for the box's
+# CPU (Debian's mipsel) into build-mipsel/, and runs the tests under qemu-user through
+# CTest. Installs what is missing on Debian 12 and makes the sysroot once; quiet when
+# everything is in place. Arguments go to ctest.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${KORVEL_MIPSEL_BUILD_DIR:-$here/build-mipsel}"
+sysroot="$build/sysroot"
+sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+# The mipsel Qt is unpacked into the sysroot, never installed beside the machine's own:
+# Debian's security archive no longer builds mipsel, so installed side by side it would
+# clash with the machine's newer amd64 libraries.
+sysroot_packages=(libc6-dev libstdc++-12-dev qtbase5-dev libqt5webkit5-dev fonts-dejavu-core)
+host_packages=(cmake make qtbase5-dev-tools openssl ca-certificates g++-mipsel-linux-gnu qemu-user)
+
+missing=()
+for p in "${host_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+updated=""
+if ! dpkg --print-foreign-architectures | grep -qx mipsel; then
+  echo "Adding Debian's mipsel architecture"
+  $sudo dpkg --add-architecture mipsel
+  $sudo apt-get update -qq
+  updated=1
+fi
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  [ -n "$updated" ] || $sudo apt-get update -qq
+  updated=1
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The sysroot is complete when its stamp names the same packages.
+stamp="sysroot of: ${sysroot_packages[*]}"
+if [ "$(cat "$sysroot/.complete" 2>/dev/null)" != "$stamp" ]; then
+  echo "Making the mipsel sysroot in $sysroot"
+  work="$build/sysroot-work"
+  rm -rf "$sysroot" "$work"
+  mkdir -p "$work/debs/partial" "$work/root"
+  : > "$work/status" # resolved as for an empty mipsel system
+  download() {
+    apt-get -q -o APT::Architecture=mipsel -o APT::Architectures::=mipsel \
+      -o Dir::State::status="$work/status" -o Dir::Cache::archives="$work/debs" \
+      -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache= -o Debug::NoLocking=true \
+      -o APT::Sandbox::User=root --no-install-recommends -y -d install "${sysroot_packages[@]}" \
+      > "$work/download.log" 2>&1
+  }
+  if ! download; then
+    if [ -n "$updated" ]; then
+      cat "$work/download.log" >&2
+      exit 1
+    fi
+    $sudo apt-get update -qq
+    download || { cat "$work/download.log" >&2; exit 1; }
+  fi
+  for deb in "$work"/debs/*.deb; do
+    dpkg-deb -x "$deb" "$work/root"
+  done
+  # Absolute links would point into the machine's own file system.
+  find "$work/root" -type l -lname '/*' -print0 | while IFS= read -r -d '' link; do
+    target="$(readlink "$link")"
+    ln -sfn "$(realpath -m --relative-to="$(dirname "$link")" "$work/root$target")" "$link"
+  done
+  # Qt's package files run moc, rcc and uic from here: the machine's own, same Qt version.
+  for tool in moc rcc uic; do
+    ln -sfn "/usr/lib/qt5/bin/$tool" "$work/root/usr/lib/qt5/bin/$tool"
+  done
+  # Without a cache of its own the loader would read the machine's.
+  : > "$work/root/etc/ld.so.cache"
+  mv "$work/root" "$sysroot"
+  rm -rf "$work"
+  echo "$stamp" > "$sysroot/.complete"
+fi
+
+fixes="$sysroot/usr/lib/mipsel-linux-gnu/libqemufixes.so"
+if [ ! -f "$fixes" ] || [ "$here/cmake/qemu-mipsel-fixes.c" -nt "$fixes" ]; then
+  mipsel-linux-gnu-gcc --sysroot="$sysroot" -O2 -Wall -Wextra -Werror -shared -fPIC \
+    "$here/cmake/qemu-mipsel-fixes.c" -o "$fixes" -ldl
+fi
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  if ! cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mipsel-linux-gnu.cmake" \
+      -DKORVEL_MIPSEL_SYSROOT="$sysroot" > "$build/configure.log" 2>&1; then
+    cat "$build/configure.log" >&2
+    rm -f "$build/CMakeCache.txt"
+    exit 1
+  fi
+fi
+# The build speaks only when it fails.
+if ! cmake --build "$build" -j"$(nproc)" > "$build/build.log" 2>&1; then
+  grep -E -B2 -A12 'error|Error' "$build/build.log" | head -n 150 >&2
+  echo "Build failed; the whole output is in $build/build.log" >&2
+  exit 1
+fi
+cd "$build"
+ctest --output-on-failure -j"$(nproc)" "$@"
