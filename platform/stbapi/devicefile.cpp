@@ -342,18 +342,22 @@ bool readRecordings(Reader& r, const QJsonValue& value, DeviceFile* file)
         record.start = static_cast<uint32_t>(start);
         records.push_back(record);
     }
-    // Recordings without an id get the next free ones, in file order.
-    KVL_ID next = ids.empty() ? 1 : *ids.rbegin() + 1;
-    for (KVL_RecordInfo& record : records) {
-        if (record.id == -1)
-            record.id = next++;
+    // Recordings without an id get the next free ones, in file order; ids end at INT32_MAX.
+    int64_t next = ids.empty() ? 1 : int64_t(*ids.rbegin()) + 1;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (records[i].id != -1)
+            continue;
+        if (next > INT32_MAX)
+            return r.fail(element("recordings", int(i)),
+                          "needs an id and none is left above " + std::to_string(*ids.rbegin()));
+        records[i].id = static_cast<KVL_ID>(next++);
     }
     file->changes.push_back([records, next](State& s) {
         s.recordings.clear();
         s.recordingPlans.clear();
         for (const KVL_RecordInfo& record : records)
             s.recordings.push_back(std::make_unique<KVL_RecordInfo>(record));
-        s.nextRecordingId = next;
+        s.nextRecordingId = static_cast<KVL_ID>(std::min<int64_t>(next, INT32_MAX));
     });
     return true;
 }

@@ -128,7 +128,12 @@ int KVL_AddRecord(const char* url, const char* file, uint32_t start, int32_t dur
         auto record = std::make_unique<KVL_RecordInfo>();
         if (!fits(url, record->addr) || !fits(file, record->file) || duration < 0)
             return kFailed;
-        record->id = s.nextRecordingId++;
+        // Once INT32_MAX is given out, no id is left.
+        if (s.recording(s.nextRecordingId))
+            return kFailed;
+        record->id = s.nextRecordingId;
+        if (s.nextRecordingId < INT32_MAX)
+            ++s.nextRecordingId;
         copyText(record->addr, url);
         record->duration = duration;
         copyText(record->file, file);
