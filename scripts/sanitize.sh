@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the sanitizer build (scripts/asan-build.sh) and runs the whole test suite in it:
+# every test under ASan, UBSan and LeakSanitizer, the fuzz targets' corpora included.
+# Arguments go to ctest.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$here/scripts/asan-build.sh"
+cd "${KORVEL_ASAN_BUILD_DIR:-$here/build-asan}"
+ctest --output-on-failure -j"${KORVEL_JOBS:-$(nproc)}" "$@"

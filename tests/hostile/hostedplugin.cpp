@@ -1,0 +1,175 @@
+#include "hostedplugin.h"
+
+#include "hostoptions.h"
+#include "pluginhost.h"
+#include "stbapi_control.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QWebFrame>
+#include <QWebView>
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+const QStringList HostedPlugin::teardownCalls = {
+    "KVL_SetGraphicsVisible(0) = 0",
+    "KVL_SetResolution({\"width\":1920,\"height\":1080}) = 0",
+    "KVL_SetGraphicsAlphaLevel(255) = 0",
+    "KVL_SetGraphicsViewport({\"x\":0,\"y\":0,\"width\":1920,\"height\":1080}) = 0",
+    "KVL_SetGraphicsVisible(1) = 0",
+    "KVL_SetChromaKeyEnable(0) = 0",
+};
+
+namespace {
+
+const char kPluginBoxDir[] = "sdk/qt/STBGUI_PLUGIN/stbbrowser";
+
+// Discards standard output while it lives.
+class DiscardedStdout
+{
+public:
+    DiscardedStdout()
+    {
+        std::fflush(stdout);
+        saved_ = ::dup(STDOUT_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::close(null);
+    }
+    ~DiscardedStdout()
+    {
+        std::fflush(stdout);
+        ::dup2(saved_, STDOUT_FILENO);
+        ::close(saved_);
+    }
+    Q_DISABLE_COPY(DiscardedStdout)
+
+private:
+    int saved_ = -1;
+};
+
+} // namespace
+
+HostedPlugin::HostedPlugin(const QString& pluginFile, const QByteArray& homeBody)
+    : pluginFile_(pluginFile)
+    , root_(new QTemporaryDir)
+    , work_(new QTemporaryDir)
+{
+    QDir().mkpath(root_->filePath(kPluginBoxDir));
+    QDir().mkpath(root_->filePath("tmp"));
+    const QString home = writePage("home.html", homeBody);
+    QFile manifest(root_->filePath(QString(kPluginBoxDir) + "/PluginManifest.xml"));
+    if (manifest.open(QIODevice::WriteOnly)) {
+        manifest.write("<!DOCTYPE korvel_mb420_plugin_configuration><plugin_config>"
+                       "<size type=\"resolution\" width=\"1280\" height=\"720\"/>"
+                       "<page type=\"homepage\" src=\""
+                       + home.toUtf8() + "\"/></plugin_config>");
+    }
+}
+
+HostedPlugin::~HostedPlugin() = default;
+
+QString HostedPlugin::writePage(const QString& name, const QByteArray& body)
+{
+    QFile page(work_->filePath(name));
+    if (page.open(QIODevice::WriteOnly)) {
+        page.write("<html><head><title>" + name.toUtf8() + "</title></head><body>" + body
+                   + "</body></html>");
+    }
+    return QUrl::fromLocalFile(page.fileName()).toString();
+}
+
+bool HostedPlugin::start()
+{
+    kvlemu::reset();
+    HostOptions options;
+    if (options.parse({"stbhost", "--root", root_->path(), "--plugin", pluginFile_,
+                       root_->filePath(kPluginBoxDir)})
+        != HostOptions::Result::Run)
+        return false;
+    host_.reset(new PluginHost(options));
+    if (host_->start() != 0)
+        return false;
+    return QTest::qWaitFor([this] { return view() != nullptr; }, 10000) && waitForLoad();
+}
+
+bool HostedPlugin::waitForLoad(int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [this] {
+            QWebView* v = view();
+            return v && !v->page()->mainFrame()->title().isEmpty()
+                && v->page()->mainFrame()->evaluateJavaScript("document.readyState").toString()
+                == QLatin1String("complete");
+        },
+        timeoutMs);
+}
+
+QWebView* HostedPlugin::view() const
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->inherits("CStbApplication") && top->isVisible())
+            return top->findChild<QWebView*>();
+    }
+    return nullptr;
+}
+
+bool HostedPlugin::isRunning() const
+{
+    return view() != nullptr;
+}
+
+bool HostedPlugin::endThroughF1()
+{
+    QWebView* v = view();
+    if (!v)
+        return false;
+    QTest::keyClick(v, Qt::Key_F1);
+    return waitUntilEnded();
+}
+
+bool HostedPlugin::waitUntilEnded(int timeoutMs)
+{
+    return QTest::qWaitFor([this] { return !isRunning(); }, timeoutMs);
+}
+
+QVariant HostedPlugin::js(const QString& script)
+{
+    QWebView* v = view();
+    if (!v)
+        return QStringLiteral("thrown: no plug-in");
+    const DiscardedStdout quiet;
+    return v->page()->mainFrame()->evaluateJavaScript(
+        "(function() { try { return (function() {" + script + "\n})(); }"
+        " catch (e) { return 'thrown: ' + e; } })()");
+}
+
+QString HostedPlugin::jsJson(const QString& script)
+{
+    return js("var r = (function() {" + script + "\n})(); return JSON.stringify(r);").toString();
+}
+
+QString HostedPlugin::boxPath(const QString& path) const
+{
+    return root_->path() + path;
+}
+
+QString HostedPlugin::workFile(const QString& name) const
+{
+    return work_->filePath(name);
+}
+
+QStringList HostedPlugin::journal()
+{
+    QStringList lines;
+    for (const std::string& line : kvlemu::journal())
+        lines << QString::fromStdString(line);
+    return lines;
+}
