@@ -29,9 +29,11 @@ QString deviceText(int (*query)(char**))
 }
 
 // These run on the library's thread.
+// The box's state is not read here: by the time an event is delivered, a later
+// command may already have changed it.
 void onHdmi(int value)
 {
-    FakeStbApp::record(QStringLiteral("hdmi event %1, state %2").arg(value).arg(KVL_GetHdmiState()));
+    FakeStbApp::record(QStringLiteral("hdmi event %1").arg(value));
 }
 
 void onSync(int value)

@@ -48,7 +48,7 @@ void TestStbHostConsole::commands_data()
     const QString defaults = QStringLiteral("records event 0, model MB420, firmware 2.4.1, serial SN00001234");
     QTest::newRow("hdmi unplugged and plugged in")
         << QByteArray("hdmi 0\nhdmi 1\n") << true
-        << QStringList{"hdmi event 0, state 0", "hdmi event 1, state 1", defaults}
+        << QStringList{"hdmi event 0", "hdmi event 1", defaults}
         << QStringList{"^stbhost: HDMI unplugged: event 144 of id -128 fired with value 0$",
                        "^stbhost: HDMI plugged in: event 144 of id -128 fired with value 1$"};
     QTest::newRow("boot-parameter sync")
