@@ -6,7 +6,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KORVEL_BUILD_DIR:-$here/build}"
 
 packages=(cmake make g++ git pkg-config qtbase5-dev libqt5webkit5-dev openssl ca-certificates
-          fonts-dejavu-core)
+          fonts-dejavu-core libbenchmark-dev valgrind)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -20,7 +20,8 @@ fi
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   mkdir -p "$build"
-  if ! cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$build/configure.log" 2>&1; then
+  if ! cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE="${KORVEL_BUILD_TYPE:-RelWithDebInfo}" \
+      > "$build/configure.log" 2>&1; then
     cat "$build/configure.log" >&2
     exit 1
   fi

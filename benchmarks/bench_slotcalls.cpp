@@ -1,0 +1,386 @@
+// Slot calls from a page through the real bridge: our objects in the real view on the
+// emulated box against bare objects of the same signatures and results in a bare view.
+// Each measurement is one evaluateJavaScript running a loop of calls inside the page,
+// so that the cost per call is the bridge's and the slot's.
+//
+//   bench_slotcalls [Google Benchmark options]      wall time per call
+//   valgrind --tool=callgrind --callgrind-out-file=DIR/cg.out
+//       bench_slotcalls --callgrind DIR             instructions per call
+
+#include "bareobjects.h"
+#include "benchpage.h"
+#include "benchsupport.h"
+
+#include "browser/korvelstbbrowser.h"
+#include "common/other/boxsystem.h"
+#include "jsapi/stbapi.h"
+#include "platform/stbapi/stbapi_control.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWebFrame>
+#include <QWebSettings>
+#include <QWebView>
+
+#ifdef KORVEL_HAVE_CALLGRIND
+#include <valgrind/callgrind.h>
+#endif
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int kTracks = 20;
+constexpr int kRecordings = 20;
+constexpr int kCallsPerRun = 500;
+const char kStreamUrl[] = "http://portal.test/live/channel-1.ts";
+
+struct SlotCase
+{
+    const char* name;
+    const char* object;
+    const char* call; // on o
+    // What the library does behind the call, for the share of the stand-in library.
+    std::function<void(KVL_ID player)> library;
+};
+
+const std::vector<SlotCase>& slotCases()
+{
+    static const std::vector<SlotCase> cases = {
+        {"StbMedia.GetVolume", "StbMedia", "o.GetVolume(P)", [](KVL_ID p) { KVL_GetVolume(p); }},
+        {"StbMedia.PlayStream", "StbMedia", "o.PlayStream(P, U)",
+         [](KVL_ID p) { KVL_PlayStream(p, kStreamUrl, -1, -1, -1); }},
+        {"StbMedia.GetPlayerViewPort", "StbMedia", "o.GetPlayerViewPort(P)",
+         [](KVL_ID p) {
+             KVL_Rect rect;
+             KVL_GetPlayerViewPort(p, &rect);
+         }},
+        {"StbMedia.GetAudioTrackList", "StbMedia", "o.GetAudioTrackList(P)",
+         [](KVL_ID p) {
+             KVL_TrackInfo* tracks = nullptr;
+             int count = 0;
+             KVL_GetAudioTrackList(p, &tracks, &count);
+             std::free(tracks);
+         }},
+        {"StbPVR.GetRecordsList", "StbPVR", "o.GetRecordsList()",
+         [](KVL_ID) {
+             KVL_RecordInfo* records = nullptr;
+             int count = 0;
+             KVL_GetRecordsList(&records, &count);
+             std::free(records);
+         }},
+        {"StbDisplay.APIVersion", "StbDisplay", "o.APIVersion", [](KVL_ID) {}},
+        {"stb_media.GetAudioTrackList", "stb_media", "o.GetAudioTrackList(P)",
+         [](KVL_ID p) {
+             KVL_TrackInfo* tracks = nullptr;
+             int count = 0;
+             KVL_GetAudioTrackList(p, &tracks, &count);
+             std::free(tracks);
+         }},
+    };
+    return cases;
+}
+
+std::vector<KVL_TrackInfo> audioTracks()
+{
+    std::vector<KVL_TrackInfo> tracks;
+    for (int i = 0; i < kTracks; ++i) {
+        const QByteArray descr = "Track " + QByteArray::number(i + 1) + " - English AC3 5.1";
+        tracks.push_back(kvlemu::track(100 + i, descr.constData(), i % 3 != 0));
+    }
+    return tracks;
+}
+
+std::vector<KVL_RecordInfo> recordings()
+{
+    std::vector<KVL_RecordInfo> records;
+    for (int i = 0; i < kRecordings; ++i) {
+        KVL_RecordInfo record = {};
+        record.id = i + 1;
+        std::snprintf(record.addr, sizeof record.addr, "udp://239.1.1.%d:1234", i + 1);
+        record.duration = 1800 + 60 * i;
+        std::snprintf(record.file, sizeof record.file, "/mnt/stb/usb0/records/show-%02d.ts", i + 1);
+        record.start = 1767225600u + 3600u * unsigned(i);
+        record.state = i % 4;
+        records.push_back(record);
+    }
+    return records;
+}
+
+// The same page in both views: run[i](n) makes n calls of case i, once[i]() gives the
+// result of one as JSON text.
+QString pageHtml(KVL_ID player)
+{
+    QString run;
+    QString once;
+    for (const SlotCase& c : slotCases()) {
+        run += QStringLiteral("function(n) { var o = %1, r; for (var i = 0; i < n; ++i) r = %2; },\n")
+                   .arg(QLatin1String(c.object), QLatin1String(c.call));
+        once += QStringLiteral("function() { var o = %1; return JSON.stringify(%2); },\n")
+                    .arg(QLatin1String(c.object), QLatin1String(c.call));
+    }
+    return QStringLiteral("<html><head><title>slot calls</title><script>\nvar P = %1, U = '%2';\n"
+                          "var run = [\n%3];\nvar once = [\n%4];\n</script></head><body></body></html>")
+        .arg(player)
+        .arg(QLatin1String(kStreamUrl), run, once);
+}
+
+// Both views with their page loaded, and the emulated box behind ours.
+struct Views
+{
+    QTemporaryDir root;
+    KVL_ID player = 0;
+    std::unique_ptr<KorvelStbBrowser> ours;
+    std::unique_ptr<QWebView> bare;
+    std::unique_ptr<QWebView> bareInterface; // StbMedia's whole interface
+    BareMedia media;
+    BareMediaInterface mediaInterface;
+    BarePVR pvr;
+    BareDisplay display;
+    BareLegacyMedia legacy;
+
+    bool setUp()
+    {
+        if (!root.isValid())
+            return false;
+        Common::BoxSystem::setRoot(root.path());
+        QDir(root.path()).mkpath(QStringLiteral("tmp"));
+        kvlemu::reset();
+        player = KVL_CreatePlayer();
+        const std::vector<KVL_TrackInfo> tracks = audioTracks();
+        kvlemu::setPlayerTracks(player, kvlemu::TrackKind::Audio, tracks);
+        for (const KVL_RecordInfo& record : recordings())
+            kvlemu::putRecording(record);
+        media.audioTracks = tracks;
+        mediaInterface.media.audioTracks = tracks;
+        legacy.audioTracks = tracks;
+        pvr.records = recordings();
+
+        const QString html = pageHtml(player);
+        const QUrl base(QStringLiteral("http://portal.test/"));
+        ours = std::make_unique<KorvelStbBrowser>();
+        KorvelStbBrowser::debug_level = -1; // tracing off
+        if (!Bench::loadPage(ours.get(), html, base))
+            return false;
+
+        bare = std::make_unique<QWebView>();
+        bareInterface = std::make_unique<QWebView>();
+        for (QWebView* view : {bare.get(), bareInterface.get()}) {
+            QObject* stbMedia = view == bare.get() ? static_cast<QObject*>(&media) : &mediaInterface;
+            QWebFrame* frame = view->page()->mainFrame();
+            QObject::connect(frame, &QWebFrame::javaScriptWindowObjectCleared, frame,
+                             [this, frame, stbMedia] {
+                                 frame->addToJavaScriptWindowObject(QStringLiteral("StbMedia"), stbMedia);
+                                 frame->addToJavaScriptWindowObject(QStringLiteral("StbPVR"), &pvr);
+                                 frame->addToJavaScriptWindowObject(QStringLiteral("StbDisplay"), &display);
+                                 frame->addToJavaScriptWindowObject(QStringLiteral("stb_media"), &legacy);
+                             });
+            if (!Bench::loadPage(view, html, base))
+                return false;
+        }
+        return sameResults();
+    }
+
+    // The bare objects must answer exactly as ours.
+    bool sameResults()
+    {
+        bool same = true;
+        for (size_t i = 0; i < slotCases().size(); ++i) {
+            const QString script = QStringLiteral("once[%1]()").arg(i);
+            const QString fromOurs = Bench::evaluate(ours.get(), script).toString();
+            const QString fromBare = Bench::evaluate(bare.get(), script).toString();
+            const QString fromInterface = Bench::evaluate(bareInterface.get(), script).toString();
+            if (fromOurs.isEmpty() || fromOurs != fromBare || fromBare != fromInterface) {
+                std::fprintf(stderr, "%s answers differently:\n  ours: %s\n  bare: %s\n",
+                             slotCases()[i].name, qPrintable(fromOurs), qPrintable(fromBare));
+                same = false;
+            }
+        }
+        return same;
+    }
+
+    QWebView* view(bool ourSide) const { return ourSide ? static_cast<QWebView*>(ours.get()) : bare.get(); }
+};
+
+void runCalls(QWebView* view, size_t index, int calls)
+{
+    Bench::evaluate(view, QStringLiteral("run[%1](%2)").arg(index).arg(calls));
+}
+
+// What a benchmark leaves behind goes before the next: the box's pending work, the
+// page's events, the journal.
+void settle()
+{
+    kvlemu::waitIdle();
+    QCoreApplication::processEvents();
+    kvlemu::clearJournal();
+}
+
+int runWallTime(Views& views)
+{
+    std::vector<Bench::Comparison> comparisons;
+    for (size_t i = 0; i < slotCases().size(); ++i) {
+        const std::string name = slotCases()[i].name;
+        for (const bool ourSide : {true, false}) {
+            QWebView* view = views.view(ourSide);
+            benchmark::RegisterBenchmark((name + (ourSide ? "/ours" : "/bare")).c_str(),
+                                         [view, i](benchmark::State& state) {
+                                             runCalls(view, i, kCallsPerRun); // warm-up
+                                             for (auto _ : state)
+                                                 runCalls(view, i, kCallsPerRun);
+                                             state.SetItemsProcessed(state.iterations() * kCallsPerRun);
+                                             settle();
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Repetitions(5)
+                ->ReportAggregatesOnly(true);
+        }
+        comparisons.push_back({name, "us/call",
+                               [](const Bench::Run& run) { return Bench::seconds(run) * 1e6 / kCallsPerRun; },
+                               "(instructions: --callgrind)", nullptr, ""});
+    }
+    Bench::ComparisonReporter reporter("Slot calls, wall time per call (median of 5)", comparisons);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
+#ifdef KORVEL_HAVE_CALLGRIND
+
+// Instructions of the dump just written: the "totals:" line of the newest file.
+long long lastDumpTotal(const QString& dir)
+{
+    QString newest;
+    int newestIndex = -1;
+    for (const QString& name : QDir(dir).entryList({QStringLiteral("cg.out.*")}, QDir::Files)) {
+        bool ok = false;
+        const int index = name.section(QLatin1Char('.'), -1).toInt(&ok);
+        if (ok && index > newestIndex) {
+            newestIndex = index;
+            newest = name;
+        }
+    }
+    QFile file(QDir(dir).filePath(newest));
+    if (newest.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return -1;
+    long long total = -1;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (line.startsWith("totals:") || line.startsWith("summary:"))
+            total = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    file.close();
+    if (qEnvironmentVariableIsEmpty("KORVEL_BENCH_KEEP_DUMPS"))
+        file.remove(); // keep the folder small
+    return total;
+}
+
+// Instructions per call: the difference of two runs of different lengths, so that what
+// a run costs once (the script, the switch into the page) drops out.
+double instructionsPerCall(const QString& dir, const std::function<void(int)>& run)
+{
+    constexpr int shortRun = 100;
+    constexpr int longRun = 500;
+    run(longRun); // warm-up: compiled page code, filled caches
+    long long totals[2] = {};
+    int index = 0;
+    for (const int calls : {shortRun, longRun}) {
+        settle();
+        QWebSettings::clearMemoryCaches(); // collects the page's garbage
+        CALLGRIND_ZERO_STATS;
+        run(calls);
+        kvlemu::waitIdle(); // what the call set off on the library's thread counts too
+        CALLGRIND_DUMP_STATS_AT("measured");
+        totals[index++] = lastDumpTotal(dir);
+    }
+    if (totals[0] < 0 || totals[1] < 0)
+        return -1;
+    return double(totals[1] - totals[0]) / (longRun - shortRun);
+}
+
+int runCallgrind(Views& views, const QString& dir)
+{
+    if (!RUNNING_ON_VALGRIND) {
+        std::fprintf(stderr, "--callgrind: run this under valgrind --tool=callgrind "
+                             "--callgrind-out-file=DIR/cg.out\n");
+        return 2;
+    }
+    std::vector<Bench::Row> rows;
+    std::vector<Bench::Row> interfaceRows;
+    std::vector<Bench::Row> ownRows;
+    for (size_t i = 0; i < slotCases().size(); ++i) {
+        const SlotCase& c = slotCases()[i];
+        const double ours = instructionsPerCall(dir, [&](int n) { runCalls(views.view(true), i, n); });
+        const double bare = instructionsPerCall(dir, [&](int n) { runCalls(views.view(false), i, n); });
+        const double library = instructionsPerCall(dir, [&](int n) {
+            for (int k = 0; k < n; ++k)
+                c.library(views.player);
+        });
+        rows.push_back({c.name, "Ir/call", bare, ours, "<= 1.10", Bench::ratioAtMost(1.10), {}});
+        if (std::strcmp(c.object, "StbMedia") == 0) {
+            const double whole =
+                instructionsPerCall(dir, [&](int n) { runCalls(views.bareInterface.get(), i, n); });
+            interfaceRows.push_back({c.name, "Ir/call", whole, ours, "<= 1.10", Bench::ratioAtMost(1.10), {}});
+        }
+        ownRows.push_back({c.name, "Ir/call", bare, ours - library, "", nullptr,
+                           "library " + std::to_string(qRound(library))});
+        std::fprintf(stderr, "%s: bare %.0f, ours %.0f, library %.0f\n", c.name, bare, ours, library);
+    }
+    const bool met = Bench::printTable("Slot calls, instructions per call (callgrind)", rows);
+    const bool interfaceMet = Bench::printTable(
+        "StbMedia's calls against a bare object with StbMedia's whole interface", interfaceRows);
+    Bench::printTable("The same without the stand-in library's own instructions (ours - library)",
+                      ownRows);
+    std::printf("Against the minimal bare objects: %s\n", met ? "all targets met." : "some targets NOT met.");
+    std::printf("Against the bare object with StbMedia's interface: %s\n",
+                interfaceMet ? "all targets met." : "some targets NOT met.");
+    return 0;
+}
+
+#endif
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QString callgrindDir;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--callgrind") == 0) {
+            callgrindDir = QString::fromLocal8Bit(argv[i + 1]);
+            for (int k = i; k + 2 < argc; ++k)
+                argv[k] = argv[k + 2];
+            argc -= 2;
+            break;
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    Views views;
+    if (!views.setUp()) {
+        std::fprintf(stderr, "bench_slotcalls: the pages could not be set up\n");
+        return 1;
+    }
+    int status = 0;
+    if (callgrindDir.isEmpty()) {
+        status = runWallTime(views);
+    } else {
+#ifdef KORVEL_HAVE_CALLGRIND
+        status = runCallgrind(views, callgrindDir);
+#else
+        std::fprintf(stderr, "bench_slotcalls: built without valgrind/callgrind.h\n");
+        status = 2;
+#endif
+    }
+    settle();
+    return status;
+}

@@ -1,0 +1,96 @@
+#include "benchsupport.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace Bench {
+
+double seconds(const Run& run)
+{
+    return run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+}
+
+std::function<bool(double, double)> ratioAtMost(double limit)
+{
+    return [limit](double ours, double bare) { return bare > 0 && ours / bare <= limit; };
+}
+
+std::function<bool(double, double)> ratioAtLeast(double limit)
+{
+    return [limit](double ours, double bare) { return bare > 0 && ours / bare >= limit; };
+}
+
+bool printTable(const std::string& title, const std::vector<Row>& rows)
+{
+    bool allMet = true;
+    std::printf("\n%s\n", title.c_str());
+    std::printf("%-30s %14s %14s %-8s %7s  %-22s %s\n", "case", "bare", "ours", "unit", "ratio",
+                "target", "");
+    for (const Row& row : rows) {
+        const double ratio = row.bare != 0 ? row.ours / row.bare : 0;
+        std::string verdict;
+        if (!row.note.empty()) {
+            verdict = row.note;
+            if (row.met)
+                allMet = false;
+        } else if (row.met) {
+            const bool met = row.met(row.ours, row.bare);
+            verdict = met ? "met" : "NOT MET";
+            allMet = allMet && met;
+        }
+        std::printf("%-30s %14.6g %14.6g %-8s %7.3f  %-22s %s\n", row.name.c_str(), row.bare,
+                    row.ours, row.unit.c_str(), ratio, row.target.c_str(), verdict.c_str());
+    }
+    std::fflush(stdout);
+    return allMet;
+}
+
+ComparisonReporter::ComparisonReporter(std::string title, std::vector<Comparison> comparisons)
+    : title_(std::move(title))
+    , comparisons_(std::move(comparisons))
+{
+}
+
+void ComparisonReporter::ReportRuns(const std::vector<Run>& runs)
+{
+    for (const Run& run : runs) {
+        const std::string name = run.run_name.function_name;
+        if (run.error_occurred) {
+            errors_[name] = run.error_message;
+            continue;
+        }
+        // The median stands for the repetitions; a single run for itself.
+        if (run.run_type == Run::RT_Aggregate ? run.aggregate_name == "median" : !runs_.count(name))
+            runs_[name] = run;
+    }
+    ConsoleReporter::ReportRuns(runs);
+}
+
+void ComparisonReporter::Finalize()
+{
+    ConsoleReporter::Finalize();
+    std::vector<Row> rows;
+    for (const Comparison& c : comparisons_) {
+        Row row{c.name, c.unit, 0, 0, c.target, c.met, {}};
+        const std::string runs = c.runs.empty() ? c.name : c.runs;
+        const std::string ours = runs + "/ours";
+        const std::string bare = runs + "/bare";
+        for (const std::string& side : {ours, bare}) {
+            if (errors_.count(side))
+                row.note += side + ": " + errors_[side] + " ";
+        }
+        if (row.note.empty() && (!runs_.count(ours) || !runs_.count(bare)))
+            row.note = "not run";
+        if (row.note.empty()) {
+            row.ours = c.value(runs_[ours]);
+            row.bare = c.value(runs_[bare]);
+        }
+        rows.push_back(row);
+    }
+    const bool met = printTable(title_, rows);
+    const bool anyTarget = std::any_of(rows.begin(), rows.end(), [](const Row& row) { return bool(row.met); });
+    if (anyTarget)
+        std::printf("%s\n", met ? "All targets met." : "Some targets NOT met.");
+}
+
+} // namespace Bench
