@@ -9,6 +9,9 @@ namespace {
 
 bool needsEscape(ushort code)
 {
+    // Letters and most other characters take the first test only.
+    if (code > '\\' && code < 0x2028)
+        return false;
     return code == '"' || code == '\\' || code < 0x20 || code == 0x2028 || code == 0x2029;
 }
 
@@ -37,6 +40,18 @@ QString escaped(const QString& text)
         }
     }
     return out;
+}
+
+void appendEscaped(QString& out, QLatin1String text)
+{
+    const char* const end = text.data() + text.size();
+    const char* c = text.data();
+    while (c != end && !needsEscape(uchar(*c)))
+        ++c;
+    if (c == end)
+        out += text;
+    else
+        out += escaped(QString(text));
 }
 
 } // namespace JsonText

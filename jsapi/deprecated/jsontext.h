@@ -1,6 +1,7 @@
 #ifndef JSONTEXT_H
 #define JSONTEXT_H
 
+#include <QLatin1String>
 #include <QString>
 
 namespace KorvelJSDeprecated {
@@ -15,6 +16,8 @@ namespace JsonText {
 // JSON but end a JavaScript string literal in older engines, which portals use to read
 // these answers. Everything else stays as it is.
 QString escaped(const QString& text);
+// Appends what escaped() gives for the text, without a copy of a text that needs nothing.
+void appendEscaped(QString& out, QLatin1String text);
 
 } // namespace JsonText
 } // namespace KorvelJSDeprecated

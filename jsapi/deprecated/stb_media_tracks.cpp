@@ -10,6 +10,8 @@
 #include <QStringBuilder>
 #include <QVariantMap>
 
+#include <cstring>
+
 namespace KorvelJSDeprecated {
 
 using KorvelJS::Media::TrackFields;
@@ -33,9 +35,11 @@ QString trackListText(KorvelJS::Media::TrackListFunction function, int id, Track
     for (int i = 0; i < tracks.size(); ++i) {
         const KVL_TrackInfo& track = tracks[i];
         text += QLatin1String("{\"id\":\"") % QString::number(track.id)
-            % QLatin1String("\",\"descr\":\"")
-            % JsonText::escaped(KorvelJS::Media::fieldText(track.descr))
-            % QLatin1String("\",\"supported\":\"") % QString::number(track.supported);
+            % QLatin1String("\",\"descr\":\"");
+        // The field as fieldText reads it: up to its NUL or its end.
+        JsonText::appendEscaped(
+            text, QLatin1String(track.descr, int(strnlen(track.descr, sizeof track.descr))));
+        text += QLatin1String("\",\"supported\":\"") % QString::number(track.supported);
         if (fields == TrackFields::WithEncoding)
             text += QLatin1String("\",\"encoding\":\"") % QString::number(track.encoding);
         text += QLatin1String("\"},\n");

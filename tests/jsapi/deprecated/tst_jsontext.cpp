@@ -16,6 +16,8 @@ class JsonTextTest : public QObject
 private slots:
     void escapes_data();
     void escapes();
+    void appendsLatin1AsEscaped_data() { escapes_data(); }
+    void appendsLatin1AsEscaped();
 };
 
 void JsonTextTest::escapes_data()
@@ -62,6 +64,20 @@ void JsonTextTest::escapes()
         QJsonDocument::fromJson(("[\"" + result + "\"]").toUtf8(), &error);
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(document.array().at(0).toString(), text);
+}
+
+// The form for the library's Latin-1 fields: the same text, put after what is there.
+void JsonTextTest::appendsLatin1AsEscaped()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, contents);
+    const QByteArray latin1 = text.toLatin1();
+    if (QString::fromLatin1(latin1) != text)
+        QSKIP("not Latin-1");
+
+    QString out = QStringLiteral("[\"");
+    KorvelJSDeprecated::JsonText::appendEscaped(out, QLatin1String(latin1.constData(), latin1.size()));
+    QCOMPARE(out, "[\"" + contents);
 }
 
 QTEST_APPLESS_MAIN(JsonTextTest)
