@@ -186,6 +186,8 @@ void HostilePagesTest::verifyTeardown()
 
 void HostilePagesTest::everyMethodWithHostileArguments_data()
 {
+    if (qEnvironmentVariableIsSet("KORVEL_HOSTILE_PAGES_ONLY"))
+        QSKIP("The per-method table runs in the native builds only");
     QTest::addColumn<QString>("object");
     QTest::addColumn<QByteArray>("signature");
     QTest::addColumn<QByteArray>("name");
