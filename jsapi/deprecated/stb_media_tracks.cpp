@@ -7,9 +7,9 @@
 #include "jsapi/stbmedia_p.h"
 #include "jsontext.h"
 
-#include <QStringBuilder>
 #include <QVariantMap>
 
+#include <charconv>
 #include <cstring>
 
 namespace KorvelJSDeprecated {
@@ -21,6 +21,14 @@ namespace {
 // The track lists' answer has no blanks; the records' has one on each side of the colon.
 const QString kListInvalidId = QStringLiteral("{\"errordescr\":\"Invalid Id\"}");
 const QString kRecordInvalidId = QStringLiteral("{\"errordescr\" : \"Invalid Id\"}");
+
+// A number in decimal, as QString::number writes it, without a text of its own.
+void appendNumber(QString& text, int32_t value)
+{
+    char digits[12];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text += QLatin1String(digits, int(end - digits));
+}
 
 // Every entry ends with ",\n", the last one too: older portals read it that way.
 // Written straight from the library's records: a call builds no maps on the way.
@@ -34,14 +42,18 @@ QString trackListText(KorvelJS::Media::TrackListFunction function, int id, Track
     text.reserve(2 + 96 * tracks.size());
     for (int i = 0; i < tracks.size(); ++i) {
         const KVL_TrackInfo& track = tracks[i];
-        text += QLatin1String("{\"id\":\"") % QString::number(track.id)
-            % QLatin1String("\",\"descr\":\"");
+        text += QLatin1String("{\"id\":\"");
+        appendNumber(text, track.id);
+        text += QLatin1String("\",\"descr\":\"");
         // The field as fieldText reads it: up to its NUL or its end.
         JsonText::appendEscaped(
             text, QLatin1String(track.descr, int(strnlen(track.descr, sizeof track.descr))));
-        text += QLatin1String("\",\"supported\":\"") % QString::number(track.supported);
-        if (fields == TrackFields::WithEncoding)
-            text += QLatin1String("\",\"encoding\":\"") % QString::number(track.encoding);
+        text += QLatin1String("\",\"supported\":\"");
+        appendNumber(text, track.supported);
+        if (fields == TrackFields::WithEncoding) {
+            text += QLatin1String("\",\"encoding\":\"");
+            appendNumber(text, track.encoding);
+        }
         text += QLatin1String("\"},\n");
     }
     text += QLatin1Char(']');
