@@ -81,14 +81,12 @@ if [ ! -f "$fixes" ] || [ "$here/cmake/qemu-mipsel-fixes.c" -nt "$fixes" ]; then
     "$here/cmake/qemu-mipsel-fixes.c" -o "$fixes" -ldl
 fi
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  if ! cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mipsel-linux-gnu.cmake" \
-      -DKORVEL_MIPSEL_SYSROOT="$sysroot" > "$build/configure.log" 2>&1; then
-    cat "$build/configure.log" >&2
-    rm -f "$build/CMakeCache.txt"
-    exit 1
-  fi
+# The benchmarks measure the machine they run on and CTest never runs them.
+if ! cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mipsel-linux-gnu.cmake" \
+    -DKORVEL_MIPSEL_SYSROOT="$sysroot" -DKORVEL_BUILD_BENCHMARKS=OFF > "$build/configure.log" 2>&1; then
+  cat "$build/configure.log" >&2
+  exit 1
 fi
 # The build speaks only when it fails.
 if ! cmake --build "$build" -j"$(nproc)" > "$build/build.log" 2>&1; then
