@@ -1,10 +1,10 @@
 #include "bareobjects.h"
 
 #include <QDateTime>
-#include <QStringBuilder>
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -13,6 +13,13 @@ template <size_t N>
 QString text(const char (&field)[N])
 {
     return QString::fromLatin1(field, int(strnlen(field, N)));
+}
+
+void appendNumber(QString& text, int32_t value)
+{
+    char digits[12];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text += QLatin1String(digits, int(end - digits));
 }
 
 } // namespace
@@ -73,11 +80,13 @@ QString BareLegacyMedia::GetAudioTrackList(int)
     QString text = QStringLiteral("[\n");
     text.reserve(2 + 96 * int(audioTracks.size()));
     for (const KVL_TrackInfo& track : audioTracks) {
-        text += QLatin1String("{\"id\":\"") % QString::number(track.id)
-            % QLatin1String("\",\"descr\":\"")
-            % QLatin1String(track.descr, int(strnlen(track.descr, sizeof track.descr)))
-            % QLatin1String("\",\"supported\":\"") % QString::number(track.supported)
-            % QLatin1String("\"},\n");
+        text += QLatin1String("{\"id\":\"");
+        appendNumber(text, track.id);
+        text += QLatin1String("\",\"descr\":\"");
+        text += QLatin1String(track.descr, int(strnlen(track.descr, sizeof track.descr)));
+        text += QLatin1String("\",\"supported\":\"");
+        appendNumber(text, track.supported);
+        text += QLatin1String("\"},\n");
     }
     text += QLatin1Char(']');
     return text;

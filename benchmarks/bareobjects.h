@@ -131,4 +131,66 @@ public slots:
     QString GetAudioTrackList(int id);
 };
 
+// BareLegacyMedia's call on an object with stb_media's whole interface.
+class BareLegacyMediaInterface : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString onEvent READ getEventHandler WRITE setEventHandler)
+public:
+    BareLegacyMedia media;
+
+    QString getEventHandler() { return QString(); }
+    void setEventHandler(QString) {}
+
+signals:
+    int jsCallback(QString jsCode);
+
+public slots:
+    int CreatePlayer() { return 0; }
+    int ClosePlayer(int) { return 0; }
+    int GetPlayersCount() { return 0; }
+    int PlayFile(int, QString, long long, long long, double, QString) { return 0; }
+    int PlayStream(int, QString) { return 0; }
+    int PlayHttp(int, QString, QString) { return 0; }
+    int PlayRtsp(int, QString, int) { return 0; }
+    int PlayMagnet(int, QString, QString, long long, long long, long long, double) { return 0; }
+    int Pause(int) { return 0; }
+    int Stop(int) { return 0; }
+    int Continue(int) { return 0; }
+    int NextFrame(int) { return 0; }
+    int SetPosition(int, long long) { return 0; }
+    long long GetPosition(int) { return 0; }
+    long long GetDuration(int) { return 0; }
+    int SetSpeed(int, int) { return 0; }
+    int GetSpeed(int) { return 0; }
+    int GetVideoPid(int) { return 0; }
+    QString GetVideoTrackList(int) { return QString(); }
+    int SetAudioPid(int, int) { return 0; }
+    int GetAudioPid(int) { return 0; }
+    QString GetAudioTrackList(int id) { return media.GetAudioTrackList(id); }
+    int SetSubtitlePid(int, int) { return 0; }
+    int GetSubtitlePid(int) { return 0; }
+    QString GetSubtitleTrackList(int) { return QString(); }
+    int SetSubtitlesVisible(int, int) { return 0; }
+    int IsSubtitlesVisible(int) { return 0; }
+    int SetVolume(int, int) { return 0; }
+    int GetVolume(int) { return 0; }
+    int IsMute(int) { return 0; }
+    int SetMute(int, int) { return 0; }
+    double GetZoom(int) { return 0; }
+    int SetZoom(int, double) { return 0; }
+    double GetFps(int) { return 0; }
+    int SetPlayerViewPort(int, int, int, int, int) { return 0; }
+    QString GetPlayerViewPort(int) { return QString(); }
+    int SetPlayerAlphaLevel(int, int) { return 0; }
+    int GetPlayerAlphaLevel(int) { return 0; }
+    int SetPlayerVisible(int, int) { return 0; }
+    int IsPlayerVisible(int) { return 0; }
+    int GetPlayerDisplayMode(int) { return 0; }
+    int SetPlayerDisplayMode(int, int) { return 0; }
+    int GetPlayerState(int) { return 0; }
+    QString GetLastMulticastEvent(int) { return QString(); }
+    QString getEventDescription() { return QString(); }
+};
+
 #endif

@@ -138,9 +138,10 @@ struct Views
     KVL_ID player = 0;
     std::unique_ptr<KorvelStbBrowser> ours;
     std::unique_ptr<QWebView> bare;
-    std::unique_ptr<QWebView> bareInterface; // StbMedia's whole interface
+    std::unique_ptr<QWebView> bareInterface; // StbMedia's and stb_media's whole interfaces
     BareMedia media;
     BareMediaInterface mediaInterface;
+    BareLegacyMediaInterface legacyInterface;
     BarePVR pvr;
     BareDisplay display;
     BareLegacyMedia legacy;
@@ -159,6 +160,7 @@ struct Views
             kvlemu::putRecording(record);
         media.audioTracks = tracks;
         mediaInterface.media.audioTracks = tracks;
+        legacyInterface.media.audioTracks = tracks;
         legacy.audioTracks = tracks;
         pvr.records = recordings();
 
@@ -172,14 +174,16 @@ struct Views
         bare = std::make_unique<QWebView>();
         bareInterface = std::make_unique<QWebView>();
         for (QWebView* view : {bare.get(), bareInterface.get()}) {
-            QObject* stbMedia = view == bare.get() ? static_cast<QObject*>(&media) : &mediaInterface;
+            const bool whole = view == bareInterface.get();
+            QObject* stbMedia = whole ? static_cast<QObject*>(&mediaInterface) : &media;
+            QObject* stbLegacyMedia = whole ? static_cast<QObject*>(&legacyInterface) : &legacy;
             QWebFrame* frame = view->page()->mainFrame();
             QObject::connect(frame, &QWebFrame::javaScriptWindowObjectCleared, frame,
-                             [this, frame, stbMedia] {
+                             [this, frame, stbMedia, stbLegacyMedia] {
                                  frame->addToJavaScriptWindowObject(QStringLiteral("StbMedia"), stbMedia);
                                  frame->addToJavaScriptWindowObject(QStringLiteral("StbPVR"), &pvr);
                                  frame->addToJavaScriptWindowObject(QStringLiteral("StbDisplay"), &display);
-                                 frame->addToJavaScriptWindowObject(QStringLiteral("stb_media"), &legacy);
+                                 frame->addToJavaScriptWindowObject(QStringLiteral("stb_media"), stbLegacyMedia);
                              });
             if (!Bench::loadPage(view, html, base))
                 return false;
@@ -324,7 +328,7 @@ int runCallgrind(Views& views, const QString& dir)
                 c.library(views.player);
         });
         rows.push_back({c.name, "Ir/call", bare, ours, "<= 1.10", Bench::ratioAtMost(1.10), {}});
-        if (std::strcmp(c.object, "StbMedia") == 0) {
+        if (std::strcmp(c.object, "StbMedia") == 0 || std::strcmp(c.object, "stb_media") == 0) {
             const double whole =
                 instructionsPerCall(dir, [&](int n) { runCalls(views.bareInterface.get(), i, n); });
             interfaceRows.push_back({c.name, "Ir/call", whole, ours, "<= 1.10", Bench::ratioAtMost(1.10), {}});
@@ -335,11 +339,11 @@ int runCallgrind(Views& views, const QString& dir)
     }
     const bool met = Bench::printTable("Slot calls, instructions per call (callgrind)", rows);
     const bool interfaceMet = Bench::printTable(
-        "StbMedia's calls against a bare object with StbMedia's whole interface", interfaceRows);
+        "Media calls against bare objects with the whole interface of StbMedia, stb_media", interfaceRows);
     Bench::printTable("The same without the stand-in library's own instructions (ours - library)",
                       ownRows);
     std::printf("Against the minimal bare objects: %s\n", met ? "all targets met." : "some targets NOT met.");
-    std::printf("Against the bare object with StbMedia's interface: %s\n",
+    std::printf("Against the bare objects with the whole interfaces: %s\n",
                 interfaceMet ? "all targets met." : "some targets NOT met.");
     return 0;
 }
