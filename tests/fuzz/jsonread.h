@@ -1,11 +1,12 @@
 #ifndef JSONREAD_H
 #define JSONREAD_H
 
-// A strict reader of the JSON the legacy objects build (arrays, objects and strings,
-// RFC 8259), written apart from what builds it; JavaScript's JSON.parse reads such
-// text the same way. QJsonDocument is no judge here: it drops a U+FEFF that starts a
-// string.
+// A strict reader of JSON (RFC 8259), written apart from what builds the text the
+// legacy objects answer with; JavaScript's JSON.parse reads such text the same way.
+// QJsonDocument is no judge here: it drops a U+FEFF that starts a string. Numbers and
+// the literals are read as text, which is all the targets need of them.
 
+#include <QRegularExpression>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -21,7 +22,7 @@ class Reader
 public:
     explicit Reader(const QString& text) : text_(text) {}
 
-    // No value: not JSON of that kind, or something follows it.
+    // No value: not JSON, an object names a key twice, or something follows it.
     std::optional<QVariant> document()
     {
         std::optional<QVariant> result = value();
@@ -30,6 +31,8 @@ public:
             return std::nullopt;
         return result;
     }
+
+    bool repeatedKey() const { return repeatedKey_; }
 
 private:
     void blanks()
@@ -80,13 +83,27 @@ private:
                 if (!key || !take(':'))
                     return std::nullopt;
                 std::optional<QVariant> item = value();
-                if (!item || map.contains(*key))
+                if (item && map.contains(*key))
+                    repeatedKey_ = true;
+                if (!item || repeatedKey_)
                     return std::nullopt;
                 map.insert(*key, *item);
             } while (take(','));
             return take('}') ? std::optional<QVariant>(map) : std::nullopt;
         }
-        return std::nullopt;
+        return scalar();
+    }
+
+    // A number or a literal, as its text.
+    std::optional<QVariant> scalar()
+    {
+        static const QRegularExpression pattern(
+            QStringLiteral("\\G(?:-?(?:0|[1-9][0-9]*)(?:\\.[0-9]+)?(?:[eE][+-]?[0-9]+)?|true|false|null)"));
+        const QRegularExpressionMatch match = pattern.match(text_, at_);
+        if (!match.hasMatch())
+            return std::nullopt;
+        at_ += match.capturedLength();
+        return QVariant(match.captured());
     }
 
     std::optional<QString> string()
@@ -136,11 +153,20 @@ private:
 
     const QString& text_;
     int at_ = 0;
+    bool repeatedKey_ = false;
 };
 
 inline std::optional<QVariant> parse(const QString& text)
 {
     return Reader(text).document();
+}
+
+// Whether an object of the text names a key twice (as far as the text is JSON).
+inline bool hasRepeatedKey(const QString& text)
+{
+    Reader reader(text);
+    reader.document();
+    return reader.repeatedKey();
 }
 
 } // namespace JsonRead
