@@ -4,6 +4,7 @@
 // signal whose receiver runs the same script with evaluateJavaScript. Both start at
 // kvlemu::fireEvent, on the library's own thread.
 
+#include "bareobjects.h"
 #include "benchpage.h"
 #include "benchsupport.h"
 
@@ -20,9 +21,14 @@
 #include <QWebFrame>
 #include <QWebView>
 
+#ifdef KORVEL_HAVE_CALLGRIND
+#include <valgrind/callgrind.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <memory>
 #include <vector>
@@ -117,12 +123,16 @@ struct Views
     std::unique_ptr<KorvelStbBrowser> ours;
     std::unique_ptr<QWebView> bare;
     QObject bareMedia; // what the bare page calls StbMedia
+    std::unique_ptr<QWebView> bareWhole; // the same with StbMedia's whole interface
+    BareMediaInterface wholeMedia;
     Probe oursProbe;
     Probe bareProbe;
+    Probe wholeProbe;
     BareEmitter emitter;
     BareReceiver receiver;
     Side oursSide;
     Side bareSide;
+    Side wholeSide;
 
     bool setUp()
     {
@@ -141,18 +151,25 @@ struct Views
         oursSide = {ours.get(), Bench::evaluate(ours.get(), QStringLiteral("StbMedia.CreatePlayer()")).toInt()};
 
         bare = std::make_unique<QWebView>();
-        QWebFrame* frame = bare->page()->mainFrame();
-        QObject::connect(frame, &QWebFrame::javaScriptWindowObjectCleared, frame, [this, frame] {
-            frame->addToJavaScriptWindowObject(QStringLiteral("StbMedia"), &bareMedia);
-            frame->addToJavaScriptWindowObject(QStringLiteral("Probe"), &bareProbe);
-        });
-        if (!Bench::loadPage(bare.get(), QString::fromLatin1(kPage), base))
-            return false;
+        bareWhole = std::make_unique<QWebView>();
+        for (QWebView* view : {bare.get(), bareWhole.get()}) {
+            const bool whole = view == bareWhole.get();
+            QObject* media = whole ? static_cast<QObject*>(&wholeMedia) : &bareMedia;
+            Probe* probe = whole ? &wholeProbe : &bareProbe;
+            QWebFrame* frame = view->page()->mainFrame();
+            QObject::connect(frame, &QWebFrame::javaScriptWindowObjectCleared, frame, [frame, media, probe] {
+                frame->addToJavaScriptWindowObject(QStringLiteral("StbMedia"), media);
+                frame->addToJavaScriptWindowObject(QStringLiteral("Probe"), probe);
+            });
+            if (!Bench::loadPage(view, QString::fromLatin1(kPage), base))
+                return false;
+        }
         bareEmitter = &emitter;
         receiver.view = bare.get();
         QObject::connect(&emitter, &BareEmitter::fired, &receiver, &BareReceiver::deliver,
                          Qt::QueuedConnection);
         bareSide = {bare.get(), KVL_CreatePlayer()};
+        wholeSide = {bareWhole.get(), bareSide.player}; // the receiver is pointed at one of them
         KVL_RegisterEventHandler(bareSide.player, kPositionEvent, bareHandler);
         return oursSide.player > 0 && bareSide.player > 0;
     }
@@ -231,10 +248,73 @@ void latency(benchmark::State& state, Views* views, bool ourSide)
     settle();
 }
 
+#ifdef KORVEL_HAVE_CALLGRIND
+
+// Instructions per event of a burst, on every thread: the difference of two bursts of
+// different lengths, so that what a burst costs once drops out.
+double instructionsPerEvent(const QString& dir, Views* views, const Side& side, Probe& probe)
+{
+    views->receiver.view = side.view;
+    constexpr int shortBurst = 200;
+    constexpr int longBurst = 1200;
+    long long totals[2] = {};
+    // A burst to warm up, then the two that count.
+    for (int run = 0; run < 3; ++run) {
+        const int events = run == 1 ? shortBurst : longBurst;
+        settle();
+        Bench::evaluate(side.view, QStringLiteral("count = 0; expected = 0; bad = 0; latency = false; "
+                                                  "target = %1;").arg(events));
+        probe.finished = false;
+        CALLGRIND_ZERO_STATS;
+        for (int i = 0; i < events; ++i)
+            kvlemu::fireEvent(side.player, kPositionEvent, i);
+        if (!waitFor([&] { return probe.finished; }) || probe.bad != 0)
+            return -1;
+        CALLGRIND_DUMP_STATS_AT("burst");
+        const long long total = Bench::lastDumpTotal(dir);
+        if (run > 0)
+            totals[run - 1] = total;
+    }
+    if (totals[0] < 0 || totals[1] < 0)
+        return -1;
+    return double(totals[1] - totals[0]) / (longBurst - shortBurst);
+}
+
+int runCallgrind(Views* views, const QString& dir)
+{
+    if (!RUNNING_ON_VALGRIND) {
+        std::fprintf(stderr, "--callgrind: run this under valgrind --tool=callgrind "
+                             "--callgrind-out-file=DIR/cg.out\n");
+        return 2;
+    }
+    const double ours = instructionsPerEvent(dir, views, views->oursSide, views->oursProbe);
+    const double bare = instructionsPerEvent(dir, views, views->bareSide, views->bareProbe);
+    const double whole = instructionsPerEvent(dir, views, views->wholeSide, views->wholeProbe);
+    views->receiver.view = views->bare.get();
+    Bench::printTable("Event delivery, instructions per event of a burst (callgrind)",
+                      {{"burst", "Ir/event", bare, ours, "<= 1.11 (rate >= 0.90)",
+                        Bench::ratioAtMost(1 / 0.90), {}},
+                       {"burst, StbMedia's interface", "Ir/event", whole, ours, "<= 1.11 (rate >= 0.90)",
+                        Bench::ratioAtMost(1 / 0.90), {}}});
+    return 0;
+}
+
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    QString callgrindDir;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--callgrind") == 0) {
+            callgrindDir = QString::fromLocal8Bit(argv[i + 1]);
+            for (int k = i; k + 2 < argc; ++k)
+                argv[k] = argv[k + 2];
+            argc -= 2;
+            break;
+        }
+    }
     benchmark::Initialize(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -244,6 +324,16 @@ int main(int argc, char** argv)
     if (!views.setUp()) {
         std::fprintf(stderr, "bench_events: the pages could not be set up\n");
         return 1;
+    }
+    if (!callgrindDir.isEmpty()) {
+#ifdef KORVEL_HAVE_CALLGRIND
+        const int status = runCallgrind(&views, callgrindDir);
+#else
+        std::fprintf(stderr, "bench_events: built without valgrind/callgrind.h\n");
+        const int status = 2;
+#endif
+        settle();
+        return status;
     }
     for (const bool ourSide : {true, false}) {
         benchmark::RegisterBenchmark(ourSide ? "burst of 10000/ours" : "burst of 10000/bare",

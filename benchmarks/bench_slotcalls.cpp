@@ -258,34 +258,6 @@ int runWallTime(Views& views)
 
 #ifdef KORVEL_HAVE_CALLGRIND
 
-// Instructions of the dump just written: the "totals:" line of the newest file.
-long long lastDumpTotal(const QString& dir)
-{
-    QString newest;
-    int newestIndex = -1;
-    for (const QString& name : QDir(dir).entryList({QStringLiteral("cg.out.*")}, QDir::Files)) {
-        bool ok = false;
-        const int index = name.section(QLatin1Char('.'), -1).toInt(&ok);
-        if (ok && index > newestIndex) {
-            newestIndex = index;
-            newest = name;
-        }
-    }
-    QFile file(QDir(dir).filePath(newest));
-    if (newest.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return -1;
-    long long total = -1;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
-        if (line.startsWith("totals:") || line.startsWith("summary:"))
-            total = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
-    }
-    file.close();
-    if (qEnvironmentVariableIsEmpty("KORVEL_BENCH_KEEP_DUMPS"))
-        file.remove(); // keep the folder small
-    return total;
-}
-
 // Instructions per call: the difference of two runs of different lengths, so that what
 // a run costs once (the script, the switch into the page) drops out.
 double instructionsPerCall(const QString& dir, const std::function<void(int)>& run)
@@ -302,7 +274,7 @@ double instructionsPerCall(const QString& dir, const std::function<void(int)>& r
         run(calls);
         kvlemu::waitIdle(); // what the call set off on the library's thread counts too
         CALLGRIND_DUMP_STATS_AT("measured");
-        totals[index++] = lastDumpTotal(dir);
+        totals[index++] = Bench::lastDumpTotal(dir);
     }
     if (totals[0] < 0 || totals[1] < 0)
         return -1;

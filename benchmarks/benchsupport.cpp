@@ -1,5 +1,8 @@
 #include "benchsupport.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -8,6 +11,34 @@ namespace Bench {
 double seconds(const Run& run)
 {
     return run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+}
+
+// Instructions of the dump just written: the "totals:" line of the newest file.
+long long lastDumpTotal(const QString& dir)
+{
+    QString newest;
+    int newestIndex = -1;
+    for (const QString& name : QDir(dir).entryList({QStringLiteral("cg.out.*")}, QDir::Files)) {
+        bool ok = false;
+        const int index = name.section(QLatin1Char('.'), -1).toInt(&ok);
+        if (ok && index > newestIndex) {
+            newestIndex = index;
+            newest = name;
+        }
+    }
+    QFile file(QDir(dir).filePath(newest));
+    if (newest.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return -1;
+    long long total = -1;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (line.startsWith("totals:") || line.startsWith("summary:"))
+            total = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    file.close();
+    if (qEnvironmentVariableIsEmpty("KORVEL_BENCH_KEEP_DUMPS"))
+        file.remove(); // keep the folder small
+    return total;
 }
 
 std::function<bool(double, double)> ratioAtMost(double limit)

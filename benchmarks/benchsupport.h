@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QString>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -62,6 +64,10 @@ private:
 
 // Seconds per iteration of a run: real time.
 double seconds(const Run& run);
+
+// Under valgrind --tool=callgrind --callgrind-out-file=DIR/cg.out: the instructions
+// of the dump just written (CALLGRIND_DUMP_STATS), -1 if there is none.
+long long lastDumpTotal(const QString& dir);
 
 // The target ratio ours / bare <= limit, or >= limit.
 std::function<bool(double, double)> ratioAtMost(double limit);

@@ -3,7 +3,7 @@
 # and the bare engine's in one run and prints the ratio with its target.
 #   scripts/bench.sh                  slot calls, event delivery, start-up (wall time)
 #   scripts/bench.sh slotcalls|events|startup [Google Benchmark options]
-#   scripts/bench.sh --callgrind      instructions per slot call, under valgrind
+#   scripts/bench.sh --callgrind      instructions per slot call and per event, under valgrind
 # Wall-clock numbers need a quiet machine (uptime shows the load); instruction
 # counts repeat whatever else runs.
 set -euo pipefail
@@ -18,11 +18,13 @@ case "$what" in
   --callgrind)
     out="$(mktemp -d)"
     trap 'rm -rf "$out"' EXIT
-    if ! valgrind --tool=callgrind --log-file="$out/valgrind.log" --callgrind-out-file="$out/cg.out" \
-        "$bin/bench_slotcalls" --callgrind "$out" 2>/dev/null; then
-      cat "$out/valgrind.log" >&2
-      exit 1
-    fi
+    for b in slotcalls events; do
+      if ! valgrind --tool=callgrind --log-file="$out/valgrind.log" --callgrind-out-file="$out/cg.out" \
+          "$bin/bench_$b" --callgrind "$out" 2>/dev/null; then
+        cat "$out/valgrind.log" >&2
+        exit 1
+      fi
+    done
     ;;
   slotcalls|events|startup)
     uptime
