@@ -180,8 +180,13 @@ void HostilePagesTest::verifyTeardown()
         restored += lines.mid(i, teardown.size()) == teardown;
     QCOMPARE(restored, 1);
     QCOMPARE(lines.mid(lines.size() - teardown.size()), teardown);
+    const kvlemu::DeviceState box = kvlemu::state();
+    QCOMPARE(QList<int>({box.graphicsViewport.x, box.graphicsViewport.y, box.graphicsViewport.width,
+                         box.graphicsViewport.height, box.graphicsAlpha, box.graphicsVisible,
+                         box.resolution.width, box.resolution.height, box.chromaKeyEnabled}),
+             QList<int>({0, 0, 1920, 1080, 255, 1, 1920, 1080, 0}));
     // Every player the page created and left open was closed.
-    QCOMPARE(int(kvlemu::state().players.size()), 0);
+    QCOMPARE(int(box.players.size()), 0);
 }
 
 void HostilePagesTest::everyMethodWithHostileArguments_data()
@@ -193,7 +198,7 @@ void HostilePagesTest::everyMethodWithHostileArguments_data()
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<int>("parameterCount");
     for (const Method& m : methods_) {
-        // By signature (each overload), and for the first overload also by name.
+        // A row per overload; it calls the method by its signature and by its name.
         QTest::addRow("%s.%s", qPrintable(m.object), m.signature.constData())
             << m.object << m.signature << m.name << m.parameterCount;
     }
