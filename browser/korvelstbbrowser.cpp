@@ -204,12 +204,10 @@ void KorvelStbBrowser::evaluateEvent(int value, int type)
     media_->setLastEvent(value, type);
     legacyMedia_->setLastEvent(value, type);
     QWebFrame* frame = page()->mainFrame();
-    // The engine looks every name read on StbMedia up among all its methods: read the
-    // handler once.
     frame->evaluateJavaScript(
-        QStringLiteral("(function(m) { var f = m.eventCallback; "
-                       "if (typeof f != 'undefined') f.call(m, %1, %2); })(StbMedia);")
-            .arg(QString::number(value), QString::number(type)));
+        QStringLiteral("if (typeof StbMedia.eventCallback != 'undefined') StbMedia.eventCallback(%1, %2);")
+            .arg(value)
+            .arg(type));
     if (!callbackScript_.isEmpty())
         frame->evaluateJavaScript(callbackScript_);
 }
