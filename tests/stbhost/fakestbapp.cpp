@@ -9,6 +9,8 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <QPointer>
+#include <QResizeEvent>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -98,6 +100,10 @@ void FakeStbApp::setFullPath(const QString& path)
     std::fputs("fake plug-in output\n", stdout);
     std::fflush(stdout);
     QTimer::singleShot(10, this, &FakeStbApp::running);
+    // As on an emulator or a loaded machine: running() is due before the host has shown
+    // the plug-in full screen.
+    if (qEnvironmentVariableIsSet("FAKESTBAPP_SLOW_START"))
+        QThread::msleep(50);
 }
 
 bool FakeStbApp::supportsSD() const
@@ -134,6 +140,16 @@ void FakeStbApp::showEvent(QShowEvent* event)
 {
     record(isFullScreen() ? QStringLiteral("show fullscreen") : QStringLiteral("show normal"));
     CStbApplication::showEvent(event);
+}
+
+void FakeStbApp::resizeEvent(QResizeEvent* event)
+{
+    CStbApplication::resizeEvent(event);
+    // On a slow start the platform's full-screen geometry arrives only after running()
+    // fixed the size; the fixed size holds, as on the box, whose screen has that size.
+    const QSize fixed = maximumSize();
+    if (minimumSize() == fixed && event->size() != fixed)
+        resize(fixed);
 }
 
 void FakeStbApp::running()

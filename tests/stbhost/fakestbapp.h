@@ -11,6 +11,8 @@
 //   stay        never emits exit()
 //   listen      plays a multicast stream on a player of the emulated box and records the
 //               events it receives; the recordings callback with value 0 emits exit()
+// FAKESTBAPP_SLOW_START set: setFullPath() takes 50 ms, so that running() is due before
+// the host's full-screen request has been carried out.
 class FakeStbApp : public CStbApplication
 {
     Q_OBJECT
@@ -35,6 +37,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void running();

@@ -226,6 +226,9 @@ void TestStbHost::runsPlugin_data()
         << QStringList{} << "exit-twice" << QStringList{}
         << offscreen + hostCalls + QStringList{"F1", "exit returned", "exit returned", "destroyed"}
         << QColor(Qt::green);
+    QTest::newRow("slow start: the fixed size holds")
+        << QStringList{} << "exit" << QStringList{"FAKESTBAPP_SLOW_START=1"}
+        << offscreen + hostCalls + exitOnF1 << QColor(Qt::green);
     QTest::newRow("--quit-after without exit()")
         << QStringList{"--quit-after", "100"} << "stay" << QStringList{}
         << offscreen + hostCalls + QStringList{"destroyed"} << QColor(Qt::blue);
