@@ -305,19 +305,9 @@ int runCallgrind(Views* views, const QString& dir)
 
 int main(int argc, char** argv)
 {
-    QString callgrindDir;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--callgrind") == 0) {
-            callgrindDir = QString::fromLocal8Bit(argv[i + 1]);
-            for (int k = i; k + 2 < argc; ++k)
-                argv[k] = argv[k + 2];
-            argc -= 2;
-            break;
-        }
-    }
+    const QString callgrindDir = Bench::takeCallgrindDir(&argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Bench::offscreenUnlessSet();
     QApplication app(argc, argv);
 
     Views views;

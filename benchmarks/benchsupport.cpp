@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace Bench {
 
@@ -122,6 +123,26 @@ void ComparisonReporter::Finalize()
     const bool anyTarget = std::any_of(rows.begin(), rows.end(), [](const Row& row) { return bool(row.met); });
     if (anyTarget)
         std::printf("%s\n", met ? "All targets met." : "Some targets NOT met.");
+}
+
+QString takeCallgrindDir(int* argc, char** argv)
+{
+    for (int i = 1; i + 1 < *argc; ++i) {
+        if (std::strcmp(argv[i], "--callgrind") == 0) {
+            const QString dir = QString::fromLocal8Bit(argv[i + 1]);
+            for (int k = i; k + 2 < *argc; ++k)
+                argv[k] = argv[k + 2];
+            *argc -= 2;
+            return dir;
+        }
+    }
+    return QString();
+}
+
+void offscreenUnlessSet()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 } // namespace Bench

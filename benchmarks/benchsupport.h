@@ -73,6 +73,11 @@ long long lastDumpTotal(const QString& dir);
 std::function<bool(double, double)> ratioAtMost(double limit);
 std::function<bool(double, double)> ratioAtLeast(double limit);
 
+// Removes "--callgrind DIR" from the command line and returns DIR (empty: not given).
+QString takeCallgrindDir(int* argc, char** argv);
+// Qt's offscreen platform, unless the caller chose one.
+void offscreenUnlessSet();
+
 } // namespace Bench
 
 #endif
