@@ -254,42 +254,4 @@ inline QStringList quotedTraces(const QStringList& texts)
     return quoted;
 }
 
-// Standard output of the process, sent to a file while it lives.
-class StdoutCapture
-{
-public:
-    explicit StdoutCapture(const QString& path)
-        : path_(path)
-    {
-        std::fflush(stdout);
-        saved_ = ::dup(STDOUT_FILENO);
-        const int fd =
-            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, STDOUT_FILENO);
-        ::close(fd);
-    }
-    ~StdoutCapture() { restore(); }
-
-    QByteArray take()
-    {
-        restore();
-        QFile file(path_);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-private:
-    void restore()
-    {
-        if (saved_ < 0)
-            return;
-        std::fflush(stdout);
-        ::dup2(saved_, STDOUT_FILENO);
-        ::close(saved_);
-        saved_ = -1;
-    }
-
-    QString path_;
-    int saved_ = -1;
-};
-
 #endif

@@ -3,6 +3,7 @@
 // escaping, boot parameters, and the log file it shares with StbDisplay.
 
 #include "legacypage.h"
+#include "stdoutcapture.h"
 
 #include "jsapi/displaytools.h"
 #include "jsapi/stbdisplay.h"
