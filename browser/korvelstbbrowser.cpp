@@ -2,6 +2,7 @@
 
 #include "common/other/boxsystem.h"
 #include "eventnotifier.h"
+#include "inspectorserver.h"
 #include "jsapi/stbdisplay.h"
 #include "jsapi/stbmedia.h"
 #include "jsapi/stbpvr.h"
@@ -138,6 +139,7 @@ KorvelStbBrowser::KorvelStbBrowser(QWidget* parent)
         object->installEventFilter(deletionGuard_);
 
     setPage(new UserAgentWebPage(this));
+    InspectorServer::start(page());
     auto* nam = new StbWebNam(this);
     page()->setNetworkAccessManager(nam);
     connect(nam, &QNetworkAccessManager::sslErrors, this, &KorvelStbBrowser::sslErrorHandler);

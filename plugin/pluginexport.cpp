@@ -1,5 +1,6 @@
 // What the host resolves in the plug-in library besides the Qt plug-in instance.
 
+#include "browser/inspectorserver.h"
 #include "common/other/boxsystem.h"
 
 #include <QtGlobal>
@@ -24,6 +25,13 @@ Q_DECL_EXPORT void korvel_set_box_root(const char* root)
 Q_DECL_EXPORT void korvel_set_box_shell(int (*handler)(const char* command))
 {
     Common::BoxSystem::setShellHandler(handler);
+}
+
+// The remote inspector's "[ADDRESS:]PORT", for a host that emulates the box; it wins
+// over the box's own file.
+Q_DECL_EXPORT void korvel_set_inspector(const char* endpoint)
+{
+    InspectorServer::setHostSetting(QString::fromLocal8Bit(endpoint));
 }
 
 } // extern "C"

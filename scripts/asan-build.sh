@@ -7,7 +7,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KORVEL_ASAN_BUILD_DIR:-$here/build-asan}"
 
 # What scripts/setup.sh installs, and clang with libFuzzer and the sanitizer runtimes.
-packages=(cmake make git pkg-config qtbase5-dev libqt5webkit5-dev openssl ca-certificates
+packages=(cmake make git pkg-config qtbase5-dev libqt5webkit5-dev libqt5websockets5-dev openssl ca-certificates
           fonts-dejavu-core clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
