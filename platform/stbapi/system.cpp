@@ -1,6 +1,7 @@
 // Boot parameters, device texts and firmware upgrade.
 
 #include "device.h"
+#include "events.h"
 
 #include <cstring>
 
@@ -47,6 +48,8 @@ int KVL_SyncBootParams(void)
 {
     return call("KVL_SyncBootParams", args(), [](State& s) {
         ++s.bootParamSyncs;
+        // As on a box, the store reports when it is done.
+        postEvent(KVL_GLOBAL_ID, 137, KVL_GLOBAL_ID, std::chrono::milliseconds(100));
         return 0;
     });
 }

@@ -135,6 +135,10 @@ void StbApiEventsTest::deliveredOnTheLibraryThread_data()
         loadJson(R"({"events": [{"afterMs": 20, "id": -128, "event": 144, "value": 1},
                                 {"afterMs": 40, "records": true, "value": 9}]})");
     }) << QByteArray("BA") << QList<int>{1, 9};
+    QTest::newRow("boot-parameter sync reports when it is done") << Trigger([] {
+        KVL_RegisterEventHandler(KVL_GLOBAL_ID, 137, handlerA);
+        KVL_SyncBootParams();
+    }) << QByteArray("A") << QList<int>{KVL_GLOBAL_ID};
     QTest::newRow("callback calling into the library") << Trigger([] {
         KVL_CreatePlayer();
         KVL_RegisterEventHandler(KVL_GLOBAL_ID, 144, handlerCallingBack);
