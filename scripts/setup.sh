@@ -5,7 +5,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KORVEL_BUILD_DIR:-$here/build}"
 
-packages=(cmake make g++ git pkg-config qtbase5-dev libqt5webkit5-dev libqt5websockets5-dev openssl ca-certificates
+packages=(cmake make g++ git pkg-config python3 qtbase5-dev libqt5webkit5-dev libqt5websockets5-dev openssl ca-certificates
           fonts-dejavu-core libbenchmark-dev valgrind)
 missing=()
 for p in "${packages[@]}"; do
