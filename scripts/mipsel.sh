@@ -4,34 +4,22 @@
 # CTest. Installs what is missing on Debian 12 and makes the sysroot once; quiet when
 # everything is in place. Arguments go to ctest.
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${KORVEL_MIPSEL_BUILD_DIR:-$here/build-mipsel}"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+build="${KORVEL_MIPSEL_BUILD_DIR:-$korvel_here/build-mipsel}"
 sysroot="$build/sysroot"
-sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
 # The mipsel Qt is unpacked into the sysroot, never installed beside the machine's own:
 # Debian's security archive no longer builds mipsel, so installed side by side it would
 # clash with the machine's newer amd64 libraries.
 sysroot_packages=(libc6-dev libstdc++-12-dev qtbase5-dev libqt5webkit5-dev fonts-dejavu-core)
-host_packages=(cmake make qtbase5-dev-tools openssl ca-certificates g++-mipsel-linux-gnu qemu-user)
 
-missing=()
-for p in "${host_packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-updated=""
 if ! dpkg --print-foreign-architectures | grep -qx mipsel; then
   echo "Adding Debian's mipsel architecture"
-  $sudo dpkg --add-architecture mipsel
-  $sudo apt-get update -qq
-  updated=1
+  $korvel_sudo dpkg --add-architecture mipsel
+  korvel_apt_update
 fi
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  [ -n "$updated" ] || $sudo apt-get update -qq
-  updated=1
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+korvel_install_missing cmake make qtbase5-dev-tools openssl ca-certificates g++-mipsel-linux-gnu \
+  qemu-user
 
 # The sysroot is complete when its stamp names the same packages.
 stamp="sysroot of: ${sysroot_packages[*]}"
@@ -49,11 +37,11 @@ if [ "$(cat "$sysroot/.complete" 2>/dev/null)" != "$stamp" ]; then
       > "$work/download.log" 2>&1
   }
   if ! download; then
-    if [ -n "$updated" ]; then
+    if [ -n "$korvel_apt_updated" ]; then
       cat "$work/download.log" >&2
       exit 1
     fi
-    $sudo apt-get update -qq
+    korvel_apt_update
     download || { cat "$work/download.log" >&2; exit 1; }
   fi
   for deb in "$work"/debs/*.deb; do
@@ -76,23 +64,15 @@ if [ "$(cat "$sysroot/.complete" 2>/dev/null)" != "$stamp" ]; then
 fi
 
 fixes="$sysroot/usr/lib/mipsel-linux-gnu/libqemufixes.so"
-if [ ! -f "$fixes" ] || [ "$here/cmake/qemu-mipsel-fixes.c" -nt "$fixes" ]; then
+if [ ! -f "$fixes" ] || [ "$korvel_here/cmake/qemu-mipsel-fixes.c" -nt "$fixes" ]; then
   mipsel-linux-gnu-gcc --sysroot="$sysroot" -O2 -Wall -Wextra -Werror -shared -fPIC \
-    "$here/cmake/qemu-mipsel-fixes.c" -o "$fixes" -ldl
+    "$korvel_here/cmake/qemu-mipsel-fixes.c" -o "$fixes" -ldl
 fi
 
 # The benchmarks measure the machine they run on and CTest never runs them.
-if ! cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mipsel-linux-gnu.cmake" \
-    -DKORVEL_MIPSEL_SYSROOT="$sysroot" -DKORVEL_BUILD_BENCHMARKS=OFF > "$build/configure.log" 2>&1; then
-  cat "$build/configure.log" >&2
-  exit 1
-fi
-# The build speaks only when it fails.
-if ! cmake --build "$build" -j"$(nproc)" > "$build/build.log" 2>&1; then
-  grep -E -B2 -A12 'error|Error' "$build/build.log" | head -n 150 >&2
-  echo "Build failed; the whole output is in $build/build.log" >&2
-  exit 1
-fi
+korvel_configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$korvel_here/cmake/mipsel-linux-gnu.cmake" \
+  -DKORVEL_MIPSEL_SYSROOT="$sysroot" -DKORVEL_BUILD_BENCHMARKS=OFF
+korvel_build "$build"
 cd "$build"
-ctest --output-on-failure -j"$(nproc)" "$@"
+ctest --output-on-failure -j"$korvel_jobs" "$@"
