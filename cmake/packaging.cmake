@@ -51,6 +51,8 @@ foreach(entry "korvel-stb-browser;plugindoc;usr/" "korvel-stb-browser-dbg;debugd
                 ${CMAKE_BINARY_DIR}/packaging/${package}/changelog.gz
           DESTINATION ${usr}share/doc/${package} COMPONENT ${component})
 endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/resources/box/lintian-overrides
+        DESTINATION usr/share/lintian/overrides RENAME korvel-stb-browser COMPONENT plugindoc)
 if(KORVEL_BUILD_PLATFORM)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/korvel-emulator.1.gz
           DESTINATION share/man/man1 COMPONENT emulatordoc)
