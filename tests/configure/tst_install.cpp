@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString pluginDir = QStringLiteral("sdk/qt/STBGUI_PLUGIN/stbbrowser");
+const QString pluginDir = QStringLiteral(KORVEL_BOX_DIR);
 
 QString run(const QString& program, const QStringList& arguments, int* status = nullptr)
 {
