@@ -1,7 +1,7 @@
 #ifndef DISPLAYTOOLS_H
 #define DISPLAYTOOLS_H
 
-#include "jsapi/stbapi.h"
+#include <stbapi.h>
 
 #include <QLatin1String>
 #include <QString>

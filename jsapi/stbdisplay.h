@@ -1,7 +1,7 @@
 #ifndef STBDISPLAY_H
 #define STBDISPLAY_H
 
-#include "jsapi/stbapi.h"
+#include <stbapi.h>
 
 #include <QObject>
 #include <QString>

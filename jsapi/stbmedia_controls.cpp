@@ -4,7 +4,7 @@
 
 #include "common/other/boxsystem.h"
 #include "common/other/jsapitracer.h"
-#include "jsapi/stbapi.h"
+#include <stbapi.h>
 #include "stbmedia_p.h"
 
 #include <QFileInfo>

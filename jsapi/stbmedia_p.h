@@ -5,7 +5,7 @@
 // trace texts, the native player event handlers, the storage path rule and the
 // reading of the library's track lists and records.
 
-#include "jsapi/stbapi.h"
+#include <stbapi.h>
 
 #include <QString>
 #include <QVariantList>

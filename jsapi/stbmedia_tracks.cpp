@@ -3,7 +3,7 @@
 #include "stbmedia.h"
 
 #include "common/other/jsapitracer.h"
-#include "jsapi/stbapi.h"
+#include <stbapi.h>
 #include "stbmedia_p.h"
 
 #include <QDebug>

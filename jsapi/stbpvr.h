@@ -1,7 +1,7 @@
 #ifndef STBPVR_H
 #define STBPVR_H
 
-#include "jsapi/stbapi.h"
+#include <stbapi.h>
 
 #include <QObject>
 #include <QString>

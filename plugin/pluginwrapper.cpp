@@ -2,7 +2,7 @@
 
 #include "browser/korvelstbbrowser.h"
 #include "common/other/tools.h"
-#include "jsapi/stbapi.h"
+#include <stbapi.h>
 #include "jsapi/stbdisplay.h"
 #include "pluginconfigparser.h"
 #include "stringresources.h"

@@ -3,7 +3,7 @@
 # every test under ASan, UBSan and LeakSanitizer, the fuzz targets' corpora included.
 # Arguments go to ctest.
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$here/scripts/asan-build.sh"
-cd "${KORVEL_ASAN_BUILD_DIR:-$here/build-asan}"
-ctest --output-on-failure -j"${KORVEL_JOBS:-$(nproc)}" "$@"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+"$korvel_here/scripts/asan-build.sh"
+cd "${KORVEL_ASAN_BUILD_DIR:-$korvel_here/build-asan}"
+ctest --output-on-failure -j"$korvel_jobs" "$@"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite through CTest.
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$here/scripts/setup.sh"
-cd "${KORVEL_BUILD_DIR:-$here/build}"
-ctest --output-on-failure -j"$(nproc)" "$@"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+"$korvel_here/scripts/setup.sh"
+cd "${KORVEL_BUILD_DIR:-$korvel_here/build}"
+ctest --output-on-failure -j"$korvel_jobs" "$@"

@@ -5,7 +5,7 @@
 
 #include "common/other/jsapitracer.h"
 #include "jsapi/displaytools.h"
-#include "jsapi/stbapi.h"
+#include <stbapi.h>
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 #include "stb_media.h"
 
 #include "common/other/jsapitracer.h"
-#include "jsapi/stbapi.h"
+#include <stbapi.h>
 #include "jsapi/stbmedia_p.h"
 #include "jsontext.h"
 

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# scripts/package.sh [box] [emulator]
+# Makes the Debian packages (both by default) and checks them:
+#   box       build-mipsel/packages/korvel-stb-browser_VERSION_mipsel.deb for the box and
+#             korvel-stb-browser-dbg (the module's debug file), from the mipsel build
+#   emulator  build/packages/korvel-emulator_VERSION_ARCH.deb, the emulated box, from the
+#             native build
+# Both are checked with lintian and unpacked into a temporary directory, never installed:
+# the emulator runs the demo offscreen from there and leaves its screenshot beside the
+# package; every library the box module needs resolves in the mipsel sysroot (all but
+# the box's own libstbapi), and the module loads under qemu-user with the cross-built
+# stbhost.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+what=("$@")
+((${#what[@]})) || what=(box emulator)
+for w in "${what[@]}"; do
+  case "$w" in
+    box|emulator) ;;
+    *) echo "usage: scripts/package.sh [box] [emulator]" >&2; exit 64 ;;
+  esac
+done
+if ! command -v dpkg-deb > /dev/null; then
+  echo "scripts/package.sh: dpkg-deb not found; it comes with Debian's package dpkg and unpacks the packages for their checks" >&2
+  exit 1
+fi
+korvel_install_missing lintian binutils-multiarch
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+
+fail() { echo "scripts/package.sh: $*" >&2; exit 1; }
+
+# make_packages BUILD_DIR KIND: the packages of KIND from BUILD_DIR, their names on stdout.
+make_packages() {
+  local build="$1" kind="$2"
+  rm -rf "$build/packages"
+  if ! (cd "$build" && cpack -D KORVEL_PACKAGE="$kind" > "$build/cpack.log" 2>&1); then
+    cat "$build/cpack.log" >&2
+    fail "cpack failed in $build"
+  fi
+  ls "$build"/packages/*.deb
+}
+
+check_lintian() {
+  if ! lintian --fail-on error,warning --tag-display-limit 0 "$@" > "$tmp/lintian.log" 2>&1; then
+    cat "$tmp/lintian.log" >&2
+    fail "lintian found faults in $*"
+  fi
+}
+
+if [[ " ${what[*]} " == *" emulator "* ]]; then
+  build="${KORVEL_BUILD_DIR:-$korvel_here/build}"
+  "$korvel_here/scripts/setup.sh"
+  mapfile -t debs < <(make_packages "$build" emulator)
+  check_lintian "${debs[@]}"
+  unpacked="$tmp/emulator"
+  dpkg-deb -x "${debs[0]}" "$unpacked"
+  shot="$build/packages/korvel-emulator-screenshot.png"
+  if ! QT_QPA_PLATFORM=offscreen "$unpacked/usr/bin/korvel-emulator" --quit-after 8000 \
+      --screenshot "$shot" < /dev/null > "$tmp/emulator.log" 2>&1; then
+    cat "$tmp/emulator.log" >&2
+    fail "the unpacked korvel-emulator did not run the demo"
+  fi
+  [ "$(head -c 8 "$shot" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+    fail "the unpacked korvel-emulator left no screenshot"
+  echo "${debs[*]}: lintian clean, the demo ran from the unpacked package ($shot)"
+fi
+
+if [[ " ${what[*]} " == *" box "* ]]; then
+  build="${KORVEL_MIPSEL_BUILD_DIR:-$korvel_here/build-mipsel}"
+  sysroot="$build/sysroot"
+  "$korvel_here/scripts/mipsel-build.sh"
+  mapfile -t debs < <(make_packages "$build" box)
+  check_lintian "${debs[@]}"
+  unpacked="$tmp/box"
+  for deb in "${debs[@]}"; do
+    dpkg-deb -x "$deb" "$unpacked"
+  done
+  plugin_dir="$unpacked/sdk/qt/STBGUI_PLUGIN/stbbrowser"
+  module="$plugin_dir/libkorvelstbbrowser.so"
+  [ -f "$module" ] && [ -f "$plugin_dir/PluginManifest.xml" ] || fail "no module or manifest in $plugin_dir"
+  ! readelf -d "$module" | grep -qE 'RPATH|RUNPATH' || fail "the box module carries a library search path"
+  readelf -S "$module" | grep -q '\.gnu_debuglink' || fail "the box module has no debug link"
+  ! readelf -S "$module" | grep -q '\.debug_info' || fail "the box module is not stripped"
+  [ -f "$unpacked/usr/lib/debug/sdk/qt/STBGUI_PLUGIN/stbbrowser/libkorvelstbbrowser.so.debug" ] ||
+    fail "no debug file in the -dbg package"
+  for needed in $(readelf -d "$module" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    [ "$needed" = libstbapi.so.1.1 ] && continue # the box's own, beside its host
+    found=""
+    for dir in lib/mipsel-linux-gnu usr/lib/mipsel-linux-gnu lib usr/lib; do
+      [ -e "$sysroot/$dir/$needed" ] && found=1 && break
+    done
+    [ -n "$found" ] || fail "$needed, needed by the box module, is in no Debian mipsel package of the sysroot"
+  done
+  # The unpacked tree is the box root: the manifest's box paths resolve in it.
+  if ! "$build/bin/emulated/stbhost" --root "$unpacked" --plugin "$module" --quit-after 15000 \
+      --screenshot "$tmp/box.png" "$plugin_dir" < /dev/null > "$tmp/box.log" 2>&1; then
+    cat "$tmp/box.log" >&2
+    fail "the box module did not load under qemu-user"
+  fi
+  [ -s "$tmp/box.png" ] || fail "the box module showed nothing under qemu-user"
+  echo "${debs[*]}: lintian clean, every library resolves, the module loads under qemu-user"
+fi
