@@ -1,5 +1,6 @@
 #include "urldialog.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,8 +11,11 @@ void answerUrlDialog(QWidget* view, const QString& url, QString* shown)
 {
     auto* poll = new QTimer(view);
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, view, [poll, view, url, shown] {
-        for (QDialog* dialog : view->findChildren<QDialog*>()) {
+    QObject::connect(poll, &QTimer::timeout, view, [poll, url, shown] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(window);
+            if (!dialog)
+                continue;
             auto* edit = dialog->findChild<QLineEdit*>();
             auto* go = dialog->findChild<QPushButton*>();
             if (!dialog->isVisible() || !edit || !go)

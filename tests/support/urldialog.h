@@ -5,9 +5,9 @@
 
 class QWidget;
 
-// Answers the next URL dialog that shows over the view, whether it runs modally or not:
-// types the URL over what its line edit holds and presses Go. What the line edit held
-// when the dialog showed goes into *shown.
+// Answers the next URL dialog that shows, whether it runs modally or not and whoever its
+// parent is: types the URL over what its line edit holds and presses Go. What the line
+// edit held when the dialog showed goes into *shown. Gives up with the view.
 void answerUrlDialog(QWidget* view, const QString& url, QString* shown = nullptr);
 
 #endif
