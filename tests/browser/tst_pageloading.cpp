@@ -1,5 +1,5 @@
 // Page loading against a real server on loopback: retries, the error page, the
-// watchdog, the manual URL and the page dump.
+// watchdog, the manual URL, the page dump, child frames and loads the teardown ends.
 
 #include "browser/korvelstbbrowser.h"
 #include "common/other/boxsystem.h"
@@ -18,7 +18,6 @@
 #include <QWebFrame>
 #include <QWebPage>
 
-#include <algorithm>
 #include <iostream>
 #include <sstream>
 
