@@ -157,7 +157,12 @@ KorvelStbBrowser::KorvelStbBrowser(QWidget* parent)
             &KorvelStbBrowser::populateJavaScriptWindowObject);
     connect(media_, &KorvelJS::StbMedia::jsCallback, this, &KorvelStbBrowser::setJsCallback);
     connect(legacyMedia_, &KorvelJSDeprecated::stb_media::jsCallback, this, &KorvelStbBrowser::setJsCallback);
-    connect(this, &QWebView::loadFinished, this, &KorvelStbBrowser::pageLoaded);
+    // The view also reports loads that only a child frame started, such as an advertisement
+    // frame a script adds; retries, the watchdog and the error page are for the portal itself.
+    QWebFrame* mainFrame = page()->mainFrame();
+    connect(mainFrame, &QWebFrame::loadStarted, this, [this] { mainFrameLoading_ = true; });
+    connect(mainFrame, &QWebFrame::loadFinished, this, [this] { mainFrameLoading_ = false; });
+    connect(mainFrame, &QWebFrame::loadFinished, this, &KorvelStbBrowser::pageLoaded);
     connect(this, &QWebView::loadProgress, this, &KorvelStbBrowser::onLoadProgress);
 
     retryTimer_ = new QTimer(this);
@@ -176,6 +181,12 @@ KorvelStbBrowser::KorvelStbBrowser(QWidget* parent)
 
 KorvelStbBrowser::~KorvelStbBrowser()
 {
+    // ~QWebView deletes the page, which ends the loads still running and reports them
+    // finished, when only the QWebView part of this object is left.
+    page()->mainFrame()->disconnect(this);
+    page()->networkAccessManager()->disconnect(this);
+    disconnect(this, &QWebView::loadProgress, this, &KorvelStbBrowser::onLoadProgress);
+
     delete media_;
     KorvelJS::StbMedia::inst_ = nullptr;
     delete display_;
@@ -233,7 +244,7 @@ void KorvelStbBrowser::setErrorPageUrl(const QUrl& url)
 
 void KorvelStbBrowser::onLoadProgress()
 {
-    if (!errorPageRequested_)
+    if (!errorPageRequested_ && mainFrameLoading_)
         watchdogTimer_->start();
 }
 
@@ -366,7 +377,7 @@ void KorvelStbBrowser::newUrl()
 
 void KorvelStbBrowser::goToUrl()
 {
-    disconnect(this, &QWebView::loadFinished, this, &KorvelStbBrowser::pageLoaded);
+    disconnect(page()->mainFrame(), &QWebFrame::loadFinished, this, &KorvelStbBrowser::pageLoaded);
     retryTimer_->stop();
     watchdogTimer_->stop();
     stop();

@@ -71,6 +71,7 @@ private:
     QUrl errorPageUrl_;
     int failedLoads_ = 0;
     bool errorPageRequested_ = false;
+    bool mainFrameLoading_ = false;
     QFileSystemWatcher* fileWatcher_ = nullptr;
     // Monotonic, so a key pressed across midnight is not taken for a repeat.
     QElapsedTimer lastKeyTime_;

@@ -32,6 +32,8 @@ private slots:
     void pageCannotDeleteObjects_data();
     void pageCannotDeleteObjects();
     void legacyOnEventReplacesTheScript();
+    void legacyOnEventReadsTheEvent_data();
+    void legacyOnEventReadsTheEvent();
 
 private:
     QVariant js(const QString& script)
@@ -191,6 +193,32 @@ void BridgeTest::legacyOnEventReplacesTheScript()
     fireHdmi(1);
     QTRY_COMPARE(js("return b;").toInt(), 1);
     QCOMPARE(js("return a;").toInt(), 1);
+}
+
+void BridgeTest::legacyOnEventReadsTheEvent_data()
+{
+    QTest::addColumn<int>("event"); // 0: the shared recordings callback
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("HDMI") << 144 << 7 << R"({"id":"7","type":"144"})";
+    QTest::newRow("boot parameters synced") << 137 << -3 << R"({"id":"-3","type":"137"})";
+    QTest::newRow("recordings") << 0 << 12 << R"({"id":"12","type":"139"})";
+}
+
+void BridgeTest::legacyOnEventReadsTheEvent()
+{
+    QFETCH(int, event);
+    QFETCH(int, value);
+    QFETCH(QString, description);
+    // An older portal has no handler: its script asks the legacy object what happened.
+    load("<html><body><script>var seen = [];"
+         "stb_media.onEvent = 'seen.push(stb_media.getEventDescription())';</script></body></html>");
+    if (event)
+        kvlemu::fireEvent(-128, event, value);
+    else
+        kvlemu::fireRecordsCallback(value);
+    kvlemu::waitIdle();
+    QTRY_COMPARE(js("return seen.join();").toString(), description);
 }
 
 QTEST_MAIN(BridgeTest)

@@ -1,7 +1,9 @@
 // The view's key-repeat filter, seen from a page's own key handler.
 
 #include "browser/korvelstbbrowser.h"
+#include "common/other/boxsystem.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebFrame>
 
@@ -20,13 +22,29 @@ private slots:
     void cleanup();
     void repeatedPresses_data();
     void repeatedPresses();
+    void periodSetByThePage_data();
+    void periodSetByThePage();
 
 private:
+    QVariant js(const QString& script) { return view_->page()->mainFrame()->evaluateJavaScript(script); }
+    void press(const QVector<Press>& presses)
+    {
+        for (const Press& press : presses) {
+            if (press.waitMs)
+                QTest::qWait(press.waitMs);
+            QTest::keyClick(view_, press.key);
+        }
+    }
+
+    QScopedPointer<QTemporaryDir> root_;
     KorvelStbBrowser* view_ = nullptr;
 };
 
 void KeyFilterTest::init()
 {
+    root_.reset(new QTemporaryDir);
+    QVERIFY(root_->isValid());
+    Common::BoxSystem::setRoot(root_->path());
     view_ = new KorvelStbBrowser;
     view_->resize(320, 240);
     view_->show();
@@ -40,6 +58,7 @@ void KeyFilterTest::cleanup()
 {
     delete view_;
     view_ = nullptr;
+    Common::BoxSystem::setRoot(QString());
 }
 
 void KeyFilterTest::repeatedPresses_data()
@@ -74,12 +93,29 @@ void KeyFilterTest::repeatedPresses()
     QFETCH(QString, delivered);
 
     view_->changeKeyDelay(delay);
-    for (const Press& press : presses) {
-        if (press.waitMs)
-            QTest::qWait(press.waitMs);
-        QTest::keyClick(view_, press.key);
-    }
-    QCOMPARE(view_->page()->mainFrame()->evaluateJavaScript("keys.join(',')").toString(), delivered);
+    press(presses);
+    QCOMPARE(js("keys.join(',')").toString(), delivered);
+}
+
+void KeyFilterTest::periodSetByThePage_data()
+{
+    QTest::addColumn<QString>("periods"); // what the page passes, in turn
+    QTest::addColumn<QString>("delivered");
+    QTest::newRow("a period swallows the repeat") << "1000" << "40";
+    QTest::newRow("a later period replaces it") << "1000,0" << "40,40";
+    QTest::newRow("a period below 1 switches the filter off") << "1000,-1" << "40,40";
+    QTest::newRow("a longer period reaches further") << "100,1000" << "40";
+}
+
+void KeyFilterTest::periodSetByThePage()
+{
+    QFETCH(QString, periods);
+    QFETCH(QString, delivered);
+
+    for (const QString& period : periods.split(','))
+        QCOMPARE(js("StbDisplay.SetKeyEventPeriod(" + period + ")").toInt(), 0);
+    press({{0, Qt::Key_Down}, {300, Qt::Key_Down}});
+    QCOMPARE(js("keys.join(',')").toString(), delivered);
 }
 
 QTEST_MAIN(KeyFilterTest)

@@ -1,5 +1,5 @@
 // Page loading against a real server on loopback: retries, the error page, the
-// watchdog, the manual URL and the page dump.
+// watchdog, the manual URL, the page dump, child frames and loads the teardown ends.
 
 #include "browser/korvelstbbrowser.h"
 #include "common/other/boxsystem.h"
@@ -11,10 +11,12 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWebFrame>
+#include <QWebPage>
 
 #include <iostream>
 #include <sstream>
@@ -39,6 +41,10 @@ private slots:
     void ctrlRReloadsTheErrorPage();
     void pageDumpFollowsDebugLevel_data();
     void pageDumpFollowsDebugLevel();
+    void failingChildFrameKeepsThePortal_data();
+    void failingChildFrameKeepsThePortal();
+    void deletingTheViewWhileLoading_data();
+    void deletingTheViewWhileLoading();
 
 private:
     QByteArray page(const QByteArray& title) const
@@ -216,6 +222,114 @@ void PageLoadingTest::pageDumpFollowsDebugLevel()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains("dumped home"));
     }
+}
+
+void PageLoadingTest::failingChildFrameKeepsThePortal_data()
+{
+    QTest::addColumn<bool>("overHttp"); // the portal from the server, else from a file
+    QTest::addColumn<QString>("frame");
+    QTest::addColumn<bool>("added"); // by a script after the portal has loaded, else in the markup
+
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/ad").arg(closed.serverPort());
+    closed.close();
+    QTest::newRow("refused port in the markup") << true << refused << false;
+    QTest::newRow("refused port added later") << true << refused << true;
+    QTest::newRow("connection cut added later") << true << "/ad" << true;
+    QTest::newRow("missing file in the markup") << false << "missing-ad.html" << false;
+    QTest::newRow("missing file added later") << false << "missing-ad.html" << true;
+    // Neither may start the watchdog, which nothing would stop again.
+    QTest::newRow("stalled frame added later") << true << "/stalled-ad" << true;
+    QTest::newRow("working frame added later") << true << "/working-ad" << true;
+}
+
+void PageLoadingTest::failingChildFrameKeepsThePortal()
+{
+    QFETCH(bool, overHttp);
+    QFETCH(QString, frame);
+    QFETCH(bool, added);
+    const QByteArray markup = added
+        ? "<script>window.onload = function() { setTimeout(function() {"
+          " var frame = document.createElement('iframe'); frame.src = '" + frame.toUtf8() + "';"
+          " document.body.appendChild(frame); }, 200); };</script>"
+        : "<iframe src=\"" + frame.toUtf8() + "\"></iframe>";
+    const QByteArray portal = "<html><head><title>home</title></head><body>home" + markup + "</body></html>";
+    server_->setPage("/ad", page("ad"), Mode::Fail);
+    server_->setPage("/stalled-ad", page("ad"), Mode::Stall);
+    server_->setPage("/working-ad", page("ad"));
+    QUrl url = server_->url("/home");
+    if (overHttp) {
+        server_->setPage("/home", portal);
+    } else {
+        QFile file(root_.filePath("portal.html"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(portal);
+        url = QUrl::fromLocalFile(file.fileName());
+    }
+
+    qRegisterMetaType<QWebFrame*>();
+    QSignalSpy created(view_->page(), &QWebPage::frameCreated);
+    view_->loadPage(url);
+    QTRY_COMPARE(title(), QStringLiteral("home"));
+    view_->page()->mainFrame()->evaluateJavaScript("window.kept = 1;");
+    QTRY_COMPARE(created.count(), 1);
+
+    // A retry would come a second after the failure, the watchdog five seconds after progress.
+    QTest::qWait(6000);
+    QCOMPARE(view_->page()->mainFrame()->evaluateJavaScript("window.kept").toInt(), 1);
+    QCOMPARE(server_->requestCount("/error"), 0);
+    if (overHttp)
+        QCOMPARE(server_->requestCount("/home"), 1);
+}
+
+void PageLoadingTest::deletingTheViewWhileLoading_data()
+{
+    QTest::addColumn<Mode>("homeMode");
+    QTest::addColumn<QString>("waitFor"); // the request that shows the load is under way
+    QTest::addColumn<int>("finishedBefore");
+    QTest::newRow("main frame") << Mode::Stall << "/home" << 0;
+    QTest::newRow("child frame") << Mode::Serve << "/ad" << 1;
+}
+
+namespace {
+QStringList* capturedMessages = nullptr;
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    capturedMessages->append(text);
+}
+} // namespace
+
+void PageLoadingTest::deletingTheViewWhileLoading()
+{
+    QFETCH(Mode, homeMode);
+    QFETCH(QString, waitFor);
+    QFETCH(int, finishedBefore);
+    server_->setPage("/home",
+                     "<html><body>home<script>window.onload = function() { setTimeout(function() {"
+                     " var frame = document.createElement('iframe'); frame.src = '/ad';"
+                     " document.body.appendChild(frame); }, 100); };</script></body></html>",
+                     homeMode);
+    server_->setPage("/ad", page("ad"), Mode::Stall);
+    KorvelStbBrowser::debug_level = 1;
+    QVERIFY(QDir(root_.path()).mkpath("tmp"));
+    const QString dump = root_.filePath("tmp/page.html");
+
+    QSignalSpy finished(view_, &QWebView::loadFinished);
+    view_->loadPage(server_->url("/home"));
+    QTRY_COMPARE(server_->requestCount(waitFor), 1);
+    QTRY_COMPARE(finished.count(), finishedBefore);
+    QFile::remove(dump);
+
+    QStringList messages;
+    capturedMessages = &messages;
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    delete view_;
+    view_ = nullptr;
+    qInstallMessageHandler(previous);
+    capturedMessages = nullptr;
+    QCOMPARE(messages.filter("Page loaded").join('\n'), QString());
+    QVERIFY(!QFile::exists(dump));
 }
 
 QTEST_MAIN(PageLoadingTest)
