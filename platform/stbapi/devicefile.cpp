@@ -4,6 +4,7 @@
 #include "devicefile.h"
 
 #include "device.h"
+#include "repeatedkeys.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -482,6 +483,10 @@ bool parseDeviceFile(const QByteArray& json, const std::string& label, DeviceFil
                      std::string* error)
 {
     Reader r(label, error);
+    // Qt keeps the last of a repeated key without a word, which hides an edit that
+    // went wrong; its parser also leaks on that path.
+    if (const std::optional<std::string> repeated = repeatedKey(json))
+        return r.fail(*repeated, "given twice");
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError)
