@@ -1,5 +1,8 @@
 #include "device.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <cstring>
 #include <set>
 
@@ -42,6 +45,14 @@ const std::set<std::string>& numericFunctions()
 }
 
 } // namespace
+
+std::string onMachine(const Device& d, const std::string& boxPath)
+{
+    if (d.boxRoot.empty())
+        return {};
+    const QString inBox = QDir::cleanPath(QStringLiteral("/") + QString::fromStdString(boxPath));
+    return d.boxRoot + QFile::encodeName(inBox).toStdString();
+}
 
 Player* State::player(KVL_ID id)
 {

@@ -99,6 +99,8 @@ int PluginHost::start()
 
 int PluginHost::setUpDevice()
 {
+    // The library's files (played ones, finished recordings) live in the same box.
+    kvlemu::setBoxRoot(QFile::encodeName(m_options.root).toStdString());
     if (!m_options.journalFile.isEmpty()
         && !kvlemu::setJournalFile(QFile::encodeName(m_options.journalFile).toStdString())) {
         report(QStringLiteral("cannot write the journal %1").arg(m_options.journalFile));
