@@ -1,7 +1,7 @@
 #include "device.h"
 
-#include <QDir>
 #include <QFile>
+#include <QStringList>
 
 #include <cstring>
 #include <set>
@@ -50,8 +50,17 @@ std::string onMachine(const Device& d, const std::string& boxPath)
 {
     if (d.boxRoot.empty())
         return {};
-    const QString inBox = QDir::cleanPath(QStringLiteral("/") + QString::fromStdString(boxPath));
-    return d.boxRoot + QFile::encodeName(inBox).toStdString();
+    // ".." stops at the box's own root, as it does on the box.
+    QStringList parts;
+    for (const QString& part : QString::fromStdString(boxPath).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("..")) {
+            if (!parts.isEmpty())
+                parts.removeLast();
+        }
+        else if (part != QLatin1String("."))
+            parts << part;
+    }
+    return d.boxRoot + "/" + QFile::encodeName(parts.join(QLatin1Char('/'))).toStdString();
 }
 
 Player* State::player(KVL_ID id)

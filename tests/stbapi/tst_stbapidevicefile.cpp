@@ -173,6 +173,19 @@ void StbApiDeviceFileTest::refused_data()
     QTest::newRow("recording id twice")
         << QByteArray(R"({"recordings": [{"id": 4}, {"id": 4}]})")
         << R"(key "recordings[1].id": 4 is used twice)";
+    QTest::newRow("negative player limit")
+        << QByteArray(R"({"playerLimit": -1})") << R"(key "playerLimit": -1 is out of range 0..2147483647)";
+    QTest::newRow("source without a name")
+        << QByteArray(R"({"sources": {"": {}}})") << R"(key "sources.": a source needs its URL or path)";
+    QTest::newRow("unknown key of a source")
+        << QByteArray(R"({"sources": {"udp://239.1.1.1:1234": {"fail": {}}}})")
+        << R"(unknown key "sources.udp://239.1.1.1:1234.fail")";
+    QTest::newRow("a failure's delay negative")
+        << QByteArray(R"({"sources": {"/mnt/stb/a.ts": {"fails": {"event": 1, "afterMs": -5}}}})")
+        << R"(key "sources./mnt/stb/a.ts.fails.afterMs": -5 is out of range 0..2147483647)";
+    QTest::newRow("a source's tracks not a list")
+        << QByteArray(R"({"sources": {"/mnt/stb/a.ts": {"audioTracks": {}}}})")
+        << R"(key "sources./mnt/stb/a.ts.audioTracks": expected an array, found an object)";
     QTest::newRow("array at the top level")
         << QByteArray("[1]") << "expected an object at the top level, found an array";
     QTest::newRow("trailing comma")
