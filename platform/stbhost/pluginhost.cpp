@@ -238,7 +238,7 @@ void PluginHost::finishWith(int status)
 
     if (m_root) {
         if (!m_options.screenshotFile.isEmpty()) {
-            const QPixmap shot = m_application->grab();
+            const QPixmap shot = ScriptRunner::picture(m_application);
             if (!shot.save(m_options.screenshotFile, "PNG")) {
                 report(QStringLiteral("cannot write the screenshot %1").arg(m_options.screenshotFile));
                 if (status == ExitOk)

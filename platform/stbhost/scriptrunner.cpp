@@ -53,6 +53,18 @@ QString conditionScript(const QString& source)
 
 } // namespace
 
+QPixmap ScriptRunner::picture(QWidget* root)
+{
+    // The host's screen may be smaller than the size the plug-in fixed for itself (Qt's
+    // offscreen screen is 800 by 600); the picture is of the plug-in, not of the screen.
+    const QSize size = root->minimumSize() == root->maximumSize() ? root->minimumSize() : root->size();
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::black);
+    root->render(&pixmap, QPoint(), QRegion(QRect(QPoint(), size)),
+                 QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return pixmap;
+}
+
 ScriptRunner::ScriptRunner(QWidget* root, QObject* parent)
     : QObject(parent)
     , m_root(root)
@@ -285,7 +297,7 @@ void ScriptRunner::screenshot()
         fail(ExitScriptFailed, QStringLiteral("no plug-in to take a picture of"));
         return;
     }
-    if (!m_root->grab().save(m_current.text, "PNG")) {
+    if (!picture(m_root).save(m_current.text, "PNG")) {
         fail(ExitCannotWrite, QStringLiteral("cannot write the screenshot %1").arg(m_current.text));
         return;
     }

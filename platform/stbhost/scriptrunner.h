@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QQueue>
 
+class QPixmap;
 class QTimer;
 class QWebView;
 class QWidget;
@@ -26,6 +27,9 @@ public:
     ~ScriptRunner() override;
 
     void enqueue(const ScriptCommand& command);
+
+    // The plug-in's picture at the size it fixed for itself.
+    static QPixmap picture(QWidget* root);
 
 signals:
     void finished(int status);
