@@ -98,8 +98,12 @@ int PluginHost::start()
     if (m_options.quitAfterMs >= 0)
         QTimer::singleShot(m_options.quitAfterMs, this, &PluginHost::finish);
 
-    m_runner = new ScriptRunner(m_application, this);
-    connect(m_runner, &ScriptRunner::finished, this, &PluginHost::finishWith, Qt::QueuedConnection);
+    // Typed commands run beside the script's, each in their own order: a developer can
+    // unplug HDMI while the script waits for the portal to notice.
+    for (ScriptRunner** runner : {&m_runner, &m_typed}) {
+        *runner = new ScriptRunner(m_application, this);
+        connect(*runner, &ScriptRunner::finished, this, &PluginHost::finishWith, Qt::QueuedConnection);
+    }
     for (const ScriptCommand& command : qAsConst(m_script))
         m_runner->enqueue(command);
     return ExitOk;
@@ -138,8 +142,8 @@ void PluginHost::command(const QString& line)
         report(error);
         return;
     }
-    if (m_runner)
-        m_runner->enqueue(command);
+    if (m_typed)
+        m_typed->enqueue(command);
 }
 
 int PluginHost::setUpDevice()

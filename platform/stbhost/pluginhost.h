@@ -50,7 +50,8 @@ private:
     CStbApplication* m_application = nullptr;
     bool m_finishing = false;
     QList<ScriptCommand> m_script;
-    ScriptRunner* m_runner = nullptr;
+    ScriptRunner* m_runner = nullptr; // the script's commands
+    ScriptRunner* m_typed = nullptr;  // those typed on standard input
 };
 
 #endif

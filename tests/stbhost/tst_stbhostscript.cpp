@@ -35,6 +35,7 @@ private slots:
     void refusedScript_data();
     void refusedScript();
     void standardInput();
+    void typedBesideScript();
 
 private:
     struct Run
@@ -239,6 +240,13 @@ void TestStbHostScript::standardInput()
     QVERIFY(host.waitForFinished(60000));
     QCOMPARE(host.exitCode(), 66);
     QVERIFY(host.readAllStandardError().contains(QFile::encodeName(m_dir->filePath("absent.script"))));
+}
+
+void TestStbHostScript::typedBesideScript()
+{
+    // What is typed does not queue behind a script that waits for it.
+    const Run run = runHost("wait StbDisplay.GetHdmiState() === 0 5000\nquit 3\n", "hdmi 0\n");
+    QVERIFY2(run.exitCode == 3, qPrintable(run.err.join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestStbHostScript)
