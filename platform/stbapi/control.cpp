@@ -6,6 +6,7 @@
 #include "players.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -40,6 +41,15 @@ std::optional<std::string> optionalText(const char* text)
 }
 
 } // namespace
+
+void setBoxRoot(const std::string& dir)
+{
+    Device& d = device();
+    std::lock_guard<std::mutex> lock(d.mutex);
+    d.boxRoot = dir.empty() ? std::string()
+                            : QFile::encodeName(QDir::cleanPath(QDir(QString::fromStdString(dir)).absolutePath()))
+                                  .toStdString();
+}
 
 bool loadDeviceFile(const std::string& path, std::string* error)
 {

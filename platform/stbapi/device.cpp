@@ -1,5 +1,8 @@
 #include "device.h"
 
+#include <QFile>
+#include <QStringList>
+
 #include <cstring>
 #include <set>
 
@@ -42,6 +45,23 @@ const std::set<std::string>& numericFunctions()
 }
 
 } // namespace
+
+std::string onMachine(const Device& d, const std::string& boxPath)
+{
+    if (d.boxRoot.empty())
+        return {};
+    // ".." stops at the box's own root, as it does on the box.
+    QStringList parts;
+    for (const QString& part : QString::fromStdString(boxPath).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("..")) {
+            if (!parts.isEmpty())
+                parts.removeLast();
+        }
+        else if (part != QLatin1String("."))
+            parts << part;
+    }
+    return d.boxRoot + "/" + QFile::encodeName(parts.join(QLatin1Char('/'))).toStdString();
+}
 
 Player* State::player(KVL_ID id)
 {

@@ -37,6 +37,19 @@ struct PlayerDefaults
     KVL_MulticastEvent multicast = {};
 };
 
+// What the device file says of one source (a URL or box path as the play call names it).
+struct SourceOutcome
+{
+    std::optional<int64_t> duration;
+    std::optional<std::vector<KVL_TrackInfo>> videoTracks;
+    std::optional<std::vector<KVL_TrackInfo>> audioTracks;
+    std::optional<std::vector<KVL_TrackInfo>> subtitleTracks;
+    std::optional<std::vector<KVL_TrackInfo>> teletextTracks;
+    bool fails = false;
+    int failEvent = 1;
+    int failAfterMs = 0;
+};
+
 // What a player's clock needs beyond what the control header shows of it.
 struct Playback
 {
@@ -70,6 +83,8 @@ struct State
     std::map<KVL_ID, Player> players; // ids only grow, so this is creation order
     std::map<KVL_ID, Playback> playback;
     KVL_ID nextPlayerId = 1;
+    std::optional<int> playerLimit; // open players the decoders can take; none: no limit
+    std::map<std::string, SourceOutcome> sources;
 
     std::map<std::pair<KVL_ID, int>, KVL_EventCallback> handlers;
 
@@ -96,12 +111,18 @@ struct Device
     State state;
     std::vector<std::string> journal;
     FILE* journalFile = nullptr;
+    // The box's file system on this machine; empty: none, so files are not looked at.
+    std::string boxRoot;
     LibraryThread thread; // declared last: stops first
 
     void writeJournal(const std::string& line);
 };
 
 Device& device();
+
+// Where a box path lies on this machine, or empty without a box root. A path that would
+// leave the root is taken from the root down, as on the box.
+std::string onMachine(const Device& d, const std::string& boxPath);
 
 // Whether a function of this name exists and returns a number (so it can be forced).
 bool isForceableFunction(const std::string& name);

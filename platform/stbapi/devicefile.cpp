@@ -4,6 +4,7 @@
 #include "devicefile.h"
 
 #include "device.h"
+#include "repeatedkeys.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -362,6 +363,64 @@ bool readRecordings(Reader& r, const QJsonValue& value, DeviceFile* file)
     return true;
 }
 
+bool readSources(Reader& r, const QJsonValue& value, DeviceFile* file)
+{
+    QJsonObject object;
+    if (!r.object(value, "sources", &object))
+        return false;
+    std::map<std::string, SourceOutcome> sources;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const std::string path = member("sources", it.key());
+        if (it.key().isEmpty())
+            return r.fail(path, "a source needs its URL or path");
+        QJsonObject entry;
+        if (!r.object(it.value(), path, &entry)
+            || !r.onlyKeys(entry, path,
+                           {"duration", "videoTracks", "audioTracks", "subtitleTracks",
+                            "teletextTracks", "fails"}))
+            return false;
+        SourceOutcome outcome;
+        if (entry.contains("duration")) {
+            int64_t duration = 0;
+            if (!r.integer(entry["duration"], member(path, "duration"), &duration, 0,
+                           int64_t(1) << 53))
+                return false;
+            outcome.duration = duration;
+        }
+        using TrackList = std::optional<std::vector<KVL_TrackInfo>> SourceOutcome::*;
+        const std::pair<const char*, TrackList> lists[] = {
+            {"videoTracks", &SourceOutcome::videoTracks},
+            {"audioTracks", &SourceOutcome::audioTracks},
+            {"subtitleTracks", &SourceOutcome::subtitleTracks},
+            {"teletextTracks", &SourceOutcome::teletextTracks},
+        };
+        for (const auto& [name, list] : lists) {
+            if (!entry.contains(name))
+                continue;
+            std::vector<KVL_TrackInfo> tracks;
+            if (!readTracks(r, entry[name], member(path, name), &tracks))
+                return false;
+            outcome.*list = tracks;
+        }
+        if (entry.contains("fails")) {
+            const std::string failPath = member(path, "fails");
+            QJsonObject fails;
+            if (!r.object(entry["fails"], failPath, &fails)
+                || !r.onlyKeys(fails, failPath, {"event", "afterMs"})
+                || (fails.contains("event")
+                    && !r.integer(fails["event"], member(failPath, "event"), &outcome.failEvent))
+                || (fails.contains("afterMs")
+                    && !r.integer(fails["afterMs"], member(failPath, "afterMs"),
+                                  &outcome.failAfterMs, 0)))
+                return false;
+            outcome.fails = true;
+        }
+        sources[it.key().toStdString()] = outcome;
+    }
+    file->changes.push_back([sources](State& s) { s.sources = sources; });
+    return true;
+}
+
 bool readResults(Reader& r, const QJsonValue& value, DeviceFile* file)
 {
     QJsonObject object;
@@ -416,7 +475,8 @@ bool readTopLevel(Reader& r, const QJsonObject& top, DeviceFile* file)
 {
     if (!r.onlyKeys(top, "",
                     {"model", "firmware", "serial", "bootParams", "hdmiState", "graphics",
-                     "chromaKey", "order", "playerDefaults", "recordings", "results", "events"}))
+                     "chromaKey", "order", "playerDefaults", "playerLimit", "sources", "recordings",
+                     "results", "events"}))
         return false;
 
     using Text = std::optional<std::string> State::*;
@@ -454,6 +514,13 @@ bool readTopLevel(Reader& r, const QJsonObject& top, DeviceFile* file)
         file->changes.push_back([v](State& s) { s.hdmiState = v; });
     }
 
+    if (top.contains("playerLimit")) {
+        int v = 0;
+        if (!r.integer(top["playerLimit"], "playerLimit", &v, 0))
+            return false;
+        file->changes.push_back([v](State& s) { s.playerLimit = v; });
+    }
+
     if (top.contains("order")) {
         QJsonArray array;
         if (!r.array(top["order"], "order", &array))
@@ -471,6 +538,7 @@ bool readTopLevel(Reader& r, const QJsonObject& top, DeviceFile* file)
     return (!top.contains("graphics") || readGraphics(r, top["graphics"], file))
         && (!top.contains("chromaKey") || readChromaKey(r, top["chromaKey"], file))
         && (!top.contains("playerDefaults") || readPlayerDefaults(r, top["playerDefaults"], file))
+        && (!top.contains("sources") || readSources(r, top["sources"], file))
         && (!top.contains("recordings") || readRecordings(r, top["recordings"], file))
         && (!top.contains("results") || readResults(r, top["results"], file))
         && (!top.contains("events") || readEvents(r, top["events"], file));
@@ -482,6 +550,10 @@ bool parseDeviceFile(const QByteArray& json, const std::string& label, DeviceFil
                      std::string* error)
 {
     Reader r(label, error);
+    // Qt keeps the last of a repeated key without a word, which hides an edit that
+    // went wrong; its parser also leaks on that path.
+    if (const std::optional<std::string> repeated = repeatedKey(json))
+        return r.fail(*repeated, "given twice");
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError)

@@ -8,6 +8,8 @@ using namespace kvlemu::detail;
 
 namespace {
 
+constexpr int kHdmiEvent = 144;
+
 // Handlers exist for open players and for the id of events that belong to no player.
 bool isKnownId(State& s, KVL_ID id)
 {
@@ -24,6 +26,9 @@ void deliverEvent(KVL_ID id, int event, int value)
     {
         Device& d = device();
         std::lock_guard<std::mutex> lock(d.mutex);
+        // An HDMI event says what the output now is; the box's state follows it.
+        if (id == KVL_GLOBAL_ID && event == kHdmiEvent)
+            d.state.hdmiState = value;
         const auto it = d.state.handlers.find({id, event});
         if (it != d.state.handlers.end())
             handler = it->second;

@@ -276,6 +276,21 @@ void startPlaying(State& s, Player& p, const std::string& source, int64_t pos, i
     replan(p, pb, now);
 }
 
+void failPlaying(State& s, Player& p, const std::string& source, int64_t duration, int event,
+                 int afterMs)
+{
+    Playback& pb = s.playback[p.id];
+    const int64_t now = device().thread.nowMs();
+    leaveGroup(p, pb);
+    p.source = source;
+    p.state = PlayerStopped;
+    moveTo(p, pb, 0, now);
+    p.duration = duration > 0 ? duration : 0;
+    p.speed = 1;
+    replan(p, pb, now);
+    postEvent(p.id, event, p.id, std::chrono::milliseconds(afterMs));
+}
+
 void changeState(State& s, Player& p, int state)
 {
     Playback& pb = s.playback[p.id];

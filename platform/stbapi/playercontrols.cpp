@@ -48,6 +48,29 @@ int reportSound(State& s, KVL_ID id, int Player::*member, int event, int result,
     return result;
 }
 
+// The same for the stream choices and the zoom, which have events of their own.
+template <typename T>
+int reportChange(State& s, KVL_ID id, T Player::*member, int event, T value,
+                 int (*set)(State&, KVL_ID, T Player::*, T))
+{
+    const Player* p = s.player(id);
+    const bool changed = p && p->*member != value;
+    const int result = set(s, id, member, value);
+    if (result == 0 && changed && inSession(*s.player(id)))
+        postEvent(id, event, id);
+    return result;
+}
+
+int setZoomField(State& s, KVL_ID id, double Player::*member, double zoom)
+{
+    return onPlayer(s, id, [&](Player& p) {
+        if (!(zoom > 0))
+            return kFailed;
+        p.*member = zoom;
+        return 0;
+    });
+}
+
 int soundBefore(State& s, KVL_ID id, int Player::*member)
 {
     const Player* p = s.player(id);
@@ -91,7 +114,7 @@ int KVL_GetVideoPid(KVL_ID id)
 int KVL_SetAudioPid(KVL_ID id, int pid)
 {
     return call("KVL_SetAudioPid", args(id, pid),
-                [&](State& s) { return setField(s, id, &Player::audioPid, pid); });
+                [&](State& s) { return reportChange(s, id, &Player::audioPid, 4, pid, &setField<int>); });
 }
 
 int KVL_GetAudioPid(KVL_ID id)
@@ -103,7 +126,7 @@ int KVL_GetAudioPid(KVL_ID id)
 int KVL_SetSubtitlePid(KVL_ID id, int pid)
 {
     return call("KVL_SetSubtitlePid", args(id, pid),
-                [&](State& s) { return setField(s, id, &Player::subtitlePid, pid); });
+                [&](State& s) { return reportChange(s, id, &Player::subtitlePid, 6, pid, &setField<int>); });
 }
 
 int KVL_GetSubtitlePid(KVL_ID id)
@@ -192,14 +215,8 @@ int KVL_IsMute(KVL_ID id)
 
 int KVL_SetZoom(KVL_ID id, double zoom)
 {
-    return call("KVL_SetZoom", args(id, zoom), [&](State& s) {
-        return onPlayer(s, id, [&](Player& p) {
-            if (!(zoom > 0))
-                return kFailed;
-            p.zoom = zoom;
-            return 0;
-        });
-    });
+    return call("KVL_SetZoom", args(id, zoom),
+                [&](State& s) { return reportChange(s, id, &Player::zoom, 8, zoom, &setZoomField); });
 }
 
 double KVL_GetZoom(KVL_ID id)

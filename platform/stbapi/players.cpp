@@ -2,6 +2,8 @@
 
 #include "players.h"
 
+#include <sys/stat.h>
+
 using namespace kvlemu;
 using namespace kvlemu::detail;
 
@@ -25,15 +27,62 @@ Player newPlayer(KVL_ID id, const PlayerDefaults& defaults)
     return p;
 }
 
+// A source's own tracks replace the player's, as a new stream brings its own.
+void takeTracks(Player& p, const SourceOutcome& outcome)
+{
+    using Tracks = std::optional<std::vector<KVL_TrackInfo>> SourceOutcome::*;
+    using List = std::vector<KVL_TrackInfo> Player::*;
+    const std::pair<Tracks, List> lists[] = {
+        {&SourceOutcome::videoTracks, &Player::videoTracks},
+        {&SourceOutcome::audioTracks, &Player::audioTracks},
+        {&SourceOutcome::subtitleTracks, &Player::subtitleTracks},
+        {&SourceOutcome::teletextTracks, &Player::teletextTracks},
+    };
+    for (const auto& [from, to] : lists) {
+        if (outcome.*from)
+            p.*to = *(outcome.*from);
+    }
+    if (outcome.videoTracks)
+        p.videoPid = p.videoTracks.empty() ? -1 : p.videoTracks.front().id;
+    if (outcome.audioTracks)
+        p.audioPid = p.audioTracks.empty() ? -1 : p.audioTracks.front().id;
+    if (outcome.subtitleTracks)
+        p.subtitlePid = -1;
+    if (outcome.teletextTracks)
+        p.teletextPid = -1;
+}
+
 int startPlayback(State& s, KVL_ID id, const char* source, int64_t pos, int64_t duration,
                   double fps, const std::string& group = std::string())
 {
     return onPlayer(s, id, [&](Player& p) {
         if (!source)
             return kFailed;
+        const auto known = s.sources.find(source);
+        if (known != s.sources.end()) {
+            const SourceOutcome& outcome = known->second;
+            takeTracks(p, outcome);
+            duration = outcome.duration.value_or(duration);
+            if (outcome.fails) {
+                failPlaying(s, p, source, duration, outcome.failEvent, outcome.failAfterMs);
+                return 0;
+            }
+        }
         startPlaying(s, p, source, pos, duration, fps, group);
         return 0;
     });
+}
+
+// With a box root, a file is there when the root holds it or the device file names it.
+bool fileIsThere(State& s, const char* path)
+{
+    if (!path)
+        return true; // refused as any missing source is
+    const std::string onDisk = onMachine(device(), path);
+    if (onDisk.empty() || s.sources.count(path))
+        return true;
+    struct stat info = {};
+    return ::stat(onDisk.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 } // namespace
@@ -43,6 +92,9 @@ extern "C" {
 KVL_ID KVL_CreatePlayer(void)
 {
     return call("KVL_CreatePlayer", args(), [](State& s) {
+        // Each player takes a decoder; past the last one there is none to give.
+        if (s.playerLimit && s.players.size() >= size_t(*s.playerLimit))
+            return KVL_ID(kFailed);
         const KVL_ID id = s.nextPlayerId++;
         s.players.emplace(id, newPlayer(id, s.playerDefaults));
         return id;
@@ -77,7 +129,11 @@ int KVL_PlayFile(KVL_ID id, const char* path, int64_t pos, int64_t duration, dou
 {
     return call("KVL_PlayFile",
                 args(id, path, pos, duration, fps, subtitles, reserved1, reserved2, reserved3),
-                [&](State& s) { return startPlayback(s, id, path, pos, duration, fps); });
+                [&](State& s) {
+                    if (s.player(id) && !fileIsThere(s, path))
+                        return kFailed;
+                    return startPlayback(s, id, path, pos, duration, fps);
+                });
 }
 
 int KVL_PlayStream(KVL_ID id, const char* url, int reserved1, int reserved2, int reserved3)

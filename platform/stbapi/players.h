@@ -32,6 +32,10 @@ bool inSession(const Player& p);
 // (empty: none), plays and fires the state event.
 void startPlaying(State& s, Player& p, const std::string& source, int64_t pos, int64_t duration,
                   double fps, const std::string& group);
+// The source fails to play: the player stands stopped at once, and event reports it
+// (with the player's id) afterMs later.
+void failPlaying(State& s, Player& p, const std::string& source, int64_t duration, int event,
+                 int afterMs);
 // Moves to a new state at the current position, with its state event if it changed.
 void changeState(State& s, Player& p, int state);
 void seek(State& s, Player& p, int64_t pos);

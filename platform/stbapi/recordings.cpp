@@ -6,6 +6,10 @@
 #include "events.h"
 #include "recorder.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <cstring>
 
 using namespace kvlemu::detail;
@@ -30,6 +34,30 @@ int onRecording(State& s, KVL_ID id, Body&& body)
 // over a time that has just gone by.
 constexpr int64_t kMissedAfterMs = 60000;
 
+// Where a finished recording's file lies on the box: a bare name in the recordings
+// directory of the storage, a path as it is if it lies in the storage; else nowhere.
+std::string recordingPath(const std::string& file)
+{
+    static const QString storage = QStringLiteral("/mnt/stb/");
+    const QString name = QString::fromStdString(file);
+    if (name.isEmpty())
+        return {};
+    const QString path = QDir::cleanPath(name.startsWith(QLatin1Char('/')) ? name
+                                                                            : storage + QStringLiteral("records/") + name);
+    if (!path.startsWith(storage))
+        return {};
+    return QFile::encodeName(path).toStdString();
+}
+
+// What the recorder leaves: a file of the stream it recorded.
+void leaveFile(const std::string& onDisk, const std::string& addr)
+{
+    QFile out(QFile::decodeName(onDisk.c_str()));
+    if (!QDir().mkpath(QFileInfo(out).path()) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    out.write(QByteArray("emulated recording of ") + addr.c_str() + '\n');
+}
+
 // Posts the next step of the plan for when it falls due on the box's wall clock.
 void scheduleStep(State& s, KVL_ID id, uint64_t plan);
 
@@ -37,6 +65,8 @@ void step(KVL_ID id, uint64_t plan)
 {
     Device& d = device();
     int steps = 0;
+    std::string fileOnDisk;
+    std::string addr;
     {
         std::lock_guard<std::mutex> lock(d.mutex);
         State& s = d.state;
@@ -53,9 +83,17 @@ void step(KVL_ID id, uint64_t plan)
         if (r->state == kvlemu::RecordingRunning && now >= start + int64_t(r->duration) * 1000) {
             r->state = kvlemu::RecordingDone;
             ++steps;
+            const std::string path = recordingPath(std::string(r->file, strnlen(r->file, sizeof r->file)));
+            if (!path.empty()) {
+                fileOnDisk = onMachine(d, path);
+                addr = std::string(r->addr, strnlen(r->addr, sizeof r->addr));
+            }
         }
         scheduleStep(s, id, plan);
     }
+    // Written before the recordings callback hears of it, as a box has the file by then.
+    if (!fileOnDisk.empty())
+        leaveFile(fileOnDisk, addr);
     for (int i = 0; i < steps; ++i)
         deliverRecordsEvent(id);
 }

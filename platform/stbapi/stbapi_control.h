@@ -98,6 +98,12 @@ struct DeviceState
     bool recordsCallbackSet = false;
 };
 
+// The box's file system root on this machine (stbhost's --root): files played must
+// exist under it (or be named among the device file's sources), and a finished
+// recording leaves its file in the storage under it. Empty (the default): files are
+// not looked at and nothing is written. reset() keeps it.
+void setBoxRoot(const std::string& dir);
+
 // Reads a device file (JSON) and applies the keys it holds over the current state;
 // a refused file changes nothing and *error names the file, the key and the problem.
 // Its timed events count from now.

@@ -22,7 +22,14 @@ const char helpText[] =
     "  records VALUE                 call the recordings callback (event 139)\n"
     "  model|firmware|serial [TEXT]  set a device text; without TEXT its query fails\n"
     "  players                       show the players\n"
-    "  help                          this text";
+    "  key NAME|CODE ...             press keys of the remote (names: help keys)\n"
+    "  eval JS                       evaluate JS in the portal, answer the JSON of its result\n"
+    "  wait JS TIMEOUT_MS            until JS is true; a script fails when time runs out\n"
+    "  screenshot FILE               PNG of the plug-in\n"
+    "  reload | load URL             load the page again, or another one\n"
+    "  sleep MS                      let MS milliseconds pass\n"
+    "  quit [STATUS]                 end the run with STATUS (default 0)\n"
+    "  help [keys]                   this text, or the key names";
 
 const char* const stateNames[] = {"idle", "playing", "paused", "stopped"};
 
@@ -120,9 +127,7 @@ void HostConsole::readable()
     while ((end = m_pending.indexOf('\n')) >= 0) {
         const QString line = QString::fromUtf8(m_pending.left(end));
         m_pending.remove(0, end + 1);
-        for (const QString& answer : execute(line))
-            std::fprintf(stderr, "stbhost: %s\n", qPrintable(answer));
-        std::fflush(stderr);
+        emit lineRead(line);
     }
 }
 
@@ -134,11 +139,8 @@ void HostConsole::stop()
     m_notifier->deleteLater();
     m_notifier = nullptr;
     // A last line without its line end still counts.
-    if (!m_pending.trimmed().isEmpty()) {
-        for (const QString& answer : execute(QString::fromUtf8(m_pending)))
-            std::fprintf(stderr, "stbhost: %s\n", qPrintable(answer));
-        std::fflush(stderr);
-    }
+    if (!m_pending.trimmed().isEmpty())
+        emit lineRead(QString::fromUtf8(m_pending));
     m_pending.clear();
 }
 
@@ -147,8 +149,22 @@ QString HostConsole::help()
     return QString::fromLatin1(helpText);
 }
 
-QStringList HostConsole::execute(const QString& line)
+bool HostConsole::isBoxCommand(const QString& name)
 {
+    static const QStringList names{"hdmi", "sync", "event", "records", "model", "firmware", "serial", "players", "help"};
+    return names.contains(name);
+}
+
+QStringList HostConsole::execute(const QString& line, bool* ok, bool dryRun)
+{
+    // A refusal is a usage line; the box is left alone.
+    const auto refuse = [ok](const QString& usage) {
+        if (ok)
+            *ok = false;
+        return QStringList{usage};
+    };
+    if (ok)
+        *ok = true;
     const QString command = line.trimmed();
     if (command.isEmpty())
         return {};
@@ -158,23 +174,31 @@ QStringList HostConsole::execute(const QString& line)
 
     if (name == QLatin1String("hdmi")) {
         if (words.size() != 2 || !toInt(words[1], &a) || (a != 0 && a != 1))
-            return {QStringLiteral("usage: hdmi 0|1")};
+            return refuse(QStringLiteral("usage: hdmi 0|1"));
+        if (dryRun)
+            return {};
         kvlemu::setHdmiState(a);
         return {QStringLiteral("HDMI %1: %2").arg(a ? "plugged in" : "unplugged", fired(KVL_GLOBAL_ID, 144, a))};
     }
     if (name == QLatin1String("sync")) {
         if (words.size() != 1)
-            return {QStringLiteral("usage: sync")};
+            return refuse(QStringLiteral("usage: sync"));
+        if (dryRun)
+            return {};
         return {QStringLiteral("boot parameters synchronised: %1").arg(fired(KVL_GLOBAL_ID, 137, KVL_GLOBAL_ID))};
     }
     if (name == QLatin1String("event")) {
         if (words.size() != 4 || !toInt(words[1], &a) || !toInt(words[2], &b) || !toInt(words[3], &c))
-            return {QStringLiteral("usage: event ID EVENT VALUE (three integers)")};
+            return refuse(QStringLiteral("usage: event ID EVENT VALUE (three integers)"));
+        if (dryRun)
+            return {};
         return {fired(a, b, c)};
     }
     if (name == QLatin1String("records")) {
         if (words.size() != 2 || !toInt(words[1], &a))
-            return {QStringLiteral("usage: records VALUE")};
+            return refuse(QStringLiteral("usage: records VALUE"));
+        if (dryRun)
+            return {};
         kvlemu::fireRecordsCallback(a);
         return {QStringLiteral("recordings callback called with value %1%2")
                     .arg(a)
@@ -183,9 +207,13 @@ QStringList HostConsole::execute(const QString& line)
     }
     if (name == QLatin1String("model") || name == QLatin1String("firmware") || name == QLatin1String("serial")) {
         const QString text = command.mid(name.size()).trimmed();
+        if (dryRun)
+            return {};
         return {setDeviceText(name, text, !text.isEmpty())};
     }
     if (name == QLatin1String("players")) {
+        if (dryRun)
+            return {};
         const kvlemu::DeviceState box = kvlemu::state();
         if (box.players.empty())
             return {QStringLiteral("no players")};
@@ -195,6 +223,6 @@ QStringList HostConsole::execute(const QString& line)
         return lines;
     }
     if (name == QLatin1String("help"))
-        return help().split(QLatin1Char('\n'));
-    return {QStringLiteral("unknown command \"%1\"; help lists the commands").arg(name)};
+        return dryRun ? QStringList{} : help().split(QLatin1Char('\n'));
+    return refuse(QStringLiteral("unknown command \"%1\"; help lists the commands").arg(name));
 }

@@ -6,7 +6,7 @@
 namespace {
 const char usageText[] =
     "Usage: stbhost [--root DIR] [--device FILE] [--journal FILE] [--plugin FILE]\n"
-    "               [--screenshot FILE] [--quit-after MS] PLUGIN_DIR\n"
+    "               [--screenshot FILE] [--quit-after MS] [--script FILE] PLUGIN_DIR\n"
     "\n"
     "Runs the browser plug-in on the emulated box, as the box's host GUI does.\n"
     "\n"
@@ -18,14 +18,19 @@ const char usageText[] =
     "                     beside stbhost)\n"
     "  --screenshot FILE  PNG of the root widget, taken just before it is deleted\n"
     "  --quit-after MS    delete the plug-in and quit after MS milliseconds\n"
+    "  --script FILE      run the commands of FILE (one per line, # comments) once\n"
+    "                     the plug-in is shown, as if typed\n"
     "  -h, --help         show this text\n"
     "  PLUGIN_DIR         the directory handed to the plug-in (setFullPath)\n"
     "\n"
     "While it runs, commands on standard input drive the emulated box (type help).\n"
     "\n"
-    "Exit status: 0 after the plug-in's exit() or --quit-after; 2 the plug-in cannot\n"
-    "be loaded or does not answer the interface; 64 bad arguments; 65 the device\n"
-    "file is refused; 73 the journal or the screenshot cannot be written.\n";
+    "Exit status: 0 after the plug-in's exit() or --quit-after, or the STATUS of a\n"
+    "script's quit; 1 a wait of the script ran out (or another of its commands\n"
+    "failed); 2 the plug-in cannot be loaded or does not answer the interface; 64 bad\n"
+    "arguments; 65 the device file is refused, or a line of the script does not\n"
+    "parse; 66 the script cannot be read; 73 the journal or a screenshot cannot be\n"
+    "written.\n";
 } // namespace
 
 QString HostOptions::usage()
@@ -42,9 +47,10 @@ HostOptions::Result HostOptions::parse(const QStringList& arguments)
     const QCommandLineOption pluginOption(QStringLiteral("plugin"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption screenshotOption(QStringLiteral("screenshot"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption quitAfterOption(QStringLiteral("quit-after"), QString(), QStringLiteral("MS"));
+    const QCommandLineOption scriptOption(QStringLiteral("script"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOptions({rootOption, deviceOption, journalOption, pluginOption, screenshotOption,
-                       quitAfterOption, helpOption});
+                       quitAfterOption, scriptOption, helpOption});
 
     if (!parser.parse(arguments)) {
         m_error = parser.errorText();
@@ -54,7 +60,7 @@ HostOptions::Result HostOptions::parse(const QStringList& arguments)
         return Result::Help;
 
     for (const QCommandLineOption* option : {&rootOption, &deviceOption, &journalOption, &pluginOption,
-                                             &screenshotOption, &quitAfterOption}) {
+                                             &screenshotOption, &quitAfterOption, &scriptOption}) {
         if (parser.isSet(*option) && parser.value(*option).isEmpty()) {
             m_error = QStringLiteral("Empty value for option '%1'.").arg(option->names().constFirst());
             return Result::Error;
@@ -65,6 +71,7 @@ HostOptions::Result HostOptions::parse(const QStringList& arguments)
     journalFile = parser.value(journalOption);
     pluginFile = parser.value(pluginOption);
     screenshotFile = parser.value(screenshotOption);
+    scriptFile = parser.value(scriptOption);
 
     if (parser.isSet(quitAfterOption)) {
         bool ok = false;

@@ -22,6 +22,7 @@ public:
     QString journalFile;
     QString pluginFile;     // empty: the plug-in built beside stbhost
     QString screenshotFile;
+    QString scriptFile;     // commands run once the plug-in is shown
     int quitAfterMs = -1;   // negative: run until the plug-in emits exit()
     QString pluginDir;
 

@@ -1,6 +1,7 @@
 #include "pluginhost.h"
 
 #include "exitstatus.h"
+#include "scriptrunner.h"
 #include "stbapi_control.h"
 #include "stbinterface.h"
 
@@ -79,6 +80,8 @@ void PluginHost::choosePlatform()
 
 int PluginHost::start()
 {
+    if (const int status = readScript(); status != ExitOk)
+        return status;
     if (const int status = setUpDevice(); status != ExitOk)
         return status;
     if (const int status = loadPlugin(); status != ExitOk)
@@ -94,11 +97,59 @@ int PluginHost::start()
 
     if (m_options.quitAfterMs >= 0)
         QTimer::singleShot(m_options.quitAfterMs, this, &PluginHost::finish);
+
+    // Typed commands run beside the script's, each in their own order: a developer can
+    // unplug HDMI while the script waits for the portal to notice.
+    for (ScriptRunner** runner : {&m_runner, &m_typed}) {
+        *runner = new ScriptRunner(m_application, this);
+        connect(*runner, &ScriptRunner::finished, this, &PluginHost::finishWith, Qt::QueuedConnection);
+    }
+    for (const ScriptCommand& command : qAsConst(m_script))
+        m_runner->enqueue(command);
     return ExitOk;
+}
+
+int PluginHost::readScript()
+{
+    if (m_options.scriptFile.isEmpty())
+        return ExitOk;
+    QFile file(m_options.scriptFile);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        report(QStringLiteral("cannot read the script %1: %2").arg(m_options.scriptFile, file.errorString()));
+        return ExitNoInput;
+    }
+    // Every line is checked before the plug-in starts: a typo costs no portal run.
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        ScriptCommand command;
+        QString error;
+        const QString where = QStringLiteral("%1:%2: ").arg(m_options.scriptFile).arg(i + 1);
+        if (!ScriptCommand::parse(lines[i], &command, &error)) {
+            report(where + error);
+            return ExitDeviceFile;
+        }
+        command.where = where;
+        m_script << command;
+    }
+    return ExitOk;
+}
+
+void PluginHost::command(const QString& line)
+{
+    ScriptCommand command;
+    QString error;
+    if (!ScriptCommand::parse(line, &command, &error)) {
+        report(error);
+        return;
+    }
+    if (m_typed)
+        m_typed->enqueue(command);
 }
 
 int PluginHost::setUpDevice()
 {
+    // The library's files (played ones, finished recordings) live in the same box.
+    kvlemu::setBoxRoot(QFile::encodeName(m_options.root).toStdString());
     if (!m_options.journalFile.isEmpty()
         && !kvlemu::setJournalFile(QFile::encodeName(m_options.journalFile).toStdString())) {
         report(QStringLiteral("cannot write the journal %1").arg(m_options.journalFile));
@@ -178,19 +229,24 @@ void PluginHost::reportDescription()
 
 void PluginHost::finish()
 {
+    finishWith(ExitOk);
+}
+
+void PluginHost::finishWith(int status)
+{
     // Reached again by a repeated exit(), or by the quit timer while the
     // plug-in's destructor processes events.
     if (m_finishing)
         return;
     m_finishing = true;
 
-    int status = ExitOk;
     if (m_root) {
         if (!m_options.screenshotFile.isEmpty()) {
-            const QPixmap shot = m_application->grab();
+            const QPixmap shot = ScriptRunner::picture(m_application);
             if (!shot.save(m_options.screenshotFile, "PNG")) {
                 report(QStringLiteral("cannot write the screenshot %1").arg(m_options.screenshotFile));
-                status = ExitCannotWrite;
+                if (status == ExitOk)
+                    status = ExitCannotWrite;
             }
         }
         delete m_root.data();

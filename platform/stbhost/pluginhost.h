@@ -2,12 +2,14 @@
 #define PLUGINHOST_H
 
 #include "hostoptions.h"
+#include "scriptcommand.h"
 
 #include <QObject>
 #include <QPluginLoader>
 #include <QPointer>
 
 class CStbApplication;
+class ScriptRunner;
 
 // Plays the box's host GUI for one plug-in: loads it, hands it its directory,
 // shows it full screen and deletes it after it emits exit() (or after --quit-after).
@@ -26,10 +28,16 @@ public:
     // exit status of a failure that has already been reported on stderr.
     int start();
 
+public slots:
+    // One command line typed on standard input.
+    void command(const QString& line);
+
 private slots:
     void finish();
+    void finishWith(int status);
 
 private:
+    int readScript();
     int setUpDevice();
     int loadPlugin();
     bool installBoxSeam();
@@ -41,6 +49,9 @@ private:
     QPointer<QObject> m_root;
     CStbApplication* m_application = nullptr;
     bool m_finishing = false;
+    QList<ScriptCommand> m_script;
+    ScriptRunner* m_runner = nullptr; // the script's commands
+    ScriptRunner* m_typed = nullptr;  // those typed on standard input
 };
 
 #endif

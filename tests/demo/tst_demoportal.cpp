@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -62,6 +63,8 @@ private slots:
     void recordingScheduled_data();
     void recordingScheduled();
     void screenshotIsAPicture();
+    void portalScript_data();
+    void portalScript();
 
 private:
     QString eval(const QString& script) const;
@@ -232,6 +235,61 @@ void DemoPortalTest::screenshotIsAPicture()
             colours.insert(shot.pixel(x, y));
     }
     QVERIFY2(colours.size() > 200, qPrintable(QString::number(colours.size())));
+}
+
+void DemoPortalTest::portalScript_data()
+{
+    QTest::addColumn<QByteArray>("change"); // sed-like: a line of the script and what replaces it
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("answer");    // a line of standard error
+
+    QTest::newRow("as written") << QByteArray() << 0 << "stbhost: 0";
+    // The same script must fail when the portal does not do what it says.
+    QTest::newRow("a wrong channel fails at its line")
+        << QByteArray("'3  Movies'=>'3  Sport'") << 1
+        << "stbhost: @SCRIPT@:9: wait timed out after 2000 ms: "
+           "document.getElementById('info-channel').textContent === '3  Sport'";
+}
+
+void DemoPortalTest::portalScript()
+{
+    QFETCH(QByteArray, change);
+    QFETCH(int, status);
+    QFETCH(QString, answer);
+
+    // The test the project ships, run as a portal's CI runs it: stbhost as a program.
+    QFile original(kDemo + QStringLiteral("/tests/portal.script"));
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QByteArray script = original.readAll();
+    if (!change.isEmpty()) {
+        const QList<QByteArray> parts = change.split('=');
+        script.replace(parts[0], parts[1].mid(1));
+    }
+    const QString scriptFile = work_->filePath(QStringLiteral("portal.script"));
+    QFile copy(scriptFile);
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.write(script);
+    copy.close();
+
+    host_.reset(); // the in-process host of init() steps aside
+    kvlemu::reset();
+    QProcess stbhost;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    stbhost.setProcessEnvironment(env);
+    stbhost.setWorkingDirectory(work_->path());
+    const QString root = work_->filePath(QStringLiteral("root"));
+    stbhost.start(QStringLiteral(STBHOST), {"--root", root, "--device", kDemo + "/device.json", "--script", scriptFile,
+                                            "--quit-after", "120000",
+                                            root + QStringLiteral("/sdk/qt/STBGUI_PLUGIN/stbbrowser")});
+    QVERIFY(stbhost.waitForStarted());
+    stbhost.closeWriteChannel();
+    QVERIFY(stbhost.waitForFinished(150000));
+    const QStringList err = QString::fromUtf8(stbhost.readAllStandardError()).split(QLatin1Char('\n'));
+    QVERIFY2(stbhost.exitCode() == status, qPrintable(err.join('\n')));
+    QVERIFY2(err.contains(answer.replace(QLatin1String("@SCRIPT@"), scriptFile)), qPrintable(err.join('\n')));
+    if (status == 0)
+        QCOMPARE(QImage(work_->filePath(QStringLiteral("demo-portal-test.png"))).size(), QSize(1920, 1080));
 }
 
 QTEST_MAIN(DemoPortalTest)

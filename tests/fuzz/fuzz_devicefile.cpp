@@ -1,10 +1,11 @@
 // The stand-in library's device-file reader over any text.
 //
 // Input: the file. Properties: a refused file changes nothing of the emulated box and
-// its message names the file; an accepted one reads the same a second time.
+// its message names the file; an accepted one reads the same a second time. A key
+// given twice is refused before Qt's parser sees the text (which leaks on that path
+// in Qt 5.15), so the leak checker watches that too.
 
 #include "fuzzsupport.h"
-#include "jsonread.h"
 
 #include "platform/stbapi/stbapi_control.h"
 
@@ -73,12 +74,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string json(reinterpret_cast<const char*>(data), size);
-    // Qt 5.15's QJsonDocument::fromJson leaks the first value of a key that an object
-    // names twice when that value is an array or object (a few hundred bytes, in Qt's
-    // own parser). Such an input takes the reader down the same paths as the one with
-    // the key once; it is left out rather than the leak suppressed for all of Qt.
-    if (JsonRead::hasRepeatedKey(QString::fromUtf8(json.data(), int(json.size()))))
-        return -1;
     kvlemu::reset();
     std::string error;
     if (!kvlemu::loadDeviceJson(json, &error)) {

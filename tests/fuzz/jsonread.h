@@ -7,7 +7,6 @@
 // the literals are read as text, which is all the targets need of them.
 
 #include <QRegularExpression>
-#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -15,7 +14,6 @@
 
 #include <cctype>
 #include <optional>
-#include <vector>
 
 namespace JsonRead {
 
@@ -156,51 +154,6 @@ private:
 inline std::optional<QVariant> parse(const QString& text)
 {
     return Reader(text).document();
-}
-
-// Whether an object names a key twice anywhere in the text, read as loosely as Qt's
-// parser reads (raw control characters in strings) and on past where the text stops
-// being JSON: a key counts as soon as a colon follows it inside braces.
-inline bool hasRepeatedKey(const QString& text)
-{
-    std::vector<std::optional<QSet<QString>>> open; // keys of each open object; none for arrays
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == '{') {
-            open.emplace_back(QSet<QString>());
-        } else if (c == '[') {
-            open.emplace_back(std::nullopt);
-        } else if ((c == '}' || c == ']') && !open.empty()) {
-            open.pop_back();
-        } else if (c == '"') {
-            QString key;
-            for (++i; i < text.size() && text[i] != '"'; ++i) {
-                if (text[i] == '\\' && i + 1 < text.size()) {
-                    const QChar e = text[++i];
-                    bool ok = false;
-                    const ushort code = e == 'u' ? text.mid(i + 1, 4).toUShort(&ok, 16) : 0;
-                    if (ok) {
-                        key += QChar(code);
-                        i += 4;
-                    } else {
-                        const int at = QStringLiteral("bfnrt").indexOf(e);
-                        key += at < 0 ? e : QChar(QStringLiteral("\b\f\n\r\t").at(at));
-                    }
-                } else {
-                    key += text[i];
-                }
-            }
-            int next = i + 1;
-            while (next < text.size() && text[next].isSpace())
-                ++next;
-            if (next < text.size() && text[next] == ':' && !open.empty() && open.back()) {
-                if (open.back()->contains(key))
-                    return true;
-                open.back()->insert(key);
-            }
-        }
-    }
-    return false;
 }
 
 } // namespace JsonRead

@@ -46,6 +46,7 @@ private slots:
     void nullTextsMakeTheQueryFail();
     void refused_data();
     void refused();
+    void sameKeyInOtherObjects();
     void missingFile();
     void jsonTextUsesItsOwnLabel();
 
@@ -172,11 +173,43 @@ void StbApiDeviceFileTest::refused_data()
     QTest::newRow("recording id twice")
         << QByteArray(R"({"recordings": [{"id": 4}, {"id": 4}]})")
         << R"(key "recordings[1].id": 4 is used twice)";
+    QTest::newRow("negative player limit")
+        << QByteArray(R"({"playerLimit": -1})") << R"(key "playerLimit": -1 is out of range 0..2147483647)";
+    QTest::newRow("source without a name")
+        << QByteArray(R"({"sources": {"": {}}})") << R"(key "sources.": a source needs its URL or path)";
+    QTest::newRow("unknown key of a source")
+        << QByteArray(R"({"sources": {"udp://239.1.1.1:1234": {"fail": {}}}})")
+        << R"(unknown key "sources.udp://239.1.1.1:1234.fail")";
+    QTest::newRow("a failure's delay negative")
+        << QByteArray(R"({"sources": {"/mnt/stb/a.ts": {"fails": {"event": 1, "afterMs": -5}}}})")
+        << R"(key "sources./mnt/stb/a.ts.fails.afterMs": -5 is out of range 0..2147483647)";
+    QTest::newRow("a source's tracks not a list")
+        << QByteArray(R"({"sources": {"/mnt/stb/a.ts": {"audioTracks": {}}}})")
+        << R"(key "sources./mnt/stb/a.ts.audioTracks": expected an array, found an object)";
     QTest::newRow("array at the top level")
         << QByteArray("[1]") << "expected an object at the top level, found an array";
     QTest::newRow("trailing comma")
         << QByteArray(R"({"model": "MB420",})") << "not valid JSON: ";
     QTest::newRow("empty file") << QByteArray() << "not valid JSON: ";
+
+    // A key given twice: Qt would silently keep the last one.
+    QTest::newRow("top-level key twice")
+        << QByteArray(R"({"model": "A", "hdmiState": 0, "model": "B"})") << R"(key "model": given twice)";
+    QTest::newRow("nested key twice")
+        << QByteArray(R"({"bootParams": {"k": "1", "j": "2", "k": "3"}})") << R"(key "bootParams.k": given twice)";
+    QTest::newRow("key twice in an element of an array")
+        << QByteArray(R"({"events": [{"records": true}, {"id": 1, "event": 2, "id": 1}]})")
+        << R"(key "events[1].id": given twice)";
+    QTest::newRow("key twice, once escaped")
+        << QByteArray(R"({"graphics": {"alpha": 1, "\u0061lph\a": 2}})") << R"(key "graphics.alpha": given twice)";
+    QTest::newRow("key twice, raw UTF-8 and a surrogate pair")
+        << QByteArray("{\"bootParams\": {\"\xf0\x9f\x98\x80\": \"1\", \"\\ud83d\\ude00\": \"2\"}}")
+        << "key \"bootParams.\U0001F600\": given twice";
+    QTest::newRow("key of raw control characters twice")
+        << QByteArray("{\"bootParams\":{\"\x01\x00\": [1], \"\x01\x00\": {}}}", 36)
+        << R"(key "bootParams.\u0001\u0000": given twice)";
+    QTest::newRow("a quote inside a key does not end it")
+        << QByteArray(R"({"a\"b": {}, "a\"b": []})") << R"(key "a\u0022b": given twice)";
 }
 
 void StbApiDeviceFileTest::refused()
@@ -203,6 +236,19 @@ void StbApiDeviceFileTest::refused()
     const kvlemu::DeviceState box = kvlemu::state();
     QCOMPARE(box.hdmiState, 1);
     QCOMPARE(box.model, std::string("MB420"));
+    kvlemu::waitIdle();
+}
+
+void StbApiDeviceFileTest::sameKeyInOtherObjects()
+{
+    // Only a repeat within one object is one; a key may reappear elsewhere, and text that
+    // looks like a key inside a string value is no key.
+    std::string error;
+    QVERIFY2(kvlemu::loadDeviceJson(R"({"model": "\"model\": x", "events": [{"records": true, "value": 1},
+                                         {"records": true, "value": 2}], "bootParams": {"model": "m"}})",
+                                    &error),
+             error.c_str());
+    QCOMPARE(kvlemu::state().model, std::string("\"model\": x"));
     kvlemu::waitIdle();
 }
 

@@ -73,12 +73,26 @@ Step newPlayer()
 {
     return call([](KVL_ID& id) {
         id = KVL_CreatePlayer();
-        for (const auto& [event, handler] : {std::pair{1, &playerEvent<1>}, {3, &playerEvent<3>},
-                                             {7, &playerEvent<7>}, {9, &playerEvent<9>},
-                                             {11, &playerEvent<11>}})
+        for (const auto& [event, handler] :
+             {std::pair{1, &playerEvent<1>}, {2, &playerEvent<2>}, {3, &playerEvent<3>}, {4, &playerEvent<4>},
+              {6, &playerEvent<6>}, {7, &playerEvent<7>}, {8, &playerEvent<8>}, {9, &playerEvent<9>},
+              {11, &playerEvent<11>}})
             KVL_RegisterEventHandler(id, event, handler);
         return id;
     }, 1);
+}
+
+// The device file's text, loaded as a step of its own.
+Step device(const char* json)
+{
+    return call([=](KVL_ID&) {
+        std::string error;
+        if (!kvlemu::loadDeviceJson(json, &error)) {
+            qWarning("%s", error.c_str());
+            return -1;
+        }
+        return 0;
+    });
 }
 
 Step playFile(int64_t pos, int64_t duration)
@@ -238,6 +252,39 @@ void StbApiPlayersTest::players_data()
         << QStringList{"| 0 idle x1", "| 0 idle x1", "1 | 0 playing x1", "| 0 playing x1", "7 | 0 playing x1",
                        "| 0 playing x1", "9 | 0 playing x1", "| 0 playing x1", "1 | 0 paused x1",
                        "9 | 0 paused x1", "1 | 0 stopped x1", "| 0 stopped x1"};
+    QTest::newRow("stream choices and zoom report changes while a source is open")
+        << Steps{newPlayer(), call([](KVL_ID& id) { return KVL_SetAudioPid(id, 258); }), playFile(0, 100),
+                 call([](KVL_ID& id) { return KVL_SetAudioPid(id, 258); }),
+                 call([](KVL_ID& id) { return KVL_SetAudioPid(id, 259); }),
+                 call([](KVL_ID& id) { return KVL_SetSubtitlePid(id, 260); }),
+                 call([](KVL_ID& id) { return KVL_SetSubtitlePid(id, 260); }),
+                 call([](KVL_ID& id) { return KVL_SetZoom(id, 1.5); }),
+                 call([](KVL_ID& id) { return KVL_SetZoom(id, 1.5); }),
+                 call([](KVL_ID& id) { return KVL_SetZoom(id, 0); }, -1),
+                 call([](KVL_ID& id) { return KVL_Stop(id); }),
+                 call([](KVL_ID& id) { return KVL_SetAudioPid(id, 257); })}
+        << QStringList{"| 0 idle x1", "| 0 idle x1", "1 | 0 playing x1", "| 0 playing x1", "4 | 0 playing x1",
+                       "6 | 0 playing x1", "| 0 playing x1", "8 | 0 playing x1", "| 0 playing x1",
+                       "| 0 playing x1", "1 | 0 stopped x1", "| 0 stopped x1"};
+    QTest::newRow("a failing source stops at once and reports with its event")
+        << Steps{device(R"({"sources": {"http://h/gone.ts": {"fails": {"event": 2, "afterMs": 500}}}})"),
+                 newPlayer(), call([](KVL_ID& id) { return KVL_PlayHttp(id, "http://h/gone.ts", "", -1, -1, -1); }),
+                 after(499), after(1), after(2000)}
+        << QStringList{"| closed", "| 0 idle x1", "| 0 stopped x1", "| 0 stopped x1", "2 | 0 stopped x1",
+                       "| 0 stopped x1"};
+    QTest::newRow("a failing channel leaves the group of the one before")
+        << Steps{device(R"({"sources": {"udp://239.9.9.9:1234": {"fails": {}}}})"), newPlayer(),
+                 playStream("udp://239.1.1.1:1234"), playStream("udp://239.9.9.9:1234"), after(1000)}
+        << QStringList{"| closed", "| 0 idle x1", "11 1 | 0 playing x1 join 239.1.1.1:1234",
+                       "11 1 | 0 stopped x1 leave 239.1.1.1:1234", "| 0 stopped x1 leave 239.1.1.1:1234"};
+    QTest::newRow("a source's duration ends it; other sources play on")
+        << Steps{device(R"({"sources": {"http://h/clip.mp4": {"duration": 2}}})"), newPlayer(),
+                 call([](KVL_ID& id) { return KVL_PlayHttp(id, "http://h/clip.mp4", "", -1, -1, -1); }),
+                 after(1000), after(1000),
+                 call([](KVL_ID& id) { return KVL_PlayHttp(id, "http://h/live.ts", "", -1, -1, -1); }),
+                 after(3000)}
+        << QStringList{"| closed", "| 0 idle x1", "1 | 0 playing x1", "3@1 | 1 playing x1", "1 | 2 stopped x1",
+                       "1 | 0 playing x1", "3@1 3@2 3@3 | 3 playing x1"};
     QTest::newRow("refused transport changes nothing")
         << Steps{newPlayer(), call([](KVL_ID& id) { return KVL_Pause(id); }, -1), playFile(0, 100),
                  call([](KVL_ID& id) { return KVL_Continue(id); }, -1),

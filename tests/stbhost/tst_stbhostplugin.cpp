@@ -144,7 +144,10 @@ void StbHostPluginTest::runAsProgram()
 
     const QImage shot(work_->filePath("shot.png"));
     QVERIFY(!shot.isNull());
+    // The plug-in's own size, past the edge of Qt's 800 by 600 offscreen screen.
+    QCOMPARE(shot.size(), QSize(1920, 1080));
     QCOMPARE(shot.pixelColor(10, 10), QColor(0, 255, 0));
+    QCOMPARE(shot.pixelColor(1270, 710), QColor(0, 255, 0));
     int from = 0;
     const QStringList lines = journal();
     QVERIFY2(inOrder(lines, kStartCalls, &from), qPrintable(lines.join('\n')));

@@ -1,0 +1,305 @@
+#include "scriptrunner.h"
+
+#include "exitstatus.h"
+#include "hostconsole.h"
+#include "keynames.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QTimer>
+#include <QWebFrame>
+#include <QWebView>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kPollMs = 20;
+constexpr int kViewTimeoutMs = 30000;
+constexpr int kLoadTimeoutMs = 60000;
+
+// The page's own script text as a JavaScript string literal.
+QString literal(const QString& text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+// Indirect eval: the text runs in the page's global scope, as typed into a console.
+QString evalScript(const QString& source)
+{
+    return QStringLiteral(
+               "(function (source) {"
+               "  var value;"
+               "  try { value = (0, eval)(source); } catch (e) { return ['threw', String(e)]; }"
+               "  if (value === undefined) return ['value', 'undefined'];"
+               "  try { var json = JSON.stringify(value); return ['value', json === undefined ? String(value) : json]; }"
+               "  catch (e) { return ['value', String(value)]; }"
+               "})(%1)")
+        .arg(literal(source));
+}
+
+QString conditionScript(const QString& source)
+{
+    return QStringLiteral("(function (source) {"
+                          "  try { return (0, eval)(source) ? true : false; } catch (e) { return String(e); }"
+                          "})(%1)")
+        .arg(literal(source));
+}
+
+} // namespace
+
+QPixmap ScriptRunner::picture(QWidget* root)
+{
+    // The host's screen may be smaller than the size the plug-in fixed for itself (Qt's
+    // offscreen screen is 800 by 600); the picture is of the plug-in, not of the screen.
+    const QSize size = root->minimumSize() == root->maximumSize() ? root->minimumSize() : root->size();
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::black);
+    root->render(&pixmap, QPoint(), QRegion(QRect(QPoint(), size)),
+                 QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return pixmap;
+}
+
+ScriptRunner::ScriptRunner(QWidget* root, QObject* parent)
+    : QObject(parent)
+    , m_root(root)
+    , m_poll(new QTimer(this))
+{
+    m_poll->setInterval(kPollMs);
+    connect(m_poll, &QTimer::timeout, this, [this] {
+        if (m_pending)
+            (this->*m_pending)();
+    });
+}
+
+ScriptRunner::~ScriptRunner() = default;
+
+void ScriptRunner::enqueue(const ScriptCommand& command)
+{
+    if (command.kind == ScriptCommand::Empty || m_ended)
+        return;
+    m_queue.enqueue(command);
+    next();
+}
+
+void ScriptRunner::next()
+{
+    if (m_busy || m_ended || m_queue.isEmpty())
+        return;
+    m_busy = true;
+    m_current = m_queue.dequeue();
+    run(m_current);
+}
+
+void ScriptRunner::done()
+{
+    m_poll->stop();
+    m_pending = nullptr;
+    // Queued: the next command starts from the event loop, after what this one posted.
+    QMetaObject::invokeMethod(this, [this] {
+        m_busy = false;
+        next();
+    }, Qt::QueuedConnection);
+}
+
+void ScriptRunner::answer(const QString& message) const
+{
+    std::fprintf(stderr, "stbhost: %s\n", qPrintable(message));
+    std::fflush(stderr);
+}
+
+void ScriptRunner::fail(int status, const QString& message)
+{
+    answer(m_current.where + message);
+    if (m_current.where.isEmpty()) {
+        done();
+        return;
+    }
+    m_poll->stop();
+    m_pending = nullptr;
+    m_ended = true;
+    m_queue.clear();
+    emit finished(status);
+}
+
+void ScriptRunner::run(const ScriptCommand& command)
+{
+    switch (command.kind) {
+    case ScriptCommand::Empty:
+        done();
+        return;
+    case ScriptCommand::Box:
+        for (const QString& line : HostConsole::execute(command.text))
+            answer(line);
+        done();
+        return;
+    case ScriptCommand::HelpKeys:
+        for (const QString& line : KeyNames::table().split(QLatin1Char('\n')))
+            answer(line);
+        done();
+        return;
+    case ScriptCommand::Key:
+        pressKeys();
+        return;
+    case ScriptCommand::Eval:
+        withView(&ScriptRunner::evaluate);
+        return;
+    case ScriptCommand::Wait:
+        m_started.start();
+        m_lastError.clear();
+        m_pending = &ScriptRunner::poll;
+        poll();
+        if (m_pending == &ScriptRunner::poll)
+            m_poll->start();
+        return;
+    case ScriptCommand::Screenshot:
+        screenshot();
+        return;
+    case ScriptCommand::Reload:
+    case ScriptCommand::Load:
+        withView(&ScriptRunner::load);
+        return;
+    case ScriptCommand::Sleep:
+        QTimer::singleShot(command.number, this, &ScriptRunner::done);
+        return;
+    case ScriptCommand::Quit:
+        m_ended = true;
+        m_queue.clear();
+        emit finished(command.number);
+        return;
+    }
+}
+
+QWebView* ScriptRunner::view() const
+{
+    return m_root ? m_root->findChild<QWebView*>() : nullptr;
+}
+
+QWidget* ScriptRunner::keyTarget() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && m_root && (focus == m_root || m_root->isAncestorOf(focus)))
+        return focus;
+    if (QWebView* browser = view())
+        return browser;
+    return m_root;
+}
+
+void ScriptRunner::withView(void (ScriptRunner::*then)())
+{
+    m_then = then;
+    m_started.start();
+    m_pending = &ScriptRunner::awaitView;
+    awaitView();
+    if (m_pending == &ScriptRunner::awaitView)
+        m_poll->start();
+}
+
+void ScriptRunner::awaitView()
+{
+    if (view()) {
+        m_poll->stop();
+        m_pending = nullptr;
+        (this->*m_then)();
+    } else if (m_started.elapsed() > kViewTimeoutMs) {
+        fail(ExitScriptFailed, QStringLiteral("the plug-in shows no browser view"));
+    }
+}
+
+void ScriptRunner::pressKeys()
+{
+    QWidget* target = keyTarget();
+    if (!target) {
+        fail(ExitScriptFailed, QStringLiteral("no plug-in to press keys in"));
+        return;
+    }
+    // Posted like the box's input: each through the application's filters and the
+    // widget's own, in order, the plug-in's key-repeat filter included.
+    for (int key : m_current.keys) {
+        const QString text = KeyNames::text(key);
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+    }
+    done();
+}
+
+void ScriptRunner::evaluate()
+{
+    const QVariantList result = view()->page()->mainFrame()->evaluateJavaScript(evalScript(m_current.text)).toList();
+    if (result.size() != 2) {
+        answer(m_current.where + QStringLiteral("eval: no page to evaluate in"));
+    } else if (result[0].toString() == QLatin1String("threw")) {
+        // The portal runs on: a script error is an answer, not the end of the run.
+        answer(m_current.where + QStringLiteral("eval threw: ") + result[1].toString());
+    } else {
+        answer(result[1].toString());
+    }
+    done();
+}
+
+void ScriptRunner::poll()
+{
+    if (QWebView* browser = view()) {
+        const QVariant result = browser->page()->mainFrame()->evaluateJavaScript(conditionScript(m_current.text));
+        if (result.type() == QVariant::Bool && result.toBool()) {
+            answer(m_current.where + QStringLiteral("true after %1 ms").arg(m_started.elapsed()));
+            done();
+            return;
+        }
+        if (result.type() == QVariant::String)
+            m_lastError = result.toString();
+    }
+    if (m_started.elapsed() >= m_current.number) {
+        fail(ExitScriptFailed, QStringLiteral("wait timed out after %1 ms: %2%3")
+                                   .arg(m_current.number)
+                                   .arg(m_current.text,
+                                        m_lastError.isEmpty() ? QString() : QStringLiteral(" (") + m_lastError + ')'));
+    }
+}
+
+void ScriptRunner::load()
+{
+    QWebView* browser = view();
+    QWebFrame* frame = browser->page()->mainFrame();
+    // Done when the portal's own frame has loaded; a page that never finishes does not
+    // hold the script for ever.
+    auto* timeout = new QTimer(this);
+    timeout->setSingleShot(true);
+    auto finish = [this, timeout](const QString& note) {
+        if (!note.isEmpty())
+            answer(m_current.where + note);
+        timeout->deleteLater();
+        done();
+    };
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(frame, &QWebFrame::loadFinished, this, [finish, connection, timeout](bool ok) {
+        QObject::disconnect(*connection);
+        timeout->stop();
+        finish(ok ? QString() : QStringLiteral("the page did not load"));
+    });
+    connect(timeout, &QTimer::timeout, this, [finish, connection] {
+        QObject::disconnect(*connection);
+        finish(QStringLiteral("the page has not finished loading after %1 ms; going on").arg(kLoadTimeoutMs));
+    });
+    timeout->start(kLoadTimeoutMs);
+    const QUrl url = m_current.kind == ScriptCommand::Load ? m_current.url : browser->url();
+    browser->setUrl(url);
+}
+
+void ScriptRunner::screenshot()
+{
+    if (!m_root) {
+        fail(ExitScriptFailed, QStringLiteral("no plug-in to take a picture of"));
+        return;
+    }
+    if (!picture(m_root).save(m_current.text, "PNG")) {
+        fail(ExitCannotWrite, QStringLiteral("cannot write the screenshot %1").arg(m_current.text));
+        return;
+    }
+    done();
+}

@@ -1,0 +1,253 @@
+// Portal tests as a portal's CI runs them: stbhost with the real plug-in and a script,
+// against a page of the test's own on a fresh box root. What the script does shows in
+// the exit status, on standard error and in what the page saw.
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopedPointer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Records every key it is given and says how many players it has made.
+const char kPage[] = R"(<html><head><title>home</title></head>
+<body style="margin:0; background:#0000ff"><script>
+window.keys = [];
+document.addEventListener('keydown', function (e) { window.keys.push(e.keyCode); e.preventDefault(); }, false);
+</script></body></html>
+)";
+
+const char kOtherPage[] = "<html><head><title>other</title></head><body></body></html>\n";
+
+} // namespace
+
+class TestStbHostScript : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void scripts_data();
+    void scripts();
+    void refusedScript_data();
+    void refusedScript();
+    void standardInput();
+    void typedBesideScript();
+
+private:
+    struct Run
+    {
+        int exitCode = -1;
+        QStringList err;
+    };
+    Run runHost(const QByteArray& script, const QByteArray& input = QByteArray());
+    QString pluginDir() const { return m_dir->filePath(QStringLiteral("root/sdk/qt/STBGUI_PLUGIN/stbbrowser")); }
+    QString scriptFile() const { return m_dir->filePath(QStringLiteral("test.script")); }
+    QString inDir(QString text) const { return text.replace(QLatin1String("@DIR@"), m_dir->path()); }
+
+    QScopedPointer<QTemporaryDir> m_dir;
+};
+
+void TestStbHostScript::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir().mkpath(pluginDir()));
+    for (const auto& [name, content] : {std::pair{"home.html", kPage}, {"other.html", kOtherPage}}) {
+        QFile page(m_dir->filePath(QString::fromLatin1(name)));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write(content);
+    }
+    QFile manifest(pluginDir() + QStringLiteral("/PluginManifest.xml"));
+    QVERIFY(manifest.open(QIODevice::WriteOnly));
+    manifest.write("<!DOCTYPE korvel_mb420_plugin_configuration><plugin_config>"
+                   "<size type=\"resolution\" width=\"1280\" height=\"720\"/>"
+                   "<page type=\"homepage\" src=\""
+                   + QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("home.html"))).toEncoded()
+                   + "\"/></plugin_config>");
+}
+
+TestStbHostScript::Run TestStbHostScript::runHost(const QByteArray& script, const QByteArray& input)
+{
+    QFile file(scriptFile());
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(inDir(QString::fromUtf8(script)).toUtf8());
+    file.close();
+
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    host.setProcessEnvironment(env);
+    host.setWorkingDirectory(m_dir->path());
+    // --quit-after only in case a script never ends.
+    host.start(QStringLiteral(STBHOST), {"--root", m_dir->filePath("root"), "--journal", m_dir->filePath("journal"),
+                                         "--script", scriptFile(), "--quit-after", "120000", pluginDir()});
+    Run run;
+    if (!host.waitForStarted())
+        return run;
+    host.write(input);
+    host.closeWriteChannel();
+    if (!host.waitForFinished(150000)) {
+        host.kill();
+        host.waitForFinished();
+        return run;
+    }
+    run.err = QString::fromUtf8(host.readAllStandardError()).split(QLatin1Char('\n'));
+    run.exitCode = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
+    return run;
+}
+
+void TestStbHostScript::scripts_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("answers"); // patterns each matching a whole line of standard error, in order
+
+    const QByteArray ready = "wait document.title === 'home' && window.keys !== undefined 30000\n";
+    QTest::newRow("quit with a status")
+        << ready + "quit 7\n" << 7 << QStringList{"^stbhost: @SCRIPT@:1: true after \\d+ ms$"};
+    QTest::newRow("a wait that runs out fails the run, naming its line")
+        << "# a comment\n\n" + ready + "wait window.never === true 200\nquit 0\n" << 1
+        << QStringList{"^stbhost: @SCRIPT@:4: wait timed out after 200 ms: window\\.never === true$"};
+    QTest::newRow("a wait that throws until the time is out says why")
+        << ready + "wait nothing.here 100\n" << 1
+        << QStringList{"^stbhost: @SCRIPT@:2: wait timed out after 100 ms: nothing\\.here "
+                       "\\(ReferenceError: Can't find variable: nothing\\)$"};
+    QTest::newRow("eval answers the JSON of its result")
+        << ready + "eval ({n: 1 + 1, s: 'x\"y', list: [StbMedia.CreatePlayer()]})\neval undefined\n"
+                   "eval var a = 3; a * 2\neval document.title\nquit\n"
+        << 0
+        << QStringList{"^stbhost: \\{\"n\":2,\"s\":\"x\\\\\"y\",\"list\":\\[1\\]\\}$", "^stbhost: undefined$",
+                       "^stbhost: 6$", "^stbhost: \"home\"$"};
+    QTest::newRow("an eval that throws is answered; the portal runs on")
+        << ready + "eval nothing.here\neval throw new Error('bad')\neval 1 +\neval 'still here'\nquit 4\n" << 4
+        << QStringList{"^stbhost: @SCRIPT@:2: eval threw: ReferenceError: Can't find variable: nothing$",
+                       "^stbhost: @SCRIPT@:3: eval threw: Error: bad$", "^stbhost: @SCRIPT@:4: eval threw: SyntaxError: .*$",
+                       "^stbhost: \"still here\"$"};
+    QTest::newRow("keys reach the page through the view's key path")
+        << ready + "key up down left right ok back exit channel-up channel-down 0 9\nkey T Space 0x1000007\n"
+                   "key red green yellow blue volume-up volume-down mute\n"
+                   "eval window.keys.join(' ')\nquit\n"
+        << 0
+        << QStringList{"^stbhost: \"38 40 37 39 13 8 27 33 34 48 57 84 32 46 113 114 115 116 175 174 173\"$"};
+    QTest::newRow("the key-repeat filter drops a repeated key within its period")
+        << ready + "eval StbDisplay.SetKeyEventPeriod(60000)\nkey down down up down\n"
+                   "eval window.keys.join(' ')\nquit\n"
+        << 0 << QStringList{"^stbhost: 0$", "^stbhost: \"40 38 40\"$"};
+    QTest::newRow("a screenshot has the plug-in's size")
+        << ready + "screenshot @DIR@/shot.png\neval 'taken'\nquit\n" << 0 << QStringList{"^stbhost: \"taken\"$"};
+    QTest::newRow("a screenshot that cannot be written fails the run")
+        << ready + "screenshot @DIR@/no/such/dir/shot.png\nquit\n" << 73
+        << QStringList{"^stbhost: @SCRIPT@:2: cannot write the screenshot @DIR@/no/such/dir/shot.png$"};
+    QTest::newRow("load and reload wait for the page")
+        << ready + "load @DIR@/other.html\neval document.title\neval window.mark = 1\nreload\n"
+                   "eval typeof window.mark\nload file://@DIR@/home.html\neval document.title\nquit\n"
+        << 0
+        << QStringList{"^stbhost: \"other\"$", "^stbhost: 1$", "^stbhost: \"undefined\"$", "^stbhost: \"home\"$"};
+    QTest::newRow("the box's commands run from a script, in order")
+        << ready + "hdmi 0\neval StbDisplay.GetHdmiState()\nmodel MB 9\neval StbDisplay.DeviceModel\nquit\n"
+        << 0
+        << QStringList{"^stbhost: HDMI unplugged: event 144 of id -128 fired with value 0$", "^stbhost: 0$",
+                       "^stbhost: model is now \"MB 9\"$", "^stbhost: \"MB 9\"$"};
+    QTest::newRow("sleep lets time pass in the page")
+        << ready + "eval window.t = 0, setTimeout(function () { window.t = 1; }, 100), 0\nsleep 300\n"
+                   "eval window.t\nquit\n"
+        << 0 << QStringList{"^stbhost: 1$"};
+    QTest::newRow("F1 ends the plug-in, and with it the run")
+        << ready + "key F1\nsleep 60000\nquit 9\n" << 0 << QStringList{};
+}
+
+void TestStbHostScript::scripts()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, status);
+    QFETCH(QStringList, answers);
+
+    const Run run = runHost(script);
+    const QString err = run.err.join(QLatin1Char('\n'));
+    QVERIFY2(run.exitCode == status, qPrintable(QString::number(run.exitCode) + "\n" + err));
+    int from = 0;
+    for (QString answer : answers) {
+        answer = inDir(answer.replace(QLatin1String("@SCRIPT@"), QRegularExpression::escape(scriptFile())));
+        const int at = run.err.indexOf(QRegularExpression(answer), from);
+        QVERIFY2(at >= 0, qPrintable(answer + "\n" + err));
+        from = at + 1;
+    }
+    if (QTest::currentDataTag() == QByteArray("a screenshot has the plug-in's size")) {
+        const QImage shot(m_dir->filePath(QStringLiteral("shot.png")));
+        // The size the plug-in fixed for itself, not the 800 by 600 of Qt's offscreen screen;
+        // its browser, of the manifest's size, shows the page.
+        QCOMPARE(shot.size(), QSize(1920, 1080));
+        QCOMPARE(shot.pixelColor(10, 10), QColor(0, 0, 255));
+        QCOMPARE(shot.pixelColor(1270, 710), QColor(0, 0, 255));
+    }
+}
+
+void TestStbHostScript::refusedScript_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("message"); // after "stbhost: SCRIPT:"
+
+    QTest::newRow("unknown command") << QByteArray("quit\n\n# fine\npres ok\n")
+                                     << R"(4: unknown command "pres"; help lists the commands)";
+    QTest::newRow("unknown key") << QByteArray("key up bogus down\n") << R"(1: unknown key "bogus"; help keys lists the names)";
+    QTest::newRow("key without keys") << QByteArray("key\n") << "1: usage: key NAME|CODE ... (help keys lists the names)";
+    QTest::newRow("key code out of range") << QByteArray("key 0\nkey 99999999999\n") << R"(2: unknown key "99999999999"; help keys lists the names)";
+    QTest::newRow("wait without a timeout")
+        << QByteArray("wait window.ready\n")
+        << R"(1: usage: wait JS TIMEOUT_MS (the timeout last, in milliseconds), not "window.ready")";
+    QTest::newRow("wait with a negative timeout")
+        << QByteArray("wait ready -5\n") << R"(1: usage: wait JS TIMEOUT_MS (the timeout last, in milliseconds), not "ready -5")";
+    QTest::newRow("sleep of words") << QByteArray("sleep soon\n") << R"(1: usage: sleep MS (milliseconds), not "soon")";
+    QTest::newRow("quit with a status too big") << QByteArray("quit 256\n") << R"(1: usage: quit [STATUS] (0 to 255), not "256")";
+    QTest::newRow("eval of nothing") << QByteArray("eval   \n") << "1: usage: eval JS";
+    QTest::newRow("a box command's own usage") << QByteArray("hdmi 2\n") << "1: usage: hdmi 0|1";
+    QTest::newRow("load of two words") << QByteArray("load a b\n") << R"(1: not a URL: "a b")";
+}
+
+void TestStbHostScript::refusedScript()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, message);
+
+    const Run run = runHost(script);
+    QCOMPARE(run.exitCode, 65);
+    QVERIFY2(run.err.contains(QStringLiteral("stbhost: %1:%2").arg(scriptFile(), message)),
+             qPrintable(run.err.join('\n')));
+    // Refused before the plug-in started: the box was never called.
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("journal"))));
+}
+
+void TestStbHostScript::standardInput()
+{
+    // Typed commands that go wrong are answered and the plug-in runs on.
+    const Run run = runHost("wait document.title === 'home' 30000\n",
+                            "key bogus\nwait false 10\neval nothing.here\nquit 5\n");
+    const QString err = run.err.join(QLatin1Char('\n'));
+    QVERIFY2(run.exitCode == 5, qPrintable(err));
+    for (const char* line : {"stbhost: unknown key \"bogus\"; help keys lists the names",
+                             "stbhost: wait timed out after 10 ms: false",
+                             "stbhost: eval threw: ReferenceError: Can't find variable: nothing"})
+        QVERIFY2(run.err.contains(QString::fromLatin1(line)), qPrintable(QString::fromLatin1(line) + "\n" + err));
+
+    // A script that cannot be read.
+    QProcess host;
+    host.start(QStringLiteral(STBHOST), {"--script", m_dir->filePath("absent.script"), pluginDir()});
+    QVERIFY(host.waitForFinished(60000));
+    QCOMPARE(host.exitCode(), 66);
+    QVERIFY(host.readAllStandardError().contains(QFile::encodeName(m_dir->filePath("absent.script"))));
+}
+
+void TestStbHostScript::typedBesideScript()
+{
+    // What is typed does not queue behind a script that waits for it.
+    const Run run = runHost("wait StbDisplay.GetHdmiState() === 0 5000\nquit 3\n", "hdmi 0\n");
+    QVERIFY2(run.exitCode == 3, qPrintable(run.err.join('\n')));
+}
+
+QTEST_GUILESS_MAIN(TestStbHostScript)
+#include "tst_stbhostscript.moc"
