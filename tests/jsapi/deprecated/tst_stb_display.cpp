@@ -105,7 +105,7 @@ private slots:
     void dfbresRefused();
 
     void logInTurnWithStbDisplay();
-    void logIsEmptiedAtConstruction();
+    void logOfThisRunIsKeptByASecondObject();
 
 private:
     void configure(const QByteArray& manifest);
@@ -562,13 +562,14 @@ void StbDisplayLegacyTest::logInTurnWithStbDisplay()
     QVERIFY(matchesLines(page_->readFile(kLog), {"g", "h"}));
 }
 
-void StbDisplayLegacyTest::logIsEmptiedAtConstruction()
+void StbDisplayLegacyTest::logOfThisRunIsKeptByASecondObject()
 {
-    QVERIFY(page_->writeFile(kLog, "lines of the last run\n"));
+    QCOMPARE(page_->typed("stb_display.log('before')"), QStringLiteral("number 0"));
     stb_display other;
-    QCOMPARE(page_->readFile(kLog), QByteArray());
+    QVERIFY(matchesLines(page_->readFile(kLog), {"before"}));
     QCOMPARE(other.log(QStringLiteral("first")), 0);
-    QVERIFY(matchesLines(page_->readFile(kLog), {"first"}));
+    QVERIFY(matchesLines(page_->readFile(kLog), {"before", "first"}));
+    QCOMPARE(page_->readFile(kLog + QStringLiteral(".1")), QByteArray("<missing>"));
 }
 
 QTEST_MAIN(StbDisplayLegacyTest)

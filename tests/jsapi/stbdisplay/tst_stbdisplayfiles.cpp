@@ -133,6 +133,9 @@ void StbDisplayFilesTest::listings_data()
         << "ListDirs" << "usb0/../../stb2" << refused("usb0/../../stb2");
     QTest::newRow("dirs, system directory") << "ListDirs" << "../../etc" << refused("../../etc");
     QTest::newRow("dirs, link leading out") << "ListDirs" << "out_dir" << refused("out_dir");
+    QTest::newRow("dirs, NUL") << "ListDirs" << "usb0\\u0000" << refused("usb0\\u0000");
+    QTest::newRow("files, NUL before a way out")
+        << "ListFiles" << "\\u0000/../../../etc" << refused("\\u0000/../../../etc");
     QTest::newRow("dirs, below a link leading out") << "ListDirs" << "out_dir/sub"
                                                     << refused("out_dir/sub");
 
@@ -226,6 +229,10 @@ bool StbDisplayFilesTest::makeScripts()
     return link(QStringLiteral("adir"), kScripts + "dirlink")
         && link(QStringLiteral("report"), kScripts + "inlink")
         && link(page_->host(QStringLiteral("/outside/tool")), kScripts + "outlink")
+        && page_->writeFile(QStringLiteral("/outside/plain"), script("echo plain"))
+        && link(QStringLiteral("../../outside/plain"), kScripts + "outplain")
+        && link(page_->host(QStringLiteral("/outside")), kScripts + "outdirlink")
+        && link(QStringLiteral("outlink"), kScripts + "viainlink")
         && link(QStringLiteral("nowhere"), kScripts + "broken");
 }
 
@@ -278,9 +285,18 @@ void StbDisplayFilesTest::execBlocking_data()
     QTest::newRow("parent path") << "../escape" << "" << failed("40", "../escape" + noFile) << -1;
     QTest::newRow("hidden entry") << ".hidden" << "" << failed("40", ".hidden" + noFile) << -1;
     QTest::newRow("broken link") << "broken" << "" << failed("40", "broken" + noFile) << -1;
-    QTest::newRow("link leading out") << "outlink" << "" << failed("40", "outlink" + noFile) << -1;
+    QTest::newRow("NUL in the name") << "report\\u0000x" << "" << failed("40", "report\\u0000x" + noFile) << -1;
+    QTest::newRow("NUL in the arguments") << "args" << "a\\u0000b" << failed("40", "args" + noFile) << -1;
     QTest::newRow("not executable") << "notexec" << ""
                                     << failed("42", "notexec: Permission Denied") << -1;
+    // One answer for every link that leads out, whatever it leads to.
+    QTest::newRow("link leading out") << "outlink" << "" << failed("42", "outlink: Permission Denied") << -1;
+    QTest::newRow("link leading out to a file that is not executable")
+        << "outplain" << "" << failed("42", "outplain: Permission Denied") << -1;
+    QTest::newRow("link leading out to a directory")
+        << "outdirlink" << "" << failed("42", "outdirlink: Permission Denied") << -1;
+    QTest::newRow("link leading out through a link inside")
+        << "viainlink" << "" << failed("42", "viainlink: Permission Denied") << -1;
     const QString notFile = QStringLiteral(": Is not a file or symlink to file");
     QTest::newRow("directory") << "adir" << "" << failed("43", "adir" + notFile) << -1;
     QTest::newRow("link to a directory") << "dirlink" << "" << failed("43", "dirlink" + notFile) << -1;
