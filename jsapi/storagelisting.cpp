@@ -87,6 +87,35 @@ QString entryName(const QByteArray& raw)
     return name;
 }
 
+// Whether the opened directory lies under the base: its ".." entries, which no link can
+// change, lead up to the base before they reach the root.
+bool liesUnder(int fd, const struct stat& base)
+{
+    int current = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    bool found = false;
+    // Deeper than any path can be: a directory renamed away while it is walked.
+    for (int depth = 0; current >= 0 && depth < PATH_MAX / 2; ++depth) {
+        struct stat here;
+        if (::fstat(current, &here) != 0)
+            break;
+        if (here.st_dev == base.st_dev && here.st_ino == base.st_ino) {
+            found = true;
+            break;
+        }
+        const int parent = ::openat(current, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat up;
+        const bool atRoot = parent < 0 || ::fstat(parent, &up) != 0
+            || (up.st_dev == here.st_dev && up.st_ino == here.st_ino);
+        ::close(current);
+        current = parent;
+        if (atRoot)
+            break;
+    }
+    if (current >= 0)
+        ::close(current);
+    return found;
+}
+
 } // namespace
 
 std::optional<QStringList> listStorage(const QString& boxPath, EntryKind kind)
@@ -118,14 +147,11 @@ std::optional<QStringList> listStorage(const QString& boxPath, EntryKind kind)
         return QStringList();
     }
 
-    // The path may have been swapped since it was opened: what was opened must be the
-    // directory whose real path lies under the base.
-    struct stat opened;
-    struct stat checked;
-    const QString canonical = realPath(host);
-    if (canonicalBase.isEmpty() || canonical.isEmpty() || !isWithin(canonical, canonicalBase)
-        || ::fstat(fd, &opened) != 0 || ::stat(QFile::encodeName(canonical).constData(), &checked) != 0
-        || opened.st_dev != checked.st_dev || opened.st_ino != checked.st_ino)
+    // The path may have been swapped since it was checked or while it was opened: what
+    // was opened is judged, not the path.
+    struct stat base;
+    if (canonicalBase.isEmpty() || ::stat(QFile::encodeName(canonicalBase).constData(), &base) != 0
+        || !liesUnder(fd, base))
         return std::nullopt;
 
     QStringList names;

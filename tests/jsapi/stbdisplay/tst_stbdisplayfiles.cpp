@@ -3,9 +3,16 @@
 
 #include "displaytestpage.h"
 
+#include <QAtomicInt>
+#include <QScopeGuard>
 #include <QLocalServer>
+#include <QThread>
 
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 
 using KorvelJS::StbDisplay;
 
@@ -33,6 +40,8 @@ private slots:
     void listings_data();
     void listings();
     void listingWithoutStorage();
+    void listingWhileADirectoryIsSwapped_data();
+    void listingWhileADirectoryIsSwapped();
     void slotsTraceTheirCalls_data();
     void slotsTraceTheirCalls();
 
@@ -42,6 +51,9 @@ private slots:
     void scriptsDirectoryFollowsModel();
     void missingScriptsDirectory_data();
     void missingScriptsDirectory();
+    void boundedOutput_data();
+    void boundedOutput();
+    void backgroundChildrenEndWithTheScript();
 
 private:
     bool link(const QString& target, const QString& boxLink)
@@ -169,6 +181,55 @@ void StbDisplayFilesTest::listingWithoutStorage()
     QCOMPARE(page_->js(QStringLiteral("StbDisplay.ListFiles('usb0')")), QStringLiteral("[]"));
     QCOMPARE(page_->js(QStringLiteral("StbDisplay.ListFiles('..')")),
              QStringLiteral(R"({"code":"45","message":"..No such directory","status":"FAIL"})"));
+}
+
+void StbDisplayFilesTest::listingWhileADirectoryIsSwapped_data()
+{
+    QTest::addColumn<QString>("slot");
+    QTest::newRow("dirs") << "ListDirs";
+    QTest::newRow("files") << "ListFiles";
+}
+
+// A share or stick that swaps a directory for a link to /etc while it is listed: the
+// listing is of the directory or refused, never of /etc.
+void StbDisplayFilesTest::listingWhileADirectoryIsSwapped()
+{
+    QFETCH(QString, slot);
+    const QString base = QStringLiteral("/mnt/stb/");
+    QVERIFY(page_->writeFile(base + "held/film.mkv", "x"));
+    QVERIFY(QDir().mkpath(page_->host(base + "held/sub")));
+    QVERIFY(page_->writeFile(QStringLiteral("/etc/secret"), "secret"));
+    QVERIFY(QDir().mkpath(page_->host(QStringLiteral("/etc/secretdir"))));
+    QVERIFY(link(page_->host(QStringLiteral("/etc")), base + "planted"));
+
+    const QByteArray name = QFile::encodeName(page_->host(base + "shared"));
+    const QByteArray held = QFile::encodeName(page_->host(base + "held"));
+    const QByteArray planted = QFile::encodeName(page_->host(base + "planted"));
+    QAtomicInt stop(0);
+    QAtomicInt swaps(0);
+    const std::unique_ptr<QThread> writer(QThread::create([&] {
+        while (!stop.loadAcquire()) {
+            // shared: the directory, nothing, the link, nothing.
+            ::rename(held.constData(), name.constData());
+            ::rename(name.constData(), held.constData());
+            ::rename(planted.constData(), name.constData());
+            ::rename(name.constData(), planted.constData());
+            swaps.fetchAndAddRelaxed(1);
+        }
+    }));
+    writer->start();
+    QTRY_VERIFY(swaps.loadRelaxed() > 0);
+    const QString result = page_->js(QStringLiteral(
+        "(function() { var seen = {}; for (var i = 0; i < 400; ++i) {"
+        "  var r = StbDisplay.%1('shared');"
+        "  seen[Array.isArray(r) ? (r.length > 2 || r.indexOf('film.mkv') >= 0 ? 'listed' : 'empty')"
+        "                        : r.code] = true;"
+        "  if (JSON.stringify(r).indexOf('secret') >= 0) return 'leaked: ' + JSON.stringify(r); }"
+        "  return Object.keys(seen).sort().join(); })()").arg(slot));
+    stop.storeRelease(1);
+    writer->wait();
+    QVERIFY2(!result.contains(QLatin1String("leaked")), qPrintable(result));
+    QVERIFY2(swaps.loadRelaxed() > 10, qPrintable(QString::number(swaps.loadRelaxed())));
 }
 
 void StbDisplayFilesTest::slotsTraceTheirCalls_data()
@@ -376,6 +437,71 @@ void StbDisplayFilesTest::missingScriptsDirectory()
     QCOMPARE(page_->js(QStringLiteral("StbDisplay.ExecBlocking('report', '')")),
              QStringLiteral(R"({"code":"41","message":"%1: No such directory","status":"FAIL"})")
                  .arg(directory));
+}
+
+void StbDisplayFilesTest::boundedOutput_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("result");
+    // Lines of 11 bytes: 1 MiB holds 95325 of them and the first byte of the next.
+    const QByteArray flood = "yes 0123456789 | head -c ";
+    QTest::newRow("standard output past the limit")
+        << flood + "3000000" << "OK 0 out 95326 1048576 cut err 0 0";
+    QTest::newRow("standard error past the limit")
+        << flood + "3000000 >&2; echo done" << "OK 0 out 1 4 err 95326 1048576 cut";
+    QTest::newRow("exactly the limit")
+        << flood + "1048576; " + flood + "1048576 >&2" << "OK 0 out 95326 1048576 err 95326 1048576";
+    QTest::newRow("both past the limit, written in turn")
+        << "i=0; while [ $i -lt 40 ]; do " + flood + "99990; " + flood + "99990 >&2; i=$((i+1)); done; exit 4"
+        << "OK 4 out 95326 1048576 cut err 95326 1048576 cut";
+}
+
+// Output beyond the limit is read and dropped, and the answer says so.
+void StbDisplayFilesTest::boundedOutput()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, result);
+    QVERIFY(page_->writeFile(kScripts + "flood", script(body), kExecutable));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\d+$")));
+    QCOMPARE(page_->js(QStringLiteral(
+                 "(function() { var r = StbDisplay.ExecBlocking('flood', '');"
+                 "  return [r.status, r.exit, 'out', r.stdout.length, r.stdout.join('\\n').length]"
+                 "    .concat(r.stdoutTruncated === true ? ['cut'] : [])"
+                 "    .concat(['err', r.stderr.length, r.stderr.join('\\n').length])"
+                 "    .concat(r.stderrTruncated === true ? ['cut'] : []).join(' '); })()")),
+             QStringLiteral("\"%1\"").arg(result));
+}
+
+namespace {
+
+bool hasEnded(qint64 pid)
+{
+    if (::kill(pid_t(pid), 0) != 0)
+        return errno == ESRCH;
+    // Ended but not yet collected by whoever inherited it.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
+}
+
+} // namespace
+
+void StbDisplayFilesTest::backgroundChildrenEndWithTheScript()
+{
+    const QByteArray pidFile = QFile::encodeName(page_->host(QStringLiteral("/child.pid")));
+    QVERIFY(page_->writeFile(kScripts + "spawn",
+                             script("sleep 300 &\necho $! > '" + pidFile + "'\necho started"),
+                             kExecutable));
+    QTest::ignoreMessage(QtWarningMsg, "0");
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.ExecBlocking('spawn', '')")),
+             QStringLiteral(R"({"exit":0,"status":"OK","stderr":[],"stdout":["started"]})"));
+    bool ok = false;
+    const qint64 child = page_->readFile(QStringLiteral("/child.pid")).trimmed().toLongLong(&ok);
+    QVERIFY(ok && child > 0);
+    const auto guard = qScopeGuard([child] {
+        if (!hasEnded(child))
+            ::kill(pid_t(child), SIGKILL);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(hasEnded(child), 10000);
 }
 
 QTEST_MAIN(StbDisplayFilesTest)
