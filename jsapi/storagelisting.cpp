@@ -122,7 +122,7 @@ std::optional<QStringList> listStorage(const QString& boxPath, EntryKind kind)
 {
     const QString cleaned = QDir::cleanPath(boxPath);
     // A NUL would end the path early in every system call.
-    if (cleaned.contains(QChar(0)) || !cleaned.startsWith(QLatin1Char('/'))
+    if (boxPath.contains(QChar(0)) || !cleaned.startsWith(QLatin1Char('/'))
         || !isWithin(cleaned, storageBase))
         return std::nullopt;
 

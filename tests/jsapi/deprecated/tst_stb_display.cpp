@@ -403,6 +403,7 @@ void StbDisplayLegacyTest::listings_data()
         << QStringList{"Beta.ts", "alpha.ts", "link.ts"};
     QTest::newRow("files, a sibling named like the base") << "ListFiles('2')" << QStringList{};
     QTest::newRow("files of a file") << "ListFiles('/a.ts')" << QStringList{};
+    QTest::newRow("dirs, a NUL") << "ListDirs('/usb0\\u0000')" << QStringList{};
 }
 
 void StbDisplayLegacyTest::listings()

@@ -146,8 +146,8 @@ void StbDisplayFilesTest::listings_data()
     QTest::newRow("dirs, system directory") << "ListDirs" << "../../etc" << refused("../../etc");
     QTest::newRow("dirs, link leading out") << "ListDirs" << "out_dir" << refused("out_dir");
     QTest::newRow("dirs, NUL") << "ListDirs" << "usb0\\u0000" << refused("usb0\\u0000");
-    QTest::newRow("files, NUL before a way out")
-        << "ListFiles" << "\\u0000/../../../etc" << refused("\\u0000/../../../etc");
+    QTest::newRow("files, NUL in a segment that dot dot takes back")
+        << "ListFiles" << "usb0\\u0000/.." << refused("usb0\\u0000/..");
     QTest::newRow("dirs, below a link leading out") << "ListDirs" << "out_dir/sub"
                                                     << refused("out_dir/sub");
 
