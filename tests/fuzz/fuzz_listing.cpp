@@ -54,7 +54,7 @@ const std::vector<std::pair<QByteArray, QString>>& rawNames()
         {"\xf4\x90\x80\x80.ts", strays("", {0xf4, 0x90, 0x80, 0x80}, ".ts")}, // past U+10FFFF
         {"cut\xe2\x82.ts", strays("cut", {0xe2, 0x82}, ".ts")},      // a sequence cut short
         {"\xc3\xa9\xe9.ts", strays("\xc3\xa9", {0xe9}, ".ts")},     // good and stray together
-        {"\xe9dir", strays("", {0xe9}, "dir")},                       // a directory
+        {"\xe9" "dir", strays("", {0xe9}, "dir")},                       // a directory
     };
     return names;
 }
