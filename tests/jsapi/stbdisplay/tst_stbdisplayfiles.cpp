@@ -8,6 +8,7 @@
 #include <QLocalServer>
 #include <QThread>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -53,6 +54,7 @@ private slots:
     void missingScriptsDirectory();
     void boundedOutput_data();
     void boundedOutput();
+    void outputCostsNoMoreThanItsLimit();
     void backgroundChildrenEndWithTheScript();
 
 private:
@@ -470,6 +472,32 @@ void StbDisplayFilesTest::boundedOutput()
                  "    .concat(['err', r.stderr.length, r.stderr.join('\\n').length])"
                  "    .concat(r.stderrTruncated === true ? ['cut'] : []).join(' '); })()")),
              QStringLiteral("\"%1\"").arg(result));
+}
+
+namespace {
+
+qint64 peakMemoryKiB()
+{
+    struct rusage usage = {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+// What is dropped is never held: 200 MB of output raise the peak by far less.
+void StbDisplayFilesTest::outputCostsNoMoreThanItsLimit()
+{
+    QVERIFY(page_->writeFile(kScripts + "flood",
+                             script("head -c 100000000 /dev/zero; head -c 100000000 /dev/zero >&2"),
+                             kExecutable));
+    const qint64 before = peakMemoryKiB();
+    QTest::ignoreMessage(QtWarningMsg, "0");
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.ExecBlocking('flood', '')")),
+             QStringLiteral(R"({"exit":0,"status":"OK","stderr":[],"stderrTruncated":true,)"
+                            R"("stdout":[],"stdoutTruncated":true})"));
+    const qint64 grown = peakMemoryKiB() - before;
+    QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(grown)));
 }
 
 namespace {
