@@ -23,6 +23,18 @@ const QFile::Permissions kExecutable = QFile::ReadOwner | QFile::WriteOwner | QF
 const QString kScripts = QStringLiteral("/sdk/custom_scripts/");
 const QString kCustomScripts = QStringLiteral("/usr/local/bin/custom/");
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 QByteArray script(const QByteArray& body)
 {
     return "#!/bin/sh\n" + body + "\n";
@@ -485,11 +497,11 @@ qint64 peakMemoryKiB()
 
 } // namespace
 
-// What is dropped is never held: 200 MB of output raise the peak by far less.
+// What is dropped is never held: 120 MB of output raise the peak by far less.
 void StbDisplayFilesTest::outputCostsNoMoreThanItsLimit()
 {
     QVERIFY(page_->writeFile(kScripts + "flood",
-                             script("head -c 100000000 /dev/zero; head -c 100000000 /dev/zero >&2"),
+                             script("head -c 60000000 /dev/zero; head -c 60000000 /dev/zero >&2"),
                              kExecutable));
     const qint64 before = peakMemoryKiB();
     QTest::ignoreMessage(QtWarningMsg, "0");
@@ -497,7 +509,9 @@ void StbDisplayFilesTest::outputCostsNoMoreThanItsLimit()
              QStringLiteral(R"({"exit":0,"status":"OK","stderr":[],"stderrTruncated":true,)"
                             R"("stdout":[],"stdoutTruncated":true})"));
     const qint64 grown = peakMemoryKiB() - before;
-    QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(grown)));
+    // AddressSanitizer keeps freed memory in quarantine: there the peak says nothing.
+    if (!kAddressSanitizer)
+        QVERIFY2(grown < 32 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(grown)));
 }
 
 namespace {
