@@ -4,14 +4,9 @@
 #include "common/other/boxsystem.h"
 #include "common/other/tools.h"
 #include "plugin/pluginconfigparser.h"
-#include "plugin/stringresources.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QNetworkInterface>
 #include <QRegularExpression>
-#include <QTime>
 
 #include <cstdio>
 #include <cstdlib>
