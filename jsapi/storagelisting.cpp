@@ -102,7 +102,8 @@ bool liesUnder(int fd, const struct stat& base)
             found = true;
             break;
         }
-        const int parent = ::openat(current, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // O_PATH: an ancestor need not be readable to be walked through.
+        const int parent = ::openat(current, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
         struct stat up;
         const bool atRoot = parent < 0 || ::fstat(parent, &up) != 0
             || (up.st_dev == here.st_dev && up.st_ino == here.st_ino);

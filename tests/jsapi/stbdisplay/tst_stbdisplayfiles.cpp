@@ -500,14 +500,15 @@ qint64 peakMemoryKiB()
 // What is dropped is never held: 120 MB of output raise the peak by far less.
 void StbDisplayFilesTest::outputCostsNoMoreThanItsLimit()
 {
-    QVERIFY(page_->writeFile(kScripts + "flood",
-                             script("head -c 60000000 /dev/zero; head -c 60000000 /dev/zero >&2"),
-                             kExecutable));
+    const QByteArray flood = "yes 0123456789 | head -c 60000000";
+    QVERIFY(page_->writeFile(kScripts + "flood", script(flood + "; " + flood + " >&2"), kExecutable));
     const qint64 before = peakMemoryKiB();
     QTest::ignoreMessage(QtWarningMsg, "0");
-    QCOMPARE(page_->js(QStringLiteral("StbDisplay.ExecBlocking('flood', '')")),
-             QStringLiteral(R"({"exit":0,"status":"OK","stderr":[],"stderrTruncated":true,)"
-                            R"("stdout":[],"stdoutTruncated":true})"));
+    QCOMPARE(page_->js(QStringLiteral(
+                 "(function() { var r = StbDisplay.ExecBlocking('flood', '');"
+                 "  return [r.stdout.length, r.stdoutTruncated, r.stderr.length, r.stderrTruncated]"
+                 "    .join(' '); })()")),
+             QStringLiteral("\"95326 true 95326 true\""));
     const qint64 grown = peakMemoryKiB() - before;
     // AddressSanitizer keeps freed memory in quarantine: there the peak says nothing.
     if (!kAddressSanitizer)
