@@ -232,17 +232,17 @@ void StbDisplayFilesTest::listingWhileADirectoryIsSwapped()
         }
     }));
     writer->start();
+    const auto stopWriter = qScopeGuard([&] {
+        stop.storeRelease(1);
+        writer->wait();
+    });
     QTRY_VERIFY(swaps.loadRelaxed() > 0);
     const QString result = page_->js(QStringLiteral(
-        "(function() { var seen = {}; for (var i = 0; i < 400; ++i) {"
-        "  var r = StbDisplay.%1('shared');"
-        "  seen[Array.isArray(r) ? (r.length > 2 || r.indexOf('film.mkv') >= 0 ? 'listed' : 'empty')"
-        "                        : r.code] = true;"
-        "  if (JSON.stringify(r).indexOf('secret') >= 0) return 'leaked: ' + JSON.stringify(r); }"
-        "  return Object.keys(seen).sort().join(); })()").arg(slot));
-    stop.storeRelease(1);
-    writer->wait();
-    QVERIFY2(!result.contains(QLatin1String("leaked")), qPrintable(result));
+        "(function() { for (var i = 0; i < 400; ++i) {"
+        "  var r = JSON.stringify(StbDisplay.%1('shared'));"
+        "  if (r.indexOf('secret') >= 0) return 'leaked: ' + r; }"
+        "  return 'never leaked'; })()").arg(slot));
+    QCOMPARE(result, QStringLiteral("\"never leaked\""));
     QVERIFY2(swaps.loadRelaxed() > 10, qPrintable(QString::number(swaps.loadRelaxed())));
 }
 
