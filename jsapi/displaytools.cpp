@@ -4,14 +4,9 @@
 #include "common/other/boxsystem.h"
 #include "common/other/tools.h"
 #include "plugin/pluginconfigparser.h"
-#include "plugin/stringresources.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QNetworkInterface>
 #include <QRegularExpression>
-#include <QTime>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,34 +19,7 @@ namespace {
 
 const QString kInterface = QStringLiteral("eth0");
 
-bool isWithin(const QString& path, const QString& base)
-{
-    if (path == base)
-        return true;
-    return path.startsWith(base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/'));
-}
-
 } // namespace
-
-QFile* openLogFile(QObject* parent)
-{
-    auto* file = new QFile(Common::BoxSystem::path(StringResources::logFilePath), parent);
-    file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Append
-               | QIODevice::Unbuffered);
-    return file;
-}
-
-void writeLogLine(QFile* logFile, const QString& message)
-{
-    if (!logFile || !logFile->isOpen())
-        return;
-    // The size is the file's, lines of other handles included.
-    if (logFile->size() > logSizeLimit)
-        logFile->resize(0);
-    // One write per line, so lines of two handles never interleave.
-    logFile->write(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")).toLatin1()
-                   + message.toUtf8() + '\n');
-}
 
 void writeDebugLine(const QString& message)
 {
@@ -154,30 +122,15 @@ int setDfbres(const QString& value)
     const int height = value.midRef(x + 1).toInt(&heightOk);
     if (!widthOk || !heightOk)
         return 1;
+    const QSize before = config->resolution();
     config->setResolution(QSize(width, height));
-    config->save();
+    // A size that could not be saved is not the configured one.
+    if (!config->save()) {
+        config->setResolution(before);
+        return 1;
+    }
     EventNotifier::instance()->notifyEvent(KVL_GLOBAL_ID, 137);
     return 0;
-}
-
-std::optional<QStringList> listStorage(const QString& boxPath, EntryKind kind)
-{
-    const QString cleaned = QDir::cleanPath(boxPath);
-    if (!cleaned.startsWith(QLatin1Char('/')) || !isWithin(cleaned, storageBase))
-        return std::nullopt;
-
-    const QFileInfo dir(Common::BoxSystem::path(cleaned));
-    if (!dir.exists())
-        return QStringList();
-    const QString canonical = dir.canonicalFilePath();
-    const QString canonicalBase =
-        QFileInfo(Common::BoxSystem::path(storageBase)).canonicalFilePath();
-    if (canonicalBase.isEmpty() || !isWithin(canonical, canonicalBase))
-        return std::nullopt;
-
-    // List the path that was checked, not the one the page wrote.
-    const QDir::Filters filters = kind == EntryKind::Dirs ? QDir::Dirs : QDir::Files;
-    return QDir(canonical).entryList(filters, QDir::Name);
 }
 
 } // namespace DisplayTools

@@ -23,11 +23,14 @@ namespace DisplayTools {
 inline const QLatin1String storageBase("/mnt/stb");
 constexpr int logSizeLimit = 1048576;
 
-// The log file, emptied and opened for appending: every object that logs holds its
-// own handle, and appending keeps one handle from writing over another's lines.
+// The log file opened for appending: every object that logs holds its own handle, and
+// appending keeps one handle from writing over another's lines. The first handle of a
+// run moves the previous run's log to jsbrowser.log.1 (replacing the one before). A
+// link in the log's place is never followed: the file stays closed and a warning says so.
 QFile* openLogFile(QObject* parent);
-// "hh:mm:ss" directly followed by the message in UTF-8 and a newline; a file grown
-// past logSizeLimit is emptied first. Failures are not reported.
+// "hh:mm:ss" directly followed by the message in UTF-8 and a newline; the message is
+// cut to what fits logSizeLimit, and a file the line would take past it is emptied
+// first. Failures are not reported.
 void writeLogLine(QFile* logFile, const QString& message);
 // "debug", the message in UTF-8 and a newline on standard output.
 void writeDebugLine(const QString& message);
@@ -50,13 +53,15 @@ int colorFromChromaKey(const KVL_ChromaKey& key);
 
 // "dfbres" from the plug-in configuration, any other key from the library.
 QString bootParamValue(const QString& key);
-// The "dfbres" write: 0 when the size was saved and (-128, 137) raised, else 1.
+// The "dfbres" write: 0 when the size was saved and (-128, 137) raised, else 1 (a save
+// that failed included, with the size before it kept).
 int setDfbres(const QString& value);
 
 enum class EntryKind { Dirs, Files };
 // The names of the directories ("." and ".." included) or files of a storage
 // directory, without hidden entries, in case-sensitive name order; empty when it does
-// not exist. No value when the path leaves the storage base, symbolic links included.
+// not exist. No value when the path leaves the storage base, symbolic links included,
+// or holds a NUL. A name that is not UTF-8 keeps each stray byte as U+DC80..U+DCFF.
 std::optional<QStringList> listStorage(const QString& boxPath, EntryKind kind);
 
 } // namespace DisplayTools

@@ -209,10 +209,11 @@ QVariant StbDisplay::GetOrder()
     JsApiTracer::TRACE("StbDisplay.GetOrder()");
     int* outputs = nullptr;
     int count = 0;
-    const int result = KVL_GetOrder(&outputs, &count);
-    const std::unique_ptr<int, decltype(&std::free)> guard(outputs, &std::free);
-    if (result != 0)
+    // The array is the library's only when the call succeeded; on failure the pointer
+    // may hold anything and is never released.
+    if (KVL_GetOrder(&outputs, &count) != 0)
         return failure(QStringLiteral("get order failed"), 99);
+    const std::unique_ptr<int, decltype(&std::free)> guard(outputs, &std::free);
     QVariantList list;
     for (int i = 0; i < count; ++i)
         list.append(outputs[i]);

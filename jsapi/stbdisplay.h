@@ -88,7 +88,9 @@ public slots:
 
     QVariant ListDirs(const QString& dir);
     QVariant ListFiles(const QString& dir);
-    // Blocks until the script ends; there is no time-out.
+    // Blocks until the script ends; there is no time-out. Of each output the first
+    // ScriptProcess::outputLimit bytes are kept; a link that leads out of the scripts
+    // directory is never run.
     QVariantMap ExecBlocking(const QString& cmd, const QString& args);
 
 private:

@@ -5,6 +5,7 @@
 #include "common/other/boxsystem.h"
 #include "common/other/jsapitracer.h"
 #include "displaytools.h"
+#include "scriptprocess.h"
 
 #include <QDebug>
 #include <QDir>
@@ -66,47 +67,48 @@ QVariantMap StbDisplay::ExecBlocking(const QString& cmd, const QString& args)
     const QString boxDir = scriptsDirectory();
     const QString hostDir = Common::BoxSystem::path(boxDir);
 
-    QProcess process;
-    process.setWorkingDirectory(hostDir);
     if (!QFileInfo(hostDir).isDir())
         return failure(boxDir + QLatin1String(": No such directory"), QStringLiteral("41"));
 
+    // A NUL would end the name or an argument early: no entry is named so.
+    const bool hasNul = cmd.contains(QChar(0)) || args.contains(QChar(0));
     bool found = false;
-    bool executable = false;
     QFileInfo script;
     for (const QFileInfo& entry : QDir(hostDir).entryInfoList()) {
-        if (entry.fileName() != cmd)
-            continue;
-        found = true;
-        if (entry.isExecutable()) {
-            executable = true;
+        if (!hasNul && entry.fileName() == cmd) {
+            found = true;
             script = entry;
             break;
         }
     }
-    // A link that leads out of the scripts directory names no script of it.
-    const QString within = QFileInfo(hostDir).canonicalFilePath() + QLatin1Char('/');
-    if (!found || (script.isFile() && !script.canonicalFilePath().startsWith(within)))
+    if (!found)
         return failure(cmd + QLatin1String(": No such file in ") + boxDir, 40);
-    if (!executable)
+    // A link that leads out of the scripts directory is never run, whatever it leads to.
+    const QString within = QFileInfo(hostDir).canonicalFilePath() + QLatin1Char('/');
+    if (!script.isExecutable()
+        || (script.isSymLink() && !script.canonicalFilePath().startsWith(within)))
         return failure(cmd + QLatin1String(": Permission Denied"), 42);
     if (!script.isFile())
         return failure(cmd + QLatin1String(": Is not a file or symlink to file"), 43);
 
     // The program is the entry itself, whatever blanks or quotes its name holds; only
     // args is split into arguments.
-    process.start(hostDir + cmd, QProcess::splitCommand(args), QIODevice::ReadWrite);
-    // Nothing is ever written to it; a script that reads its input gets end of file.
-    process.closeWriteChannel();
-    process.waitForFinished(-1);
+    ScriptProcess process;
+    process.setWorkingDirectory(hostDir);
+    process.runToEnd(hostDir + cmd, QProcess::splitCommand(args));
     // A program that never ran has no exit code of its own.
     const int exitCode = process.error() == QProcess::FailedToStart ? 0 : process.exitCode();
     qWarning() << exitCode;
 
-    return {{QStringLiteral("status"), QStringLiteral("OK")},
-            {QStringLiteral("exit"), exitCode},
-            {QStringLiteral("stdout"), outputLines(process.readAllStandardOutput())},
-            {QStringLiteral("stderr"), outputLines(process.readAllStandardError())}};
+    QVariantMap result{{QStringLiteral("status"), QStringLiteral("OK")},
+                       {QStringLiteral("exit"), exitCode},
+                       {QStringLiteral("stdout"), outputLines(process.standardOutput())},
+                       {QStringLiteral("stderr"), outputLines(process.standardError())}};
+    if (process.standardOutputCut())
+        result.insert(QStringLiteral("stdoutTruncated"), true);
+    if (process.standardErrorCut())
+        result.insert(QStringLiteral("stderrTruncated"), true);
+    return result;
 }
 
 } // namespace KorvelJS

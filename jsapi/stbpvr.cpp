@@ -98,9 +98,12 @@ QVariant StbPVR::GetRecordsList()
     JsApiTracer::TRACE("StbPVR.GetRecordsList()");
     KVL_RecordInfo* records = nullptr;
     int count = 0;
-    KVL_GetRecordsList(&records, &count);
-    const std::unique_ptr<KVL_RecordInfo, decltype(&free)> release(records, &free);
     QVariantList list;
+    // The array is the library's only when the call succeeded; on failure the pointer
+    // may hold anything and is never released.
+    if (KVL_GetRecordsList(&records, &count) < 0)
+        return list;
+    const std::unique_ptr<KVL_RecordInfo, decltype(&free)> release(records, &free);
     for (int i = 0; i < count; ++i)
         list.append(recordMap(records[i]));
     return list;

@@ -9,7 +9,7 @@
 #include <QDomElement>
 #include <QFile>
 #include <QLocale>
-#include <QTextStream>
+#include <QSaveFile>
 
 #include <unistd.h>
 
@@ -131,11 +131,7 @@ bool PluginConfigParser::setResolution(const QSize& size)
 bool PluginConfigParser::save()
 {
     if (!QDir().mkpath(Common::BoxSystem::path(installedDir_.path())))
-        return true;
-
-    QFile file(manifestPath(installedDir_));
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate))
-        return true;
+        return false;
 
     QDomDocument copy(StringResources::pluginConfig);
     QDomElement root = copy.createElement(QStringLiteral("plugin_config"));
@@ -146,10 +142,15 @@ bool PluginConfigParser::save()
     size.setAttribute(QStringLiteral("height"), resolution_.height());
     root.appendChild(size);
 
-    QTextStream stream(&file);
-    copy.save(stream, 4);
-    stream.flush();
-    file.flush();
+    // The installed copy is replaced only once every byte of the new one is written: a
+    // full disk leaves the old copy, not an empty one that the next start would refuse.
+    // Unbuffered: a write error that only a flush would meet is lost by commit().
+    QSaveFile file(manifestPath(installedDir_));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray text = copy.toByteArray(4);
+    if (file.write(text) != text.size() || !file.commit())
+        return false;
     // The box may lose power at any moment; the new resolution must survive it.
     ::sync();
     return true;

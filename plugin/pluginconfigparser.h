@@ -19,6 +19,8 @@ public:
     static void destroyInstance();
 
     bool setResolution(const QSize& size);
+    // The installed copy with the current resolution; false, and the old copy left as it
+    // was, when it cannot be written in full.
     bool save();
 
     bool isValid() const { return valid_; }

@@ -122,6 +122,13 @@ bool forceResult(const std::string& function, int result)
     return true;
 }
 
+void leaveStaticPointersOnFailure(bool on)
+{
+    Device& d = device();
+    std::lock_guard<std::mutex> lock(d.mutex);
+    d.state.staticPointersOnFailure = on;
+}
+
 void clearForcedResults()
 {
     Device& d = device();

@@ -98,6 +98,7 @@ struct State
     uint64_t nextPlan = 1;
 
     std::map<std::string, int> forcedResults;
+    bool staticPointersOnFailure = false;
 
     Player* player(KVL_ID id);
     KVL_RecordInfo* recording(KVL_ID id);
@@ -179,6 +180,23 @@ T* mallocCopy(const std::vector<T>& items)
     if (copy)
         std::copy(items.begin(), items.end(), copy);
     return copy;
+}
+
+// After a failed call that hands out an array: with leaveStaticPointersOnFailure() on,
+// the out-pointer is left at storage of the library's own that was never allocated, and
+// the count at its size, as a real library may do.
+template <typename T>
+void leaveStaticPointer(int result, T** out, int* count)
+{
+    static T storage[2] = {};
+    if (result >= 0 || !out || !count)
+        return;
+    Device& d = device();
+    std::lock_guard<std::mutex> lock(d.mutex);
+    if (!d.state.staticPointersOnFailure)
+        return;
+    *out = storage;
+    *count = 2;
 }
 
 } // namespace kvlemu::detail

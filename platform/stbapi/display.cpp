@@ -135,7 +135,7 @@ int KVL_GetOrder(int** order, int* count)
         *order = nullptr;
     if (count)
         *count = 0;
-    return call("KVL_GetOrder", args(Out{order}, Out{count}), [&](State& s) {
+    const int result = call("KVL_GetOrder", args(Out{order}, Out{count}), [&](State& s) {
         if (!order || !count)
             return kFailed;
         *order = mallocCopy(s.order);
@@ -144,6 +144,8 @@ int KVL_GetOrder(int** order, int* count)
         *count = static_cast<int>(s.order.size());
         return 0;
     });
+    leaveStaticPointer(result, order, count);
+    return result;
 }
 
 int KVL_IsOutportsEnabled(void)

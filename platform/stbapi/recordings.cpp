@@ -190,7 +190,7 @@ int KVL_GetRecordsList(KVL_RecordInfo** records, int* count)
         *records = nullptr;
     if (count)
         *count = 0;
-    return call("KVL_GetRecordsList", args(Out{records}, Out{count}), [&](State& s) {
+    const int result = call("KVL_GetRecordsList", args(Out{records}, Out{count}), [&](State& s) {
         if (!records || !count)
             return kFailed;
         std::vector<KVL_RecordInfo> list;
@@ -202,6 +202,8 @@ int KVL_GetRecordsList(KVL_RecordInfo** records, int* count)
         *count = static_cast<int>(list.size());
         return 0;
     });
+    leaveStaticPointer(result, records, count);
+    return result;
 }
 
 int KVL_GetRecordStatus(KVL_ID id)

@@ -129,6 +129,9 @@ void journalLine(const std::string& line);
 // False for a name that is no function with a number result.
 bool forceResult(const std::string& function, int result);
 void clearForcedResults();
+// From now on a failed KVL_GetOrder or KVL_GetRecordsList leaves its array pointer at
+// static storage of the library (never to be released with free()) and its count at 2.
+void leaveStaticPointersOnFailure(bool on);
 
 // Posted to the library's thread; delivered to whatever handler is registered for
 // (id, event), or to the recordings callback, when the library thread gets to it.

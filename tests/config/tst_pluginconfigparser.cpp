@@ -1,6 +1,8 @@
 #include "common/other/boxsystem.h"
 #include "plugin/pluginconfigparser.h"
 
+#include "fullfilesystem.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -133,7 +135,9 @@ private slots:
     void installedDirectory();
     void save_data();
     void save();
-    void saveFailsSilently();
+    void saveFailureIsReported();
+    void failedWritesKeepTheInstalledCopy_data();
+    void failedWritesKeepTheInstalledCopy();
     void singleton();
 
 private:
@@ -548,7 +552,7 @@ void TestPluginConfigParser::save()
     QCOMPARE(next.supportsSD(), readBack.supportsSD);
 }
 
-void TestPluginConfigParser::saveFailsSilently()
+void TestPluginConfigParser::saveFailureIsReported()
 {
     const QString pluginDir = root_ + boxPluginDir;
     writeFile(pluginDir + QStringLiteral("/PluginManifest.xml"), allValues);
@@ -558,9 +562,37 @@ void TestPluginConfigParser::saveFailsSilently()
     PluginConfigParser config{QDir(pluginDir)};
     QVERIFY(config.isValid());
     QVERIFY(config.setResolution(QSize(1280, 720)));
-    QVERIFY(config.save());
+    QVERIFY(!config.save());
     QCOMPARE(readFile(root_ + QStringLiteral("/home/user")), QByteArray("not a directory"));
     QCOMPARE(readFile(pluginDir + QStringLiteral("/PluginManifest.xml")), allValues);
+}
+
+void TestPluginConfigParser::failedWritesKeepTheInstalledCopy_data()
+{
+    QTest::addColumn<int>("bytesThatFit");
+    QTest::newRow("nothing fits") << 0;
+    QTest::newRow("a part fits") << 40;
+}
+
+void TestPluginConfigParser::failedWritesKeepTheInstalledCopy()
+{
+    QFETCH(int, bytesThatFit);
+    const QString pluginDir = root_ + boxPluginDir;
+    const QString installedFile = root_ + boxInstalledDir + QStringLiteral("/PluginManifest.xml");
+    writeFile(pluginDir + QStringLiteral("/PluginManifest.xml"), allValues);
+    writeFile(installedFile, savedCopy(720, 576));
+
+    PluginConfigParser config{QDir(pluginDir)};
+    QVERIFY(config.setResolution(QSize(1280, 720)));
+    {
+        const FullFileSystem full{rlim_t(bytesThatFit)};
+        QVERIFY(full.isValid());
+        QVERIFY(!config.save());
+    }
+    QCOMPARE(readFile(installedFile), savedCopy(720, 576));
+    QCOMPARE(QDir(root_ + boxInstalledDir).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("PluginManifest.xml")});
+    QCOMPARE(PluginConfigParser(QDir(pluginDir)).resolution(), QSize(720, 576));
 }
 
 void TestPluginConfigParser::singleton()

@@ -2,9 +2,10 @@
 // links that lead inside the storage base, out of it, in circles and nowhere.
 //
 // Input: the dir argument a page passes. Properties: a listing is given exactly when the
-// cleaned path lies under the base and, if it exists, its real path too; every name
-// listed is an entry of a directory under the base; the names are those of that
-// directory; both objects agree on the same path, and the legacy text parses.
+// text holds no NUL, the cleaned path lies under the base and, if it exists, its real
+// path too; every name listed is an entry of a directory under the base; every entry of
+// the kind is listed, names that are not UTF-8 included (each stray byte as
+// U+DC80..U+DCFF); both objects agree on the same path, and the legacy text parses.
 
 #include "fuzzsupport.h"
 #include "jsonread.h"
@@ -16,12 +17,16 @@
 #include <QSet>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -29,6 +34,57 @@ KorvelJS::StbDisplay* g_display = nullptr;
 KorvelJSDeprecated::stb_display* g_legacy = nullptr;
 QString g_hostBase;          // real path of the storage base
 QSet<QString> g_insideNames; // every entry of every directory under the base
+
+// Names of the tree that are not UTF-8, as bytes and as the text a listing shows.
+QString strays(const char* utf8Before, std::initializer_list<uchar> bytes, const char* utf8After)
+{
+    QString text = QString::fromUtf8(utf8Before);
+    for (uchar byte : bytes)
+        text += QChar(0xdc00 + byte);
+    return text + QString::fromUtf8(utf8After);
+}
+
+const std::vector<std::pair<QByteArray, QString>>& rawNames()
+{
+    static const std::vector<std::pair<QByteArray, QString>> names = {
+        {"caf\xe9.ts", strays("caf", {0xe9}, ".ts")},                 // Latin-1
+        {"\xff\xfe.ts", strays("", {0xff, 0xfe}, ".ts")},            // never in UTF-8
+        {"\xc0\xaf.ts", strays("", {0xc0, 0xaf}, ".ts")},            // overlong "/"
+        {"\xed\xa0\x80.ts", strays("", {0xed, 0xa0, 0x80}, ".ts")}, // a surrogate
+        {"\xf4\x90\x80\x80.ts", strays("", {0xf4, 0x90, 0x80, 0x80}, ".ts")}, // past U+10FFFF
+        {"cut\xe2\x82.ts", strays("cut", {0xe2, 0x82}, ".ts")},      // a sequence cut short
+        {"\xc3\xa9\xe9.ts", strays("\xc3\xa9", {0xe9}, ".ts")},     // good and stray together
+        {"\xe9" "dir", strays("", {0xe9}, "dir")},                       // a directory
+    };
+    return names;
+}
+
+// The text a listing must show for an entry name.
+QString expectedName(const QByteArray& raw)
+{
+    for (const auto& name : rawNames()) {
+        if (name.first == raw)
+            return name.second;
+    }
+    const QString text = QString::fromUtf8(raw);
+    if (text.toUtf8() != raw)
+        FuzzSupport::fail("every name of the tree has a known text", QString::fromLatin1(raw.toHex()));
+    return text;
+}
+
+void makeRawEntry(const QString& boxDir, const QByteArray& name)
+{
+    const QByteArray path = QFile::encodeName(Common::BoxSystem::path(boxDir)) + '/' + name;
+    bool made = false;
+    if (name.endsWith("dir")) {
+        made = ::mkdir(path.constData(), 0755) == 0;
+    } else {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        made = fd >= 0 && ::close(fd) == 0;
+    }
+    if (!made)
+        FuzzSupport::fail("the tree can be built", QString::fromLatin1(name.toHex()));
+}
 
 
 void makeDir(const QString& boxPath)
@@ -82,16 +138,22 @@ void buildTree()
     makeDir(QStringLiteral("/etc/OUT_etc_dir"));
     makeFile(QStringLiteral("/etc/OUT_etc_file"));
     makeFile(QStringLiteral("/OUT_root_file"));
+    makeDir(QStringLiteral("/mnt/stb/raw"));
+    makeFile(QStringLiteral("/mnt/stb/raw/caf\u00e9.ts")); // beside its Latin-1 twin
+    for (const auto& name : rawNames())
+        makeRawEntry(QStringLiteral("/mnt/stb/raw"), name.first);
 
     char real[PATH_MAX];
     if (!::realpath(QFile::encodeName(Common::BoxSystem::path(QStringLiteral("/mnt/stb"))).constData(), real))
         FuzzSupport::fail("the base has a real path");
     g_hostBase = QFile::decodeName(real);
-    for (const char* dir : {"", "/usb0", "/usb0/sub", "/.cache", "/a b"}) {
-        const QString path = g_hostBase + QLatin1String(dir);
-        const QStringList names =
-            QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        g_insideNames.unite(QSet<QString>(names.begin(), names.end()));
+    for (const char* dir : {"", "/usb0", "/usb0/sub", "/.cache", "/a b", "/raw"}) {
+        DIR* listing = ::opendir(QFile::encodeName(g_hostBase + QLatin1String(dir)).constData());
+        if (!listing)
+            FuzzSupport::fail("the tree can be read", QLatin1String(dir));
+        while (const dirent* entry = ::readdir(listing))
+            g_insideNames.insert(expectedName(QByteArray(entry->d_name)));
+        ::closedir(listing);
     }
 }
 
@@ -106,11 +168,9 @@ enum class Kind { Dirs, Files };
 std::optional<QSet<QString>> expected(const QString& boxPath, Kind kind)
 {
     const QString cleaned = QDir::cleanPath(boxPath);
-    if (!within(cleaned, QStringLiteral("/mnt/stb")))
+    // A NUL would end the path early in the system's calls.
+    if (boxPath.contains(QChar(0)) || !within(cleaned, QStringLiteral("/mnt/stb")))
         return std::nullopt;
-    // A path with a NUL names no file.
-    if (cleaned.contains(QChar(0)))
-        return QSet<QString>();
     const QByteArray host = QFile::encodeName(Common::BoxSystem::path(cleaned));
     struct stat info;
     if (::stat(host.constData(), &info) != 0)
@@ -131,7 +191,7 @@ std::optional<QSet<QString>> expected(const QString& boxPath, Kind kind)
         if (::stat((QByteArray(real) + '/' + name).constData(), &target) != 0)
             continue;
         if (kind == Kind::Dirs ? S_ISDIR(target.st_mode) : S_ISREG(target.st_mode))
-            names.insert(QFile::decodeName(name));
+            names.insert(expectedName(name));
     }
     ::closedir(dir);
     return names;

@@ -105,7 +105,7 @@ private slots:
     void dfbresRefused();
 
     void logInTurnWithStbDisplay();
-    void logIsEmptiedAtConstruction();
+    void logOfThisRunIsKeptByASecondObject();
 
 private:
     void configure(const QByteArray& manifest);
@@ -403,6 +403,7 @@ void StbDisplayLegacyTest::listings_data()
         << QStringList{"Beta.ts", "alpha.ts", "link.ts"};
     QTest::newRow("files, a sibling named like the base") << "ListFiles('2')" << QStringList{};
     QTest::newRow("files of a file") << "ListFiles('/a.ts')" << QStringList{};
+    QTest::newRow("dirs, a NUL") << "ListDirs('/usb0\\u0000')" << QStringList{};
 }
 
 void StbDisplayLegacyTest::listings()
@@ -562,13 +563,14 @@ void StbDisplayLegacyTest::logInTurnWithStbDisplay()
     QVERIFY(matchesLines(page_->readFile(kLog), {"g", "h"}));
 }
 
-void StbDisplayLegacyTest::logIsEmptiedAtConstruction()
+void StbDisplayLegacyTest::logOfThisRunIsKeptByASecondObject()
 {
-    QVERIFY(page_->writeFile(kLog, "lines of the last run\n"));
+    QCOMPARE(page_->typed("stb_display.log('before')"), QStringLiteral("number 0"));
     stb_display other;
-    QCOMPARE(page_->readFile(kLog), QByteArray());
+    QVERIFY(matchesLines(page_->readFile(kLog), {"before"}));
     QCOMPARE(other.log(QStringLiteral("first")), 0);
-    QVERIFY(matchesLines(page_->readFile(kLog), {"first"}));
+    QVERIFY(matchesLines(page_->readFile(kLog), {"before", "first"}));
+    QCOMPARE(page_->readFile(kLog + QStringLiteral(".1")), QByteArray("<missing>"));
 }
 
 QTEST_MAIN(StbDisplayLegacyTest)

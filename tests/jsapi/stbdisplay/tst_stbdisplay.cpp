@@ -4,6 +4,7 @@
 #include "displaytestpage.h"
 
 #include "bridgeprobe.h"
+#include "fullfilesystem.h"
 #include "plugin/pluginconfigparser.h"
 
 #include <QDomDocument>
@@ -77,6 +78,7 @@ private slots:
     void bootParamValuesFillTheBuffer_data();
     void bootParamValuesFillTheBuffer();
     void dfbresRoundTrip();
+    void dfbresSaveThatFails();
     void dfbresRefusedValues_data();
     void dfbresRefusedValues();
     void dfbresSystemWide_data();
@@ -370,22 +372,28 @@ void StbDisplayTest::getOrder_data()
 {
     QTest::addColumn<QByteArray>("device");
     QTest::addColumn<int>("forced");
+    QTest::addColumn<bool>("staticOnFailure");
     QTest::addColumn<QString>("result");
-    QTest::newRow("two outputs") << QByteArray(R"({"order": [1, 0]})") << 0 << "[1,0]";
-    QTest::newRow("none") << QByteArray(R"({"order": []})") << 0 << "[]";
-    QTest::newRow("failure")
-        << QByteArray("{}") << -2 << R"({"code":99,"message":"get order failed","status":"FAIL"})";
+    const QString failed = QStringLiteral(R"({"code":99,"message":"get order failed","status":"FAIL"})");
+    QTest::newRow("two outputs") << QByteArray(R"({"order": [1, 0]})") << 0 << false << "[1,0]";
+    QTest::newRow("none") << QByteArray(R"({"order": []})") << 0 << false << "[]";
+    QTest::newRow("failure") << QByteArray("{}") << -2 << false << failed;
+    // Released, that pointer would abort the plug-in.
+    QTest::newRow("failure leaving a pointer that was never allocated")
+        << QByteArray("{}") << -2 << true << failed;
 }
 
 void StbDisplayTest::getOrder()
 {
     QFETCH(QByteArray, device);
     QFETCH(int, forced);
+    QFETCH(bool, staticOnFailure);
     QFETCH(QString, result);
     std::string error;
     QVERIFY2(kvlemu::loadDeviceJson(device.toStdString(), &error), error.c_str());
     if (forced)
         QVERIFY(kvlemu::forceResult("KVL_GetOrder", forced));
+    kvlemu::leaveStaticPointersOnFailure(staticOnFailure);
     kvlemu::clearJournal();
     QCOMPARE(page_->js(QStringLiteral("StbDisplay.GetOrder()")), result);
     QCOMPARE(DisplayTestPage::journal(),
@@ -501,6 +509,27 @@ void StbDisplayTest::dfbresRoundTrip()
     // The next start of the plug-in takes the saved size.
     PluginConfigParser next(QDir(page_->host(kPluginDir)));
     QCOMPARE(next.resolution(), QSize(1280, 720));
+}
+
+void StbDisplayTest::dfbresSaveThatFails()
+{
+    configure(kFixedManifest);
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.SetBootParamValue('dfbres', '1280x720')")),
+             QStringLiteral("0"));
+    QTRY_COMPARE(page_->pairs(), QStringLiteral("[[-128,137]]"));
+    const QByteArray saved = page_->readFile(kInstalledCopy);
+    {
+        const FullFileSystem full;
+        QVERIFY(full.isValid());
+        QCOMPARE(page_->js(QStringLiteral("StbDisplay.SetBootParamValue('dfbres', '720x576')")),
+                 QStringLiteral("1"));
+    }
+    QCOMPARE(page_->readFile(kInstalledCopy), saved);
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.GetBootParamValue('dfbres')")),
+             QStringLiteral("\"1280x720\""));
+    EventNotifier::instance()->notifyEvent(0, 0);
+    QTRY_COMPARE(page_->pairs(), QStringLiteral("[[-128,137],[0,0]]"));
+    QCOMPARE(PluginConfigParser(QDir(page_->host(kPluginDir))).resolution(), QSize(1280, 720));
 }
 
 void StbDisplayTest::dfbresRefusedValues_data()

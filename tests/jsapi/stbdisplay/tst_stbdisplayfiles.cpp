@@ -3,9 +3,17 @@
 
 #include "displaytestpage.h"
 
+#include <QAtomicInt>
+#include <QScopeGuard>
 #include <QLocalServer>
+#include <QThread>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 
 using KorvelJS::StbDisplay;
 
@@ -14,6 +22,18 @@ namespace {
 const QFile::Permissions kExecutable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 const QString kScripts = QStringLiteral("/sdk/custom_scripts/");
 const QString kCustomScripts = QStringLiteral("/usr/local/bin/custom/");
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 QByteArray script(const QByteArray& body)
 {
@@ -33,6 +53,8 @@ private slots:
     void listings_data();
     void listings();
     void listingWithoutStorage();
+    void listingWhileADirectoryIsSwapped_data();
+    void listingWhileADirectoryIsSwapped();
     void slotsTraceTheirCalls_data();
     void slotsTraceTheirCalls();
 
@@ -42,6 +64,10 @@ private slots:
     void scriptsDirectoryFollowsModel();
     void missingScriptsDirectory_data();
     void missingScriptsDirectory();
+    void boundedOutput_data();
+    void boundedOutput();
+    void outputCostsNoMoreThanItsLimit();
+    void backgroundChildrenEndWithTheScript();
 
 private:
     bool link(const QString& target, const QString& boxLink)
@@ -133,6 +159,9 @@ void StbDisplayFilesTest::listings_data()
         << "ListDirs" << "usb0/../../stb2" << refused("usb0/../../stb2");
     QTest::newRow("dirs, system directory") << "ListDirs" << "../../etc" << refused("../../etc");
     QTest::newRow("dirs, link leading out") << "ListDirs" << "out_dir" << refused("out_dir");
+    QTest::newRow("dirs, NUL") << "ListDirs" << "usb0\\u0000" << refused("usb0\\u0000");
+    QTest::newRow("files, NUL in a segment that dot dot takes back")
+        << "ListFiles" << "usb0\\u0000/.." << refused("usb0\\u0000/..");
     QTest::newRow("dirs, below a link leading out") << "ListDirs" << "out_dir/sub"
                                                     << refused("out_dir/sub");
 
@@ -166,6 +195,55 @@ void StbDisplayFilesTest::listingWithoutStorage()
     QCOMPARE(page_->js(QStringLiteral("StbDisplay.ListFiles('usb0')")), QStringLiteral("[]"));
     QCOMPARE(page_->js(QStringLiteral("StbDisplay.ListFiles('..')")),
              QStringLiteral(R"({"code":"45","message":"..No such directory","status":"FAIL"})"));
+}
+
+void StbDisplayFilesTest::listingWhileADirectoryIsSwapped_data()
+{
+    QTest::addColumn<QString>("slot");
+    QTest::newRow("dirs") << "ListDirs";
+    QTest::newRow("files") << "ListFiles";
+}
+
+// A share or stick that swaps a directory for a link to /etc while it is listed: the
+// listing is of the directory or refused, never of /etc.
+void StbDisplayFilesTest::listingWhileADirectoryIsSwapped()
+{
+    QFETCH(QString, slot);
+    const QString base = QStringLiteral("/mnt/stb/");
+    QVERIFY(page_->writeFile(base + "held/film.mkv", "x"));
+    QVERIFY(QDir().mkpath(page_->host(base + "held/sub")));
+    QVERIFY(page_->writeFile(QStringLiteral("/etc/secret"), "secret"));
+    QVERIFY(QDir().mkpath(page_->host(QStringLiteral("/etc/secretdir"))));
+    QVERIFY(link(page_->host(QStringLiteral("/etc")), base + "planted"));
+
+    const QByteArray name = QFile::encodeName(page_->host(base + "shared"));
+    const QByteArray held = QFile::encodeName(page_->host(base + "held"));
+    const QByteArray planted = QFile::encodeName(page_->host(base + "planted"));
+    QAtomicInt stop(0);
+    QAtomicInt swaps(0);
+    const std::unique_ptr<QThread> writer(QThread::create([&] {
+        while (!stop.loadAcquire()) {
+            // shared: the directory, nothing, the link, nothing.
+            ::rename(held.constData(), name.constData());
+            ::rename(name.constData(), held.constData());
+            ::rename(planted.constData(), name.constData());
+            ::rename(name.constData(), planted.constData());
+            swaps.fetchAndAddRelaxed(1);
+        }
+    }));
+    writer->start();
+    const auto stopWriter = qScopeGuard([&] {
+        stop.storeRelease(1);
+        writer->wait();
+    });
+    QTRY_VERIFY(swaps.loadRelaxed() > 0);
+    const QString result = page_->js(QStringLiteral(
+        "(function() { for (var i = 0; i < 400; ++i) {"
+        "  var r = JSON.stringify(StbDisplay.%1('shared'));"
+        "  if (r.indexOf('secret') >= 0) return 'leaked: ' + r; }"
+        "  return 'never leaked'; })()").arg(slot));
+    QCOMPARE(result, QStringLiteral("\"never leaked\""));
+    QVERIFY2(swaps.loadRelaxed() > 10, qPrintable(QString::number(swaps.loadRelaxed())));
 }
 
 void StbDisplayFilesTest::slotsTraceTheirCalls_data()
@@ -226,6 +304,10 @@ bool StbDisplayFilesTest::makeScripts()
     return link(QStringLiteral("adir"), kScripts + "dirlink")
         && link(QStringLiteral("report"), kScripts + "inlink")
         && link(page_->host(QStringLiteral("/outside/tool")), kScripts + "outlink")
+        && page_->writeFile(QStringLiteral("/outside/plain"), script("echo plain"))
+        && link(QStringLiteral("../../outside/plain"), kScripts + "outplain")
+        && link(page_->host(QStringLiteral("/outside")), kScripts + "outdirlink")
+        && link(QStringLiteral("outlink"), kScripts + "viainlink")
         && link(QStringLiteral("nowhere"), kScripts + "broken");
 }
 
@@ -278,9 +360,18 @@ void StbDisplayFilesTest::execBlocking_data()
     QTest::newRow("parent path") << "../escape" << "" << failed("40", "../escape" + noFile) << -1;
     QTest::newRow("hidden entry") << ".hidden" << "" << failed("40", ".hidden" + noFile) << -1;
     QTest::newRow("broken link") << "broken" << "" << failed("40", "broken" + noFile) << -1;
-    QTest::newRow("link leading out") << "outlink" << "" << failed("40", "outlink" + noFile) << -1;
+    QTest::newRow("NUL in the name") << "report\\u0000x" << "" << failed("40", "report\\u0000x" + noFile) << -1;
+    QTest::newRow("NUL in the arguments") << "args" << "a\\u0000b" << failed("40", "args" + noFile) << -1;
     QTest::newRow("not executable") << "notexec" << ""
                                     << failed("42", "notexec: Permission Denied") << -1;
+    // One answer for every link that leads out, whatever it leads to.
+    QTest::newRow("link leading out") << "outlink" << "" << failed("42", "outlink: Permission Denied") << -1;
+    QTest::newRow("link leading out to a file that is not executable")
+        << "outplain" << "" << failed("42", "outplain: Permission Denied") << -1;
+    QTest::newRow("link leading out to a directory")
+        << "outdirlink" << "" << failed("42", "outdirlink: Permission Denied") << -1;
+    QTest::newRow("link leading out through a link inside")
+        << "viainlink" << "" << failed("42", "viainlink: Permission Denied") << -1;
     const QString notFile = QStringLiteral(": Is not a file or symlink to file");
     QTest::newRow("directory") << "adir" << "" << failed("43", "adir" + notFile) << -1;
     QTest::newRow("link to a directory") << "dirlink" << "" << failed("43", "dirlink" + notFile) << -1;
@@ -360,6 +451,100 @@ void StbDisplayFilesTest::missingScriptsDirectory()
     QCOMPARE(page_->js(QStringLiteral("StbDisplay.ExecBlocking('report', '')")),
              QStringLiteral(R"({"code":"41","message":"%1: No such directory","status":"FAIL"})")
                  .arg(directory));
+}
+
+void StbDisplayFilesTest::boundedOutput_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("result");
+    // Lines of 11 bytes: 1 MiB holds 95325 of them and the first byte of the next.
+    const QByteArray flood = "yes 0123456789 | head -c ";
+    QTest::newRow("standard output past the limit")
+        << flood + "3000000" << "OK 0 out 95326 1048576 cut err 0 0";
+    QTest::newRow("standard error past the limit")
+        << flood + "3000000 >&2; echo done" << "OK 0 out 1 4 err 95326 1048576 cut";
+    QTest::newRow("exactly the limit")
+        << flood + "1048576; " + flood + "1048576 >&2" << "OK 0 out 95326 1048576 err 95326 1048576";
+    QTest::newRow("both past the limit, written in turn")
+        << "i=0; while [ $i -lt 40 ]; do " + flood + "99990; " + flood + "99990 >&2; i=$((i+1)); done; exit 4"
+        << "OK 4 out 95326 1048576 cut err 95326 1048576 cut";
+}
+
+// Output beyond the limit is read and dropped, and the answer says so.
+void StbDisplayFilesTest::boundedOutput()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, result);
+    QVERIFY(page_->writeFile(kScripts + "flood", script(body), kExecutable));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\d+$")));
+    QCOMPARE(page_->js(QStringLiteral(
+                 "(function() { var r = StbDisplay.ExecBlocking('flood', '');"
+                 "  return [r.status, r.exit, 'out', r.stdout.length, r.stdout.join('\\n').length]"
+                 "    .concat(r.stdoutTruncated === true ? ['cut'] : [])"
+                 "    .concat(['err', r.stderr.length, r.stderr.join('\\n').length])"
+                 "    .concat(r.stderrTruncated === true ? ['cut'] : []).join(' '); })()")),
+             QStringLiteral("\"%1\"").arg(result));
+}
+
+namespace {
+
+qint64 peakMemoryKiB()
+{
+    struct rusage usage = {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+// What is dropped is never held: 120 MB of output raise the peak by far less.
+void StbDisplayFilesTest::outputCostsNoMoreThanItsLimit()
+{
+    const QByteArray flood = "yes 0123456789 | head -c 60000000";
+    QVERIFY(page_->writeFile(kScripts + "flood", script(flood + "; " + flood + " >&2"), kExecutable));
+    const qint64 before = peakMemoryKiB();
+    QTest::ignoreMessage(QtWarningMsg, "0");
+    QCOMPARE(page_->js(QStringLiteral(
+                 "(function() { var r = StbDisplay.ExecBlocking('flood', '');"
+                 "  return [r.stdout.length, r.stdoutTruncated, r.stderr.length, r.stderrTruncated]"
+                 "    .join(' '); })()")),
+             QStringLiteral("\"95326 true 95326 true\""));
+    const qint64 grown = peakMemoryKiB() - before;
+    // AddressSanitizer keeps freed memory in quarantine: there the peak says nothing.
+    if (!kAddressSanitizer)
+        QVERIFY2(grown < 32 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(grown)));
+}
+
+namespace {
+
+bool hasEnded(qint64 pid)
+{
+    if (::kill(pid_t(pid), 0) != 0)
+        return errno == ESRCH;
+    // Ended but not yet collected by whoever inherited it.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
+}
+
+} // namespace
+
+void StbDisplayFilesTest::backgroundChildrenEndWithTheScript()
+{
+    const QByteArray pidFile = QFile::encodeName(page_->host(QStringLiteral("/child.pid")));
+    QVERIFY(page_->writeFile(kScripts + "spawn",
+                             script("sleep 300 &\necho $! > '" + pidFile + "'\necho started"),
+                             kExecutable));
+    QTest::ignoreMessage(QtWarningMsg, "0");
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.ExecBlocking('spawn', '')")),
+             QStringLiteral(R"({"exit":0,"status":"OK","stderr":[],"stdout":["started"]})"));
+    bool ok = false;
+    const qint64 child = page_->readFile(QStringLiteral("/child.pid")).trimmed().toLongLong(&ok);
+    QVERIFY(ok && child > 0);
+    const auto guard = qScopeGuard([child] {
+        if (!hasEnded(child))
+            ::kill(pid_t(child), SIGKILL);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(hasEnded(child), 10000);
 }
 
 QTEST_MAIN(StbDisplayFilesTest)

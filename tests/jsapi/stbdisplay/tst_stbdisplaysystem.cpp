@@ -89,7 +89,12 @@ private slots:
     void logLineFormat();
     void logSizeLimit_data();
     void logSizeLimit();
-    void logIsEmptiedAtConstruction();
+    void previousRunsLogIsKeptOnce();
+    void logOfThisRunStaysForAnotherHandle();
+    void longMessagesAreCut_data();
+    void longMessagesAreCut();
+    void logLinkIsRefused_data();
+    void logLinkIsRefused();
     void logHandlesDoNotOverwriteEachOther();
     void logWithoutFile();
     void debugWritesStandardOutput_data();
@@ -241,7 +246,10 @@ void StbDisplaySystemTest::logSizeLimit_data()
 {
     QTest::addColumn<int>("sizeBefore");
     QTest::addColumn<bool>("emptied");
-    QTest::newRow("exactly 1 MiB is kept") << 1048576 << false;
+    // The new line is 12 bytes long; the file never passes 1 MiB.
+    QTest::newRow("a line that ends at the limit is appended") << 1048576 - 12 << false;
+    QTest::newRow("a line that would pass it empties the file") << 1048576 - 11 << true;
+    QTest::newRow("exactly 1 MiB is emptied") << 1048576 << true;
     QTest::newRow("one byte more is emptied") << 1048577 << true;
 }
 
@@ -261,15 +269,119 @@ void StbDisplaySystemTest::logSizeLimit()
     QVERIFY2(matchesLines(line, {"new"}), line.constData());
 }
 
-void StbDisplaySystemTest::logIsEmptiedAtConstruction()
+void StbDisplaySystemTest::previousRunsLogIsKeptOnce()
 {
+    const QString kept = kLog + QStringLiteral(".1");
     delete StbDisplay::inst_;
     QVERIFY(page_->writeFile(kLog, "lines of the last run\n"));
+    QVERIFY(page_->writeFile(kept, "lines of the run before\n"));
     StbDisplay::instance();
     page_->publish();
     QCOMPARE(page_->readFile(kLog), QByteArray());
+    QCOMPARE(page_->readFile(kept), QByteArray("lines of the last run\n"));
     QCOMPARE(page_->js(QStringLiteral("StbDisplay.Log('first')")), QStringLiteral("0"));
     QVERIFY(matchesLines(page_->readFile(kLog), {"first"}));
+
+    // The next run keeps this one's, and only that.
+    delete StbDisplay::inst_;
+    StbDisplay::instance();
+    page_->publish();
+    QCOMPARE(page_->readFile(kLog), QByteArray());
+    QVERIFY(matchesLines(page_->readFile(kept), {"first"}));
+    QCOMPARE(QDir(page_->host(QStringLiteral("/tmp"))).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({QStringLiteral("jsbrowser.log"), QStringLiteral("jsbrowser.log.1")}));
+}
+
+void StbDisplaySystemTest::logOfThisRunStaysForAnotherHandle()
+{
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.Log('a')")), QStringLiteral("0"));
+    // The legacy display object opens the same file while this one lives.
+    const std::unique_ptr<QFile> legacy(KorvelJS::DisplayTools::openLogFile(nullptr));
+    QVERIFY(legacy->isOpen());
+    KorvelJS::DisplayTools::writeLogLine(legacy.get(), QStringLiteral("b"));
+    QVERIFY(matchesLines(page_->readFile(kLog), {"a", "b"}));
+    QCOMPARE(page_->readFile(kLog + QStringLiteral(".1")), QByteArray("<missing>"));
+}
+
+void StbDisplaySystemTest::longMessagesAreCut_data()
+{
+    QTest::addColumn<int>("sizeBefore");
+    QTest::addColumn<QString>("expression"); // the message
+    QTest::addColumn<int>("sizeAfter");
+    QTest::addColumn<QByteArray>("lineEnd");
+    // Time, message and newline fill the limit exactly.
+    QTest::newRow("2 MiB into an empty log")
+        << 0 << "new Array(2097153).join('x')" << 1048576 << QByteArray("xxxx\n");
+    QTest::newRow("2 MiB after earlier lines")
+        << 100 << "new Array(2097153).join('x')" << 1048576 << QByteArray("xxxx\n");
+    QTest::newRow("exactly the room there is")
+        << 0 << "new Array(1048568).join('x')" << 1048576 << QByteArray("xxxx\n");
+    // A character is not cut in two: one byte short of the limit.
+    QTest::newRow("two-byte characters")
+        << 0 << "'xx' + new Array(1048576).join('\\u00e9')" << 1048575
+        << QByteArray("\xc3\xa9\xc3\xa9\n");
+}
+
+void StbDisplaySystemTest::longMessagesAreCut()
+{
+    QFETCH(int, sizeBefore);
+    QFETCH(QString, expression);
+    QFETCH(int, sizeAfter);
+    QFETCH(QByteArray, lineEnd);
+    if (sizeBefore > 0) {
+        QFile other(page_->host(kLog));
+        QVERIFY(other.open(QIODevice::WriteOnly | QIODevice::Append));
+        QCOMPARE(other.write(QByteArray(sizeBefore, 'o')), qint64(sizeBefore));
+    }
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.Log(%1)").arg(expression)), QStringLiteral("0"));
+    const QByteArray content = page_->readFile(kLog);
+    QCOMPARE(content.size(), sizeAfter);
+    QCOMPARE(content.count('\n'), 1);
+    QVERIFY(content.endsWith(lineEnd));
+    QVERIFY(QRegularExpression(QStringLiteral("\\A\\d\\d:\\d\\d:\\d\\dx")).match(QString::fromLatin1(content.left(9))).hasMatch());
+}
+
+void StbDisplaySystemTest::logLinkIsRefused_data()
+{
+    QTest::addColumn<QString>("linkName");
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("link to a file") << "jsbrowser.log" << true;
+    QTest::newRow("link to a file not there yet") << "jsbrowser.log" << false;
+    // Moving the last run's log over it replaces the link, never its target.
+    QTest::newRow("link in the place of the last run's log") << "jsbrowser.log.1" << true;
+}
+
+void StbDisplaySystemTest::logLinkIsRefused()
+{
+    QFETCH(QString, linkName);
+    QFETCH(bool, targetExists);
+    const QString target = page_->host(QStringLiteral("/etc/passwd"));
+    delete StbDisplay::inst_;
+    QVERIFY(QFile::remove(page_->host(kLog)));
+    if (targetExists)
+        QVERIFY(page_->writeFile(QStringLiteral("/etc/passwd"), "root:x:0:0\n"));
+    else
+        QVERIFY(QDir().mkpath(page_->host(QStringLiteral("/etc"))));
+    QVERIFY(QFile::link(target, page_->host(QStringLiteral("/tmp/") + linkName)));
+    const bool logIsLink = linkName == QLatin1String("jsbrowser.log");
+    if (!logIsLink)
+        QVERIFY(page_->writeFile(kLog, "last run\n"));
+    if (logIsLink)
+        QTest::ignoreMessage(QtWarningMsg, "/tmp/jsbrowser.log is a symbolic link: nothing is logged");
+    StbDisplay::instance();
+    page_->publish();
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.Log('planted')")), QStringLiteral("0"));
+
+    QCOMPARE(QFile::exists(target), targetExists);
+    if (targetExists)
+        QCOMPARE(page_->readFile(QStringLiteral("/etc/passwd")), QByteArray("root:x:0:0\n"));
+    if (logIsLink) {
+        QVERIFY(QFileInfo(page_->host(kLog)).isSymLink());
+    } else {
+        QVERIFY(!QFileInfo(page_->host(kLog + QStringLiteral(".1"))).isSymLink());
+        QCOMPARE(page_->readFile(kLog + QStringLiteral(".1")), QByteArray("last run\n"));
+        QVERIFY(matchesLines(page_->readFile(kLog), {"planted"}));
+    }
 }
 
 void StbDisplaySystemTest::logHandlesDoNotOverwriteEachOther()

@@ -67,6 +67,8 @@ private slots:
     void textArguments();
     void recordsList_data();
     void recordsList();
+    void failedRecordsList_data();
+    void failedRecordsList();
     void recordFieldsWithoutNul();
     void pageManagesRecordings();
     void callbackFollowsTheObject();
@@ -332,6 +334,26 @@ void StbPvrTest::recordsList()
                          " return r.start instanceof Date"
                          " && Object.keys(r).join() == 'addr,duration,file,id,start,state'; })"),
              QString("true"));
+}
+
+void StbPvrTest::failedRecordsList_data()
+{
+    QTest::addColumn<bool>("staticOnFailure");
+    QTest::newRow("pointer and count left as they were") << false;
+    // Released, that pointer would abort the plug-in; read, it gives records that are none.
+    QTest::newRow("pointer the library never allocated") << true;
+}
+
+void StbPvrTest::failedRecordsList()
+{
+    QFETCH(bool, staticOnFailure);
+    loadDevice(R"({"recordings": [{"id": 1, "addr": "udp://239.1.1.1:1234", "duration": 60,
+                   "file": "a.ts", "start": 1700000000, "state": 0}]})");
+    QVERIFY(kvlemu::forceResult("KVL_GetRecordsList", -1));
+    kvlemu::leaveStaticPointersOnFailure(staticOnFailure);
+    kvlemu::clearJournal();
+    QCOMPARE(page_->json("StbPVR.GetRecordsList()"), QString("[]"));
+    QCOMPARE(journal(), QStringList{"KVL_GetRecordsList(&, &) = -1"});
 }
 
 void StbPvrTest::recordFieldsWithoutNul()
