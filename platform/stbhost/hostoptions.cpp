@@ -2,11 +2,14 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QHostAddress>
+#include <QRegularExpression>
 
 namespace {
 const char usageText[] =
     "Usage: stbhost [--root DIR] [--device FILE] [--journal FILE] [--plugin FILE]\n"
-    "               [--screenshot FILE] [--quit-after MS] [--script FILE] PLUGIN_DIR\n"
+    "               [--screenshot FILE] [--quit-after MS] [--script FILE]\n"
+    "               [--inspect [ADDRESS:]PORT] PLUGIN_DIR\n"
     "\n"
     "Runs the browser plug-in on the emulated box, as the box's host GUI does.\n"
     "\n"
@@ -20,6 +23,9 @@ const char usageText[] =
     "  --quit-after MS    delete the plug-in and quit after MS milliseconds\n"
     "  --script FILE      run the commands of FILE (one per line, # comments) once\n"
     "                     the plug-in is shown, as if typed\n"
+    "  --inspect [ADDRESS:]PORT\n"
+    "                     the engine's remote inspector on PORT of ADDRESS (default\n"
+    "                     127.0.0.1); open http://ADDRESS:PORT/ in a desktop browser\n"
     "  -h, --help         show this text\n"
     "  PLUGIN_DIR         the directory handed to the plug-in (setFullPath)\n"
     "\n"
@@ -48,9 +54,10 @@ HostOptions::Result HostOptions::parse(const QStringList& arguments)
     const QCommandLineOption screenshotOption(QStringLiteral("screenshot"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption quitAfterOption(QStringLiteral("quit-after"), QString(), QStringLiteral("MS"));
     const QCommandLineOption scriptOption(QStringLiteral("script"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption inspectOption(QStringLiteral("inspect"), QString(), QStringLiteral("[ADDRESS:]PORT"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOptions({rootOption, deviceOption, journalOption, pluginOption, screenshotOption,
-                       quitAfterOption, scriptOption, helpOption});
+                       quitAfterOption, scriptOption, inspectOption, helpOption});
 
     if (!parser.parse(arguments)) {
         m_error = parser.errorText();
@@ -60,7 +67,8 @@ HostOptions::Result HostOptions::parse(const QStringList& arguments)
         return Result::Help;
 
     for (const QCommandLineOption* option : {&rootOption, &deviceOption, &journalOption, &pluginOption,
-                                             &screenshotOption, &quitAfterOption, &scriptOption}) {
+                                             &screenshotOption, &quitAfterOption, &scriptOption,
+                                             &inspectOption}) {
         if (parser.isSet(*option) && parser.value(*option).isEmpty()) {
             m_error = QStringLiteral("Empty value for option '%1'.").arg(option->names().constFirst());
             return Result::Error;
@@ -72,6 +80,22 @@ HostOptions::Result HostOptions::parse(const QStringList& arguments)
     pluginFile = parser.value(pluginOption);
     screenshotFile = parser.value(screenshotOption);
     scriptFile = parser.value(scriptOption);
+
+    if (parser.isSet(inspectOption)) {
+        inspect = parser.value(inspectOption);
+        // "PORT", "ADDRESS:PORT" or "[IPV6]:PORT"; the plug-in reads it the same way.
+        static const QRegularExpression form(
+            QStringLiteral("^(?:\\[([^\\]]+)\\]:|([^:\\[\\]]+):)?([0-9]{1,5})$"));
+        const QRegularExpressionMatch m = form.match(inspect);
+        const QString address = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+        const uint port = m.captured(3).toUInt();
+        if (!m.hasMatch() || port == 0 || port > 65535
+            || (!address.isEmpty() && QHostAddress(address).isNull())) {
+            m_error = QStringLiteral("--inspect needs [ADDRESS:]PORT (a port 1 to 65535, an IP address), not '%1'.")
+                          .arg(inspect);
+            return Result::Error;
+        }
+    }
 
     if (parser.isSet(quitAfterOption)) {
         bool ok = false;

@@ -23,6 +23,7 @@ public:
     QString pluginFile;     // empty: the plug-in built beside stbhost
     QString screenshotFile;
     QString scriptFile;     // commands run once the plug-in is shown
+    QString inspect;        // the remote inspector's [ADDRESS:]PORT; empty: off
     int quitAfterMs = -1;   // negative: run until the plug-in emits exit()
     QString pluginDir;
 

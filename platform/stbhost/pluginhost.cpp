@@ -25,6 +25,7 @@ using SetBoxShell = void (*)(ShellHandler handler);
 
 const char setBoxRootSymbol[] = "korvel_set_box_root";
 const char setBoxShellSymbol[] = "korvel_set_box_shell";
+const char setInspectorSymbol[] = "korvel_set_inspector";
 
 void report(const QString& message)
 {
@@ -176,6 +177,16 @@ int PluginHost::loadPlugin()
     // Before instance(): the plug-in's root object may touch the box as it is built.
     if (!m_options.root.isEmpty() && !installBoxSeam())
         return ExitPluginFailed;
+    if (!m_options.inspect.isEmpty()) {
+        QLibrary library(m_loader.fileName());
+        const auto setInspector = reinterpret_cast<void (*)(const char*)>(library.resolve(setInspectorSymbol));
+        if (!setInspector) {
+            report(QStringLiteral("the plug-in %1 does not export %2, needed for --inspect")
+                       .arg(m_pluginFile, QLatin1String(setInspectorSymbol)));
+            return ExitPluginFailed;
+        }
+        setInspector(m_options.inspect.toLocal8Bit().constData());
+    }
 
     QObject* root = m_loader.instance();
     if (!root) {

@@ -119,6 +119,13 @@ void TestStbHost::badArguments_data()
     QTest::newRow("negative --quit-after") << QStringList{"--quit-after", "-5", "plugindir"} << "-5";
     QTest::newRow("--quit-after without value") << QStringList{"plugindir", "--quit-after"} << "quit-after";
     QTest::newRow("empty --root") << QStringList{"--root", "", "plugindir"} << "root";
+    QTest::newRow("--inspect port 0") << QStringList{"--inspect", "0", "plugindir"} << "'0'";
+    QTest::newRow("--inspect port too large") << QStringList{"--inspect", "65536", "plugindir"} << "'65536'";
+    QTest::newRow("--inspect of words") << QStringList{"--inspect", "on", "plugindir"} << "'on'";
+    QTest::newRow("--inspect of a host name") << QStringList{"--inspect", "box.local:9222", "plugindir"}
+                                              << "'box.local:9222'";
+    QTest::newRow("--inspect IPv6 without brackets") << QStringList{"--inspect", "::1:9222", "plugindir"}
+                                                     << "'::1:9222'";
 }
 
 void TestStbHost::badArguments()
@@ -153,6 +160,8 @@ void TestStbHost::pluginRefused_data()
     QTest::newRow("not a library") << "@DIR@/plugindir/libtext.so" << QStringList{} << "cannot load";
     QTest::newRow("other interface") << FAKE_OTHER_PLUGIN << QStringList{}
                                      << "does not answer the interface com.Korvel.Plugin.StbInterface/2.0";
+    QTest::newRow("no inspector switch for --inspect") << FAKE_APP_PLUGIN << QStringList{"--inspect", "9222"}
+        << "does not export korvel_set_inspector, needed for --inspect";
     QTest::newRow("no box seam under --root") << FAKE_OTHER_PLUGIN << QStringList{"--root", "box"}
                                               << "korvel_set_box_root";
 }

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopedPointer>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -36,6 +37,8 @@ private slots:
     void refusedScript();
     void standardInput();
     void typedBesideScript();
+    void inspector_data();
+    void inspector();
 
 private:
     struct Run
@@ -43,7 +46,8 @@ private:
         int exitCode = -1;
         QStringList err;
     };
-    Run runHost(const QByteArray& script, const QByteArray& input = QByteArray());
+    Run runHost(const QByteArray& script, const QByteArray& input = QByteArray(),
+                const QStringList& options = QStringList());
     QString pluginDir() const { return m_dir->filePath(QStringLiteral("root/sdk/qt/STBGUI_PLUGIN/stbbrowser")); }
     QString scriptFile() const { return m_dir->filePath(QStringLiteral("test.script")); }
     QString inDir(QString text) const { return text.replace(QLatin1String("@DIR@"), m_dir->path()); }
@@ -70,7 +74,8 @@ void TestStbHostScript::init()
                    + "\"/></plugin_config>");
 }
 
-TestStbHostScript::Run TestStbHostScript::runHost(const QByteArray& script, const QByteArray& input)
+TestStbHostScript::Run TestStbHostScript::runHost(const QByteArray& script, const QByteArray& input,
+                                                  const QStringList& options)
 {
     QFile file(scriptFile());
     if (!file.open(QIODevice::WriteOnly))
@@ -84,8 +89,9 @@ TestStbHostScript::Run TestStbHostScript::runHost(const QByteArray& script, cons
     host.setProcessEnvironment(env);
     host.setWorkingDirectory(m_dir->path());
     // --quit-after only in case a script never ends.
-    host.start(QStringLiteral(STBHOST), {"--root", m_dir->filePath("root"), "--journal", m_dir->filePath("journal"),
-                                         "--script", scriptFile(), "--quit-after", "120000", pluginDir()});
+    host.start(QStringLiteral(STBHOST), options + QStringList{"--root", m_dir->filePath("root"), "--journal",
+                                                              m_dir->filePath("journal"), "--script", scriptFile(),
+                                                              "--quit-after", "120000", pluginDir()});
     Run run;
     if (!host.waitForStarted())
         return run;
@@ -251,3 +257,34 @@ void TestStbHostScript::typedBesideScript()
 
 QTEST_GUILESS_MAIN(TestStbHostScript)
 #include "tst_stbhostscript.moc"
+
+void TestStbHostScript::inspector_data()
+{
+    QTest::addColumn<bool>("on");
+    QTest::newRow("--inspect serves the engine's page list") << true;
+    QTest::newRow("nothing listens without it") << false;
+}
+
+// The page itself asks the inspector's port for its page list while the run goes on.
+void TestStbHostScript::inspector()
+{
+    QFETCH(bool, on);
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const QString port = QString::number(probe.serverPort());
+    probe.close();
+
+    const QByteArray script =
+        "wait document.title === 'home' 30000\n"
+        "eval window.answer = null; var r = new XMLHttpRequest(); r.onreadystatechange = function () {"
+        " if (r.readyState === 4) window.answer = r.status + ' ' + r.responseText; };"
+        " r.open('GET', 'http://127.0.0.1:" + port.toLatin1() + "/'); r.send(); 'asked'\n"
+        "wait window.answer !== null 20000\n"
+        "eval window.answer.indexOf('/webkit/inspector/UserInterface/Main.html?page=') >= 0\n"
+        "quit\n";
+    const Run run = runHost(script, QByteArray(),
+                            on ? QStringList{"--inspect", "127.0.0.1:" + port} : QStringList());
+    const QString err = run.err.join(QLatin1Char('\n'));
+    QVERIFY2(run.exitCode == 0, qPrintable(err));
+    QVERIFY2(run.err.contains(on ? QStringLiteral("stbhost: true") : QStringLiteral("stbhost: false")), qPrintable(err));
+}
