@@ -163,11 +163,13 @@ void PluginWrapper::runApplication()
     browser_->page()->setPalette(pal);
     browser_->setAttribute(Qt::WA_OpaquePaintEvent, false);
 
+    // A failed query has no model; what it left in the pointer is not ours to free.
     char* model = nullptr;
-    KVL_GetDeviceModel(&model);
-    const std::unique_ptr<char, decltype(&std::free)> modelGuard(model, &std::free);
-    if (model && strcasestr(model, "MB-800"))
-        setAttribute(Qt::WA_TranslucentBackground);
+    if (KVL_GetDeviceModel(&model) == 0) {
+        const std::unique_ptr<char, decltype(&std::free)> modelGuard(model, &std::free);
+        if (model && strcasestr(model, "MB-800"))
+            setAttribute(Qt::WA_TranslucentBackground);
+    }
 
     browser_->settings()->setAttribute(QWebSettings::DeveloperExtrasEnabled, true);
     browser_->loadPage(QUrl(config_->homePage()));

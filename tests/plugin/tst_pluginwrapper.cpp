@@ -229,20 +229,26 @@ void PluginWrapperTest::startAndTeardown()
 void PluginWrapperTest::deviceModel_data()
 {
     QTest::addColumn<QByteArray>("model"); // "null": the query fails
+    QTest::addColumn<QByteArray>("leftOnFailure"); // what a failed query leaves; null: null
     QTest::addColumn<bool>("translucent");
-    QTest::newRow("MB-800") << QByteArray("MB-800") << true;
-    QTest::newRow("lower case, text around") << QByteArray("korvel mb-800 rev2") << true;
-    QTest::newRow("MB-80") << QByteArray("MB-80") << false;
-    QTest::newRow("MB800") << QByteArray("MB800") << false;
-    QTest::newRow("MB420") << QByteArray("MB420") << false;
-    QTest::newRow("no model") << QByteArray("null") << false;
+    QTest::newRow("MB-800") << QByteArray("MB-800") << QByteArray() << true;
+    QTest::newRow("lower case, text around") << QByteArray("korvel mb-800 rev2") << QByteArray() << true;
+    QTest::newRow("MB-80") << QByteArray("MB-80") << QByteArray() << false;
+    QTest::newRow("MB800") << QByteArray("MB800") << QByteArray() << false;
+    QTest::newRow("MB420") << QByteArray("MB420") << QByteArray() << false;
+    QTest::newRow("no model") << QByteArray("null") << QByteArray() << false;
+    // Neither freed nor read: a failed query has no model, whatever it left behind.
+    QTest::newRow("no model, the library leaves a text of its own")
+        << QByteArray("null") << QByteArray("MB-800") << false;
 }
 
 void PluginWrapperTest::deviceModel()
 {
     QFETCH(QByteArray, model);
+    QFETCH(QByteArray, leftOnFailure);
     QFETCH(bool, translucent);
     kvlemu::setDeviceTexts(model == "null" ? nullptr : model.constData(), "2.4.1", "SN1");
+    kvlemu::setTextLeftOnFailure(leftOnFailure.isNull() ? nullptr : leftOnFailure.constData());
     writeManifest("<size type=\"resolution\" width=\"1920\" height=\"1080\"/>");
     QVERIFY(start());
     QCOMPARE(app_->testAttribute(Qt::WA_TranslucentBackground), translucent);
