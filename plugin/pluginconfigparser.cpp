@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QTextStream>
+#include <QXmlStreamReader>
 
 #include <unistd.h>
 
@@ -20,6 +21,33 @@ namespace {
 QString manifestPath(const QDir& boxDir)
 {
     return Common::BoxSystem::path(boxDir.path() + QLatin1Char('/') + StringResources::pluginConfigFile);
+}
+
+bool nestsTooDeep(const QByteArray& text)
+{
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > PluginConfigParser::maxDepth)
+            return true;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return false;
+}
+
+// Qt's DOM parser recurses once per level of nesting: a document nested deep enough
+// overflows the stack there, so it is refused as malformed before it gets that far.
+bool readDocument(QDomDocument& document, QIODevice& file, QString* errorMsg)
+{
+    const QByteArray text = file.readAll();
+    if (nestsTooDeep(text)) {
+        *errorMsg = QStringLiteral("elements nested more than %1 levels deep")
+                        .arg(PluginConfigParser::maxDepth);
+        return false;
+    }
+    return document.setContent(text, errorMsg);
 }
 
 } // namespace
@@ -41,7 +69,7 @@ PluginConfigParser::PluginConfigParser(const QDir& pluginDirectory)
     QFile manifest(pluginDir_.filePath(StringResources::pluginConfigFile));
     // A file that cannot be opened reads as empty input and fails like a malformed one.
     manifest.open(QIODevice::ReadOnly);
-    if (!document_.setContent(&manifest, &errorMsg)) {
+    if (!readDocument(document_, manifest, &errorMsg)) {
         qDebug() << "parse error" << errorMsg;
         return;
     }
@@ -53,7 +81,7 @@ PluginConfigParser::PluginConfigParser(const QDir& pluginDirectory)
         valid_ = true;
         return;
     }
-    if (!document_.setContent(&installed, &errorMsg)) {
+    if (!readDocument(document_, installed, &errorMsg)) {
         qDebug() << "parse error" << errorMsg;
         return;
     }

@@ -15,6 +15,9 @@ class PluginConfigParser
 public:
     explicit PluginConfigParser(const QDir& pluginDirectory);
 
+    // Deeper nesting makes a manifest malformed; real ones are a few levels deep.
+    static constexpr int maxDepth = 1000;
+
     static PluginConfigParser* inst_;
     static void destroyInstance();
 

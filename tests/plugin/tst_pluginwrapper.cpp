@@ -50,6 +50,10 @@ const QStringList kCleanup = {
     "KVL_SetChromaKeyEnable(0) = 0",
 };
 
+// Where the installed copy of the test's plug-in directory lives under the box root.
+const QString kInstalledCopy =
+    QStringLiteral("/home/user/config/plugins/sdk/qt/STBGUI_PLUGIN/stbbrowser/PluginManifest.xml");
+
 QString resolutionLine(const QSize& size)
 {
     return QStringLiteral("KVL_SetResolution({\"width\":%1,\"height\":%2}) = 0")
@@ -177,36 +181,55 @@ void PluginWrapperTest::exportsTheInterface()
 
 void PluginWrapperTest::startAndTeardown_data()
 {
-    QTest::addColumn<QByteArray>("manifest"); // empty: no manifest at all
+    QTest::addColumn<QByteArray>("manifest");  // empty: no manifest at all
+    QTest::addColumn<QByteArray>("installed"); // null: no installed copy
     QTest::addColumn<QByteArray>("guiMode");
+    QTest::addColumn<bool>("malformed");
     QTest::addColumn<QSize>("output");
 
+    const QByteArray none;
     const QByteArray systemWide = "<size type=\"resolution\" src=\"systemwide\">"
                                   "<size id=\"HD\" width=\"1920\" height=\"1080\"/>"
                                   "<size id=\"SD\" width=\"720\" height=\"576\"/></size>";
-    QTest::newRow("fixed 1280x720")
-        << QByteArray("<size type=\"resolution\" width=\"1280\" height=\"720\"/>") << QByteArray("SD")
-        << QSize(1280, 720);
-    QTest::newRow("system-wide, HD mode") << systemWide << QByteArray("HD") << QSize(1920, 1080);
-    QTest::newRow("system-wide, other mode is HD") << systemWide << QByteArray("sd") << QSize(1920, 1080);
-    QTest::newRow("system-wide, SD mode") << systemWide << QByteArray("SD") << QSize(720, 576);
-    QTest::newRow("no manifest") << QByteArray() << QByteArray("SD") << QSize(1920, 1080);
-    QTest::newRow("malformed manifest") << QByteArray("<size") << QByteArray("HD") << QSize(1920, 1080);
-    QTest::newRow("valid manifest without a size") << QByteArray("<x type=\"homepage\" src=\"\"/>")
-                                                   << QByteArray("HD") << QSize(1920, 1080);
+    const QByteArray fixed720 = "<size type=\"resolution\" width=\"1280\" height=\"720\"/>";
+    QTest::newRow("fixed 1280x720") << fixed720 << none << QByteArray("SD") << false << QSize(1280, 720);
+    QTest::newRow("system-wide, HD mode") << systemWide << none << QByteArray("HD") << false << QSize(1920, 1080);
+    QTest::newRow("system-wide, other mode is HD")
+        << systemWide << none << QByteArray("sd") << false << QSize(1920, 1080);
+    QTest::newRow("system-wide, SD mode") << systemWide << none << QByteArray("SD") << false << QSize(720, 576);
+    QTest::newRow("no manifest") << QByteArray() << none << QByteArray("SD") << true << QSize(1920, 1080);
+    QTest::newRow("malformed manifest") << QByteArray("<size") << none << QByteArray("HD") << true
+                                        << QSize(1920, 1080);
+    QTest::newRow("valid manifest without a size") << QByteArray("<x type=\"homepage\" src=\"\"/>") << none
+                                                   << QByteArray("HD") << false << QSize(1920, 1080);
+    // Refused before it reaches the DOM, whose parser would overflow the stack.
+    QTest::newRow("manifest nested 50,000 levels deep")
+        << QByteArray("<a>").repeated(50000) + fixed720 + QByteArray("</a>").repeated(50000) << none
+        << QByteArray("HD") << true << QSize(1920, 1080);
+    // The manifest's own size is still there, but an invalid configuration starts at 1920x1080.
+    QTest::newRow("malformed installed copy over a 1280x720 manifest")
+        << fixed720 << QByteArray("<plugin_config><size") << QByteArray("SD") << true << QSize(1920, 1080);
+    QTest::newRow("installed copy 720x576 over a 1280x720 manifest")
+        << fixed720 << QByteArray("<plugin_config><size type=\"resolution\" width=\"720\" height=\"576\"/>"
+                                  "</plugin_config>")
+        << QByteArray("HD") << false << QSize(720, 576);
 }
 
 void PluginWrapperTest::startAndTeardown()
 {
     QFETCH(QByteArray, manifest);
+    QFETCH(QByteArray, installed);
     QFETCH(QByteArray, guiMode);
+    QFETCH(bool, malformed);
     QFETCH(QSize, output);
 
     writeFile("/etc/settings.xml", settings(guiMode));
     if (!manifest.isEmpty())
         writeManifest(manifest);
+    if (!installed.isNull())
+        writeFile(kInstalledCopy, installed);
     writeFile("/home.html", "<html><body>home</body></html>");
-    if (manifest.isEmpty() || manifest == "<size")
+    if (malformed)
         QTest::ignoreMessage(QtWarningMsg, "Malformed Manifest");
 
     QVERIFY(start());
