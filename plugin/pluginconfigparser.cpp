@@ -89,6 +89,13 @@ PluginConfigParser::PluginConfigParser(const QDir& pluginDirectory)
     valid_ = true;
 }
 
+QString PluginConfigParser::filePath(const QString& configured) const
+{
+    if (QDir::isAbsolutePath(configured))
+        return Common::BoxSystem::path(configured);
+    return pluginDir_.absoluteFilePath(configured);
+}
+
 void PluginConfigParser::destroyInstance()
 {
     delete inst_;

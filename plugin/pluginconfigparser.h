@@ -41,6 +41,10 @@ public:
     bool supportsSD() const { return supportsSD_; }
     const QDir& installedDirectory() const { return installedDir_; }
 
+    // Where a picture the manifest names is read: an absolute path is a box path, a
+    // relative one lies in the plug-in directory.
+    QString filePath(const QString& configured) const;
+
 private:
     Q_DISABLE_COPY(PluginConfigParser)
 

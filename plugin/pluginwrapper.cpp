@@ -68,7 +68,7 @@ QPixmap PluginWrapper::logo(const QString& configured, const QString& builtIn) c
 {
     if (configured.isEmpty())
         return QPixmap(builtIn);
-    return QPixmap(pluginDir_.absoluteFilePath(configured));
+    return QPixmap(config_->filePath(configured));
 }
 
 QPixmap PluginWrapper::appLogo()
@@ -195,7 +195,7 @@ void PluginWrapper::showSplash()
 {
     if (config_->splashImage().isEmpty())
         return;
-    splashImage_ = QPixmap(pluginDir_.absoluteFilePath(config_->splashImage()));
+    splashImage_ = QPixmap(config_->filePath(config_->splashImage()));
     splashLabel_ = new QLabel(this);
     splashLabel_->setPixmap(splashImage_);
     splashLabel_->adjustSize();

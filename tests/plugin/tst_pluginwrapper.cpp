@@ -302,6 +302,10 @@ void PluginWrapperTest::descriptiveOperations_data()
                       "<i type=\"big_icon\" src=\"big.png\"/><i type=\"small_icon\" src=\"small.png\"/>"
                       "<f type=\"supports_sd\" val=\"true\"/>")
         << "Portal" << "The portal" << QSize(64, 48) << QSize(32, 24) << true;
+    QTest::newRow("absolute icon paths are box paths")
+        << QByteArray("<i type=\"big_icon\" src=\"/usr/share/logos/big.png\"/>"
+                      "<i type=\"small_icon\" src=\"/usr/share/logos/small.png\"/>")
+        << "JS Browser" << "Middleware browser" << QSize(64, 48) << QSize(32, 24) << false;
     QTest::newRow("icons that do not exist")
         << QByteArray("<i type=\"big_icon\" src=\"missing.png\"/><i type=\"small_icon\" src=\"gone.png\"/>")
         << "JS Browser" << "Middleware browser" << QSize(0, 0) << QSize(0, 0) << false;
@@ -322,6 +326,9 @@ void PluginWrapperTest::descriptiveOperations()
         writeManifest(manifest);
     QImage(64, 48, QImage::Format_ARGB32).save(pluginDir() + "/big.png");
     QImage(32, 24, QImage::Format_ARGB32).save(pluginDir() + "/small.png");
+    QVERIFY(QDir().mkpath(root_->filePath("usr/share/logos")));
+    QImage(64, 48, QImage::Format_ARGB32).save(root_->filePath("usr/share/logos/big.png"));
+    QImage(32, 24, QImage::Format_ARGB32).save(root_->filePath("usr/share/logos/small.png"));
 
     QVERIFY(start(false));
     QCOMPARE(app_->appName(), name);
@@ -343,14 +350,18 @@ void PluginWrapperTest::descriptiveOperations()
 void PluginWrapperTest::splash_data()
 {
     QTest::addColumn<bool>("pageStalls");
+    QTest::addColumn<QString>("splashSrc"); // in the manifest; the picture is at the box path
     QTest::addColumn<bool>("splashShown");
-    QTest::newRow("page loads at once") << false << false;
-    QTest::newRow("page is slow") << true << true;
+    QTest::newRow("page loads at once") << false << "splash.png" << false;
+    QTest::newRow("page is slow") << true << "splash.png" << true;
+    QTest::newRow("page is slow, absolute splash path is a box path")
+        << true << "/usr/share/splash/splash.png" << true;
 }
 
 void PluginWrapperTest::splash()
 {
     QFETCH(bool, pageStalls);
+    QFETCH(QString, splashSrc);
     QFETCH(bool, splashShown);
     HttpTestServer server;
     QVERIFY(server.listen());
@@ -358,9 +369,12 @@ void PluginWrapperTest::splash()
                    pageStalls ? HttpTestServer::Mode::Stall : HttpTestServer::Mode::Serve);
     QImage splash(200, 100, QImage::Format_RGB32);
     splash.fill(Qt::red);
-    splash.save(pluginDir() + "/splash.png");
+    const QString splashFile =
+        splashSrc.startsWith('/') ? root_->path() + splashSrc : pluginDir() + '/' + splashSrc;
+    QVERIFY(QDir().mkpath(QFileInfo(splashFile).path()));
+    QVERIFY(splash.save(splashFile));
     writeManifest("<size type=\"resolution\" width=\"1920\" height=\"1080\"/>"
-                  "<i type=\"splash_image\" src=\"splash.png\"/>"
+                  "<i type=\"splash_image\" src=\"" + splashSrc.toUtf8() + "\"/>"
                   "<p type=\"homepage\" src=\"" + server.url("/home").toEncoded() + "\"/>");
     QVERIFY(start());
     QTest::qWait(900);
