@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
+#include <QResizeEvent>
 #include <QWebInspector>
 #include <QWebPage>
 #include <QWebSettings>
@@ -230,6 +231,17 @@ bool PluginWrapper::eventFilter(QObject* object, QEvent* event)
 void PluginWrapper::keyPressEvent(QKeyEvent*)
 {
     // Kept here: keys that reach the root widget do not travel on to the host.
+}
+
+void PluginWrapper::resizeEvent(QResizeEvent* event)
+{
+    CStbApplication::resizeEvent(event);
+    // The host's full-screen geometry (the screen's size) may arrive after the start
+    // fixed our size; the fixed size is the one the box's picture has, so it wins.
+    // (QWidget's resize: our own signal of that name hides it.)
+    const QSize fixed = maximumSize();
+    if (minimumSize() == fixed && event->size() != fixed)
+        QWidget::resize(fixed);
 }
 
 void PluginWrapper::shutdownApplication()
