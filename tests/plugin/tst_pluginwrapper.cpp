@@ -6,6 +6,7 @@
 #include "platform/stbapi/stbapi_control.h"
 #include "plugin/stbinterface.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -17,7 +18,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebFrame>
+#include <QWebSettings>
 #include <QWebView>
+#include <QWindow>
 
 namespace {
 
@@ -87,7 +90,11 @@ private slots:
     void descriptiveOperations();
     void splash_data();
     void splash();
+    void splashStaysAfterAFailedLoad();
     void f1ExitsOnceThenSwallowsKeys();
+    void remoteKeysReachThePage();
+    void pageIsDrawnOverBlack();
+    void localStorageOffAtTeardown();
     void pageExitsToMenu();
 
 private:
@@ -96,6 +103,9 @@ private:
     void writeManifest(const QByteArray& body);
     QUrl pageUrl(const QString& name) { return QUrl::fromLocalFile(root_->filePath(name)); }
     CStbApplication* start(bool run = true);
+    // As the host starts it: its directory, then name, description, logos and the SD
+    // flag, then full screen; returns once the browser exists and the window is active.
+    CStbApplication* startAsHost();
     QWebView* browser() const { return app_ ? app_->findChild<QWebView*>() : nullptr; }
 
     QPluginLoader loader_{QStringLiteral(KORVEL_PLUGIN_FILE)};
@@ -152,6 +162,24 @@ CStbApplication* PluginWrapperTest::start(bool run)
     app_->setFullPath(pluginDir());
     app_->show(); // as the host does
     if (run && !QTest::qWaitFor([this] { return browser() != nullptr; }, 2000))
+        return nullptr;
+    return app_;
+}
+
+CStbApplication* PluginWrapperTest::startAsHost()
+{
+    instance_ = loader_.instance();
+    if (!instance_ || !qobject_cast<StbInterface*>(instance_))
+        return nullptr;
+    app_ = static_cast<CStbApplication*>(instance_->qt_metacast("CStbApplication"));
+    app_->setFullPath(pluginDir());
+    app_->appName();
+    app_->appDescription();
+    app_->appLogo();
+    app_->appLogoSmall();
+    app_->supportsSD();
+    app_->showFullScreen();
+    if (!QTest::qWaitForWindowActive(app_) || !QTest::qWaitFor([this] { return browser() != nullptr; }, 2000))
         return nullptr;
     return app_;
 }
@@ -388,6 +416,83 @@ void PluginWrapperTest::splash()
         browser()->setUrl(server.url("/home"));
         QTRY_VERIFY(!app_->findChild<QLabel*>());
     }
+}
+
+void PluginWrapperTest::splashStaysAfterAFailedLoad()
+{
+    HttpTestServer server;
+    QVERIFY(server.listen());
+    server.setPage("/home", "<html><body>home</body></html>", HttpTestServer::Mode::Stall);
+    QImage splash(200, 100, QImage::Format_RGB32);
+    splash.fill(Qt::red);
+    QVERIFY(splash.save(pluginDir() + "/splash.png"));
+    writeManifest("<size type=\"resolution\" width=\"1920\" height=\"1080\"/>"
+                  "<i type=\"splash_image\" src=\"splash.png\"/>"
+                  "<p type=\"homepage\" src=\"" + server.url("/home").toEncoded() + "\"/>");
+    QVERIFY(start());
+    QTRY_VERIFY(app_->findChild<QLabel*>());
+    QPointer<QLabel> label = app_->findChild<QLabel*>();
+
+    QSignalSpy loads(browser(), &QWebView::loadFinished);
+    server.setMode("/home", HttpTestServer::Mode::Fail);
+    browser()->setUrl(server.url("/home"));
+    QTRY_VERIFY(loads.contains(QVariantList{false}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(label);
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->pixmap(Qt::ReturnByValue).size(), QSize(200, 100));
+}
+
+void PluginWrapperTest::remoteKeysReachThePage()
+{
+    writeFile("/keys.html", "<html><body><script>var keys = [];"
+                            "document.onkeydown = function(e) { keys.push(e.keyCode); };</script></body></html>");
+    writeManifest("<size type=\"resolution\" width=\"1280\" height=\"720\"/>"
+                  "<p type=\"homepage\" src=\"" + pageUrl("keys.html").toEncoded() + "\"/>");
+    QVERIFY(startAsHost());
+    QTRY_VERIFY(browser()->page()->mainFrame()->evaluateJavaScript("typeof keys").toString() == "object");
+
+    // Pressed on the window, as the remote's keys arrive: they go to the focus widget.
+    QWindow* window = app_->windowHandle();
+    QVERIFY(window);
+    QTest::keyClick(window, Qt::Key_Down);
+    QTest::keyClick(window, Qt::Key_Return);
+    QTRY_COMPARE(browser()->page()->mainFrame()->evaluateJavaScript("keys.join(',')").toString(),
+                 QStringLiteral("40,13"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(browser()));
+}
+
+void PluginWrapperTest::pageIsDrawnOverBlack()
+{
+    // Only a red square of its own; elsewhere the page is transparent.
+    writeFile("/square.html", "<html><head><title>square</title></head><body style=\"margin:0\">"
+                              "<div style=\"width:100px; height:100px; background:#ff0000\"></div></body></html>");
+    writeManifest("<size type=\"resolution\" width=\"1280\" height=\"720\"/>"
+                  "<p type=\"homepage\" src=\"" + pageUrl("square.html").toEncoded() + "\"/>");
+    QVERIFY(startAsHost());
+    QTRY_COMPARE(browser()->page()->mainFrame()->title(), QStringLiteral("square"));
+
+    const QImage picture = app_->grab().toImage();
+    QCOMPARE(picture.size(), QSize(1920, 1080));
+    QCOMPARE(picture.pixelColor(50, 50), QColor(255, 0, 0));
+    // Where the page draws nothing the plane shows through the browser onto the
+    // wrapper's black, inside the browser's 1280x720 as outside it.
+    QCOMPARE(picture.pixelColor(600, 400), QColor(0, 0, 0));
+    QCOMPARE(picture.pixelColor(1279, 719), QColor(0, 0, 0));
+    QCOMPARE(picture.pixelColor(1600, 900), QColor(0, 0, 0));
+}
+
+void PluginWrapperTest::localStorageOffAtTeardown()
+{
+    writeManifest("<size type=\"resolution\" width=\"1920\" height=\"1080\"/>");
+    QVERIFY(start());
+    browser()->setHtml("<html><body></body></html>");
+    browser()->page()->mainFrame()->evaluateJavaScript("StbDisplay.EnableHtml5LocalStorage(true)");
+    QWebSettings* global = QWebSettings::globalSettings();
+    QVERIFY(global->testAttribute(QWebSettings::LocalStorageEnabled));
+
+    delete instance_;
+    QVERIFY(!global->testAttribute(QWebSettings::LocalStorageEnabled));
 }
 
 void PluginWrapperTest::f1ExitsOnceThenSwallowsKeys()
