@@ -4,7 +4,10 @@
 #include "common/other/tools.h"
 #include "jsapi/stbapi.h"
 #include "jsapi/stbdisplay.h"
+#include "manifestcheck.h"
 #include "pluginconfigparser.h"
+#include "pluginlog.h"
+#include "startupbanner.h"
 #include "stringresources.h"
 #include "vcsversion.h"
 
@@ -117,25 +120,40 @@ void PluginWrapper::setFullPath(const QString& path)
     config_ = PluginConfigParser::inst_;
     if (!config_->isValid())
         qWarning("Malformed Manifest");
+    for (const QString& warning : ManifestCheck::warnings(*config_))
+        qCWarning(lcPlugin).noquote() << warning;
     QTimer::singleShot(10, this, SLOT(runApplication()));
 }
 
-QSize PluginWrapper::chooseResolution() const
+QSize PluginWrapper::chooseResolution(QString* why) const
 {
-    if (!config_->isValid())
+    if (!config_->isValid()) {
+        *why = QStringLiteral("the fallback: the configuration is not valid");
         return QSize(1920, 1080);
+    }
     qDebug() << config_->isSystemWide();
     QSize size;
     if (config_->isSystemWide()) {
         const int mode = Common::getDisplayMode();
         qDebug() << mode;
         size = mode == 1920 ? config_->hdSize() : config_->sdSize();
+        *why = QStringLiteral("the system-wide %1 size of %2")
+                   .arg(mode == 1920 ? QStringLiteral("HD") : QStringLiteral("SD"),
+                        config_->origin(QStringLiteral("systemwide")));
     } else {
         size = config_->resolution();
+        const QString origin = config_->origin(QStringLiteral("resolution"));
+        *why = origin.isEmpty() ? QStringLiteral("no size in the configuration")
+                                : QStringLiteral("the fixed size of ") + origin;
     }
     // A manifest without the size it needs must not leave the box without a picture.
-    if (size.isEmpty())
+    if (size.isEmpty()) {
+        *why = QStringLiteral("the fallback: %1x%2, %3, cannot be used")
+                   .arg(size.width())
+                   .arg(size.height())
+                   .arg(*why);
         return QSize(1920, 1080);
+    }
     return size;
 }
 
@@ -145,9 +163,11 @@ void PluginWrapper::runApplication()
     KVL_SetCurrentLayout(0);
     KVL_SetChromaKeyEnable(0);
     QCoreApplication::instance()->installEventFilter(this);
-    qDebug() << Common::getDisplayMode();
+    const int displayMode = Common::getDisplayMode();
+    qDebug() << displayMode;
 
-    const QSize size = chooseResolution();
+    QString why;
+    const QSize size = chooseResolution(&why);
     const KVL_Resolution resolution = {size.width(), size.height()};
     KVL_SetResolution(&resolution);
     setFixedSize(1920, 1080);
@@ -190,6 +210,18 @@ void PluginWrapper::runApplication()
             &PluginWrapper::shutdownApplication);
 
     running_ = true;
+
+    StartupBanner::Facts facts;
+    facts.version = pluginVersion();
+    facts.revision = vcsVersion();
+    facts.built = compilationTime();
+    facts.config = config_;
+    facts.displayMode = displayMode;
+    facts.resolution = size;
+    facts.resolutionReason = why;
+    facts.debugLevel = KorvelStbBrowser::debug_level;
+    for (const QString& line : StartupBanner::lines(facts))
+        qCInfo(lcPlugin).noquote() << line;
 }
 
 void PluginWrapper::showSplash()

@@ -53,7 +53,8 @@ private slots:
 private:
     Q_DISABLE_COPY(PluginWrapper)
 
-    QSize chooseResolution() const;
+    // The output resolution and, for the start-up banner, why it is that one.
+    QSize chooseResolution(QString* why) const;
     QPixmap logo(const QString& configured, const QString& builtIn) const;
     static void cleanupStbApi();
 
