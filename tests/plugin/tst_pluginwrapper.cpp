@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QWebFrame>
 #include <QWebSettings>
+#include <QtWebKit/qtwebkitversion.h>
+#include <QtWebKit/qwebkitglobal.h>
 #include <QWebView>
 #include <QWindow>
 
@@ -69,6 +71,42 @@ QByteArray settings(const QByteArray& guiMode)
         + "</gui_mode></system></settings>";
 }
 
+// Every message while it lives, with its category; passed on to the test's own output.
+class MessageLog
+{
+public:
+    MessageLog()
+    {
+        messages_.clear();
+        previous_ = qInstallMessageHandler(&MessageLog::handle);
+    }
+    ~MessageLog() { qInstallMessageHandler(previous_); }
+    Q_DISABLE_COPY(MessageLog)
+
+    // The texts of one category, in order.
+    static QStringList of(const QString& category)
+    {
+        QStringList texts;
+        for (const auto& message : messages_) {
+            if (message.first == category)
+                texts << message.second;
+        }
+        return texts;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        messages_.append({QString::fromLatin1(context.category), text});
+        if (previous_)
+            previous_(type, context, text);
+    }
+    static QList<QPair<QString, QString>> messages_;
+    static QtMessageHandler previous_;
+};
+QList<QPair<QString, QString>> MessageLog::messages_;
+QtMessageHandler MessageLog::previous_ = nullptr;
+
 } // namespace
 
 class PluginWrapperTest : public QObject
@@ -90,6 +128,8 @@ private slots:
     void descriptiveOperations();
     void splash_data();
     void splash();
+    void startupBanner_data();
+    void startupBanner();
     void splashStaysAfterAFailedLoad();
     void f1ExitsOnceThenSwallowsKeys();
     void remoteKeysReachThePage();
@@ -416,6 +456,112 @@ void PluginWrapperTest::splash()
         browser()->setUrl(server.url("/home"));
         QTRY_VERIFY(!app_->findChild<QLabel*>());
     }
+}
+
+void PluginWrapperTest::startupBanner_data()
+{
+    QTest::addColumn<QByteArray>("manifest");  // empty: none
+    QTest::addColumn<QByteArray>("installed"); // null: none
+    QTest::addColumn<QByteArray>("guiMode");   // null: no settings file at all
+    QTest::addColumn<QByteArray>("debugLevel"); // null: no debug-level file
+    QTest::addColumn<QStringList>("expected"); // the banner's lines after the Qt line
+    QTest::addColumn<QStringList>("warnings"); // the plug-in's warnings before it
+
+    const QString own = QStringLiteral("/sdk/qt/STBGUI_PLUGIN/stbbrowser/PluginManifest.xml");
+    const QString installed = kInstalledCopy;
+    const QByteArray home = "<p type=\"homepage\" src=\"http://127.0.0.1:1/\"/>";
+    const QByteArray fixed = "<size type=\"resolution\" width=\"1280\" height=\"720\"/>";
+    const QByteArray systemWide = "<size type=\"resolution\" src=\"systemwide\">"
+                                  "<size id=\"HD\" width=\"1920\" height=\"1080\"/>"
+                                  "<size id=\"SD\" width=\"720\" height=\"576\"/></size>";
+    const QString settingsHd = QStringLiteral("settings: /etc/settings.xml: language eng, display mode HD (1920)");
+    const QString noDebug = QStringLiteral("debug level: -1 (no /etc/stbjsapi_debug), tracing off");
+
+    QTest::newRow("fixed size of the manifest, tracing on")
+        << home + fixed << QByteArray() << QByteArray("HD") << QByteArray("2")
+        << QStringList{"manifest: " + own + ", read", "installed copy: " + installed + ", none", settingsHd,
+                       "resolution: 1280x720, the fixed size of " + own,
+                       "debug level: 2 (/etc/stbjsapi_debug), tracing on"}
+        << QStringList();
+    QTest::newRow("fixed size of the installed copy")
+        << home + fixed
+        << QByteArray("<plugin_config><size type=\"resolution\" width=\"720\" height=\"576\"/></plugin_config>")
+        << QByteArray("HD") << QByteArray()
+        << QStringList{"manifest: " + own + ", read", "installed copy: " + installed + ", read", settingsHd,
+                       "resolution: 720x576, the fixed size of " + installed, noDebug}
+        << QStringList();
+    QTest::newRow("system-wide SD size")
+        << home + systemWide << QByteArray() << QByteArray("SD") << QByteArray()
+        << QStringList{"manifest: " + own + ", read", "installed copy: " + installed + ", none",
+                       "settings: /etc/settings.xml: language eng, display mode SD (1440)",
+                       "resolution: 720x576, the system-wide SD size of " + own, noDebug}
+        << QStringList();
+    QTest::newRow("a valid manifest without a size")
+        << home << QByteArray() << QByteArray("HD") << QByteArray()
+        << QStringList{"manifest: " + own + ", read", "installed copy: " + installed + ", none", settingsHd,
+                       "resolution: 1920x1080, the fallback: -1x-1, no size in the configuration, cannot be used",
+                       noDebug}
+        << QStringList();
+    // Bad input is named, and the banner shows the fallback taken for it.
+    QTest::newRow("no manifest, no settings file")
+        << QByteArray() << QByteArray() << QByteArray() << QByteArray()
+        << QStringList{"manifest: " + own + ", cannot be read: No such file or directory",
+                       "installed copy: not looked at, the manifest was not read",
+                       "settings: /etc/settings.xml cannot be read (no such file): language eng, display mode HD "
+                       "(1920) by default",
+                       "resolution: 1920x1080, the fallback: the configuration is not valid", noDebug}
+        << QStringList{own + ": cannot be read: No such file or directory"};
+    QTest::newRow("malformed installed copy over a manifest with a size")
+        << home + fixed << QByteArray("<plugin_config>") << QByteArray("HD") << QByteArray()
+        << QStringList{"manifest: " + own + ", read",
+                       "installed copy: " + installed + ", not well-formed: unexpected end of file", settingsHd,
+                       "resolution: 1920x1080, the fallback: the configuration is not valid", noDebug}
+        << QStringList{installed + ": not a well-formed manifest: unexpected end of file (line 1, column 16)"};
+    QTest::newRow("manifest mistakes")
+        << home + fixed + "<x type=\"splash\" src=\"s.png\"/><i type=\"big_icon\" src=\"/no/logo.png\"/>"
+        << QByteArray() << QByteArray("HD") << QByteArray()
+        << QStringList{"manifest: " + own + ", read", "installed copy: " + installed + ", none", settingsHd,
+                       "resolution: 1280x720, the fixed size of " + own, noDebug}
+        << QStringList{own + " line 1: unknown type \"splash\"",
+                       own + ": big icon \"/no/logo.png\" cannot be read (/no/logo.png)"};
+}
+
+void PluginWrapperTest::startupBanner()
+{
+    QFETCH(QByteArray, manifest);
+    QFETCH(QByteArray, installed);
+    QFETCH(QByteArray, guiMode);
+    QFETCH(QByteArray, debugLevel);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, warnings);
+
+    if (!manifest.isEmpty())
+        writeManifest(manifest);
+    if (!installed.isNull())
+        writeFile(kInstalledCopy, installed);
+    if (!guiMode.isNull())
+        writeFile("/etc/settings.xml", settings(guiMode));
+    if (!debugLevel.isNull())
+        writeFile("/etc/stbjsapi_debug", debugLevel + '\n');
+
+    const MessageLog log;
+    QVERIFY(start());
+    const QStringList plugin = MessageLog::of(QStringLiteral("korvel.plugin"));
+    int first = 0;
+    while (first < plugin.size() && !plugin[first].startsWith(QLatin1String("Korvel STB browser plug-in ")))
+        ++first;
+    QVERIFY2(first < plugin.size(), qPrintable(plugin.join('\n')));
+    QCOMPARE(plugin.mid(0, first), warnings);
+
+    // One block: the header, the versions, then what was read and chosen.
+    const QStringList banner = plugin.mid(first);
+    QVERIFY2(QRegularExpression(QStringLiteral("^Korvel STB browser plug-in 1\\.1\\.4, revision [0-9a-f]{40}, "
+                                               "built \\d\\d:\\d\\d:\\d\\d [A-Z][a-z]{2} [ \\d]\\d \\d{4}$"))
+                 .match(banner.value(0)).hasMatch(),
+             qPrintable(banner.value(0)));
+    QCOMPARE(banner.value(1), QStringLiteral("Qt %1 (built with %2), QtWebKit %3 (WebKit %4)")
+                                  .arg(qVersion(), QT_VERSION_STR, QTWEBKIT_VERSION_STR, qWebKitVersion()));
+    QCOMPARE(banner.mid(2), expected);
 }
 
 void PluginWrapperTest::splashStaysAfterAFailedLoad()
