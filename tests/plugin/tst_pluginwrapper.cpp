@@ -617,6 +617,8 @@ void PluginWrapperTest::pageIsDrawnOverBlack()
                   "<p type=\"homepage\" src=\"" + pageUrl("square.html").toEncoded() + "\"/>");
     QVERIFY(startAsHost());
     QTRY_COMPARE(browser()->page()->mainFrame()->title(), QStringLiteral("square"));
+    QTRY_COMPARE(browser()->page()->mainFrame()->evaluateJavaScript("document.readyState").toString(),
+                 QStringLiteral("complete"));
 
     const QImage picture = app_->grab().toImage();
     QCOMPARE(picture.size(), QSize(1920, 1080));
