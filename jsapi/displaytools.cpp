@@ -53,10 +53,11 @@ QString ipAddress()
 QString deviceText(int (*query)(char**), const QString& fallback)
 {
     char* text = nullptr;
-    const int result = query(&text);
-    const std::unique_ptr<char, decltype(&std::free)> guard(text, &std::free);
-    if (result != 0)
+    // Only a successful query hands out a text of the heap; what a failed one leaves
+    // behind may be the library's own.
+    if (query(&text) != 0)
         return fallback;
+    const std::unique_ptr<char, decltype(&std::free)> guard(text, &std::free);
     return QString::fromLatin1(text);
 }
 

@@ -41,7 +41,8 @@ void reboot();
 // entry's IP; empty texts when there is none.
 QString macAddress();
 QString ipAddress();
-// A text the library allocates, or the fallback when the query fails.
+// A text the library allocates, or the fallback when the query fails (whatever it left
+// in the pointer then is neither read nor released).
 QString deviceText(int (*query)(char**), const QString& fallback);
 QString deviceModel();
 QString firmwareVersion();

@@ -8,8 +8,11 @@
 #include <QDebug>
 #include <QDomElement>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+#include <QTextStream>
+#include <QXmlStreamReader>
 
 #include <unistd.h>
 
@@ -21,6 +24,26 @@ QString manifestPath(const QDir& boxDir)
 {
     return Common::BoxSystem::path(boxDir.path() + QLatin1Char('/') + StringResources::pluginConfigFile);
 }
+
+bool nestsTooDeep(const QByteArray& text)
+{
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > PluginConfigParser::maxDepth)
+            return true;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return false;
+}
+
+const QStringList knownTypes = {
+    QStringLiteral("big_icon"),    QStringLiteral("small_icon"),           QStringLiteral("splash_image"),
+    QStringLiteral("homepage"),    QStringLiteral("errorpage"),            QStringLiteral("brief_descr"),
+    QStringLiteral("long_descr"),  QStringLiteral("supports_sd"),          QStringLiteral("text_size_multiplier"),
+    QStringLiteral("resolution")};
 
 } // namespace
 
@@ -37,28 +60,69 @@ PluginConfigParser::PluginConfigParser(const QDir& pluginDirectory)
                     Qt::CaseSensitive);
     installedDir_.setPath(StringResources::pluginInstalledConfifDir + QLatin1Char('/') + relative);
 
-    QString errorMsg;
     QFile manifest(pluginDir_.filePath(StringResources::pluginConfigFile));
+    manifestRead_.path = Common::BoxSystem::boxPath(QFileInfo(manifest.fileName()).absoluteFilePath());
     // A file that cannot be opened reads as empty input and fails like a malformed one.
-    manifest.open(QIODevice::ReadOnly);
-    if (!document_.setContent(&manifest, &errorMsg)) {
-        qDebug() << "parse error" << errorMsg;
-        return;
+    if (!manifest.open(QIODevice::ReadOnly)) {
+        manifestRead_.outcome = FileRead::Outcome::Unreadable;
+        manifestRead_.error = manifest.errorString();
     }
+    if (!read(manifest, manifestRead_))
+        return;
+    walking_ = manifestRead_.path;
     walkTheTree(document_);
 
     QFile installed(manifestPath(installedDir_));
+    installedRead_.path = QDir::cleanPath(installedDir_.path() + QLatin1Char('/')
+                                          + StringResources::pluginConfigFile);
     if (!installed.open(QIODevice::ReadOnly)) {
+        if (installed.exists()) {
+            installedRead_.outcome = FileRead::Outcome::Unreadable;
+            installedRead_.error = installed.errorString();
+        }
         walkTheTree(document_);
         valid_ = true;
         return;
     }
-    if (!document_.setContent(&installed, &errorMsg)) {
-        qDebug() << "parse error" << errorMsg;
+    if (!read(installed, installedRead_))
         return;
-    }
+    walking_ = installedRead_.path;
     walkTheTree(document_);
     valid_ = true;
+}
+
+bool PluginConfigParser::read(QIODevice& file, FileRead& outcome)
+{
+    QString errorMsg;
+    const QByteArray text = file.isOpen() ? file.readAll() : QByteArray();
+    // Qt's DOM parser recurses once per level of nesting: a document nested deep enough
+    // overflows the stack there, so it is refused as malformed before it gets that far.
+    if (nestsTooDeep(text)) {
+        errorMsg = QStringLiteral("elements nested more than %1 levels deep").arg(maxDepth);
+    } else if (document_.setContent(text, &errorMsg, &outcome.line, &outcome.column)) {
+        outcome.outcome = FileRead::Outcome::Read;
+        return true;
+    }
+    qDebug() << "parse error" << errorMsg;
+    if (outcome.outcome != FileRead::Outcome::Unreadable) {
+        outcome.outcome = FileRead::Outcome::Malformed;
+        outcome.error = errorMsg;
+    } else {
+        outcome.line = outcome.column = 0;
+    }
+    return false;
+}
+
+void PluginConfigParser::take(const QString& type)
+{
+    origins_.insert(type, walking_);
+}
+
+QString PluginConfigParser::filePath(const QString& configured) const
+{
+    if (QDir::isAbsolutePath(configured))
+        return Common::BoxSystem::path(configured);
+    return pluginDir_.absoluteFilePath(configured);
 }
 
 void PluginConfigParser::destroyInstance()
@@ -75,6 +139,15 @@ void PluginConfigParser::walkTheTree(const QDomNode& node)
             const QString type = element.attribute(QStringLiteral("type"));
             const QString lang = element.attribute(QStringLiteral("lang"));
             const QString firstText = element.firstChild().toText().data();
+
+            if (!type.isEmpty() && !knownTypes.contains(type)) {
+                const Oddity unknown{walking_, child.lineNumber(),
+                                     QStringLiteral("unknown type \"%1\"").arg(type)};
+                if (!oddities_.contains(unknown)) // the document may be walked twice
+                    oddities_.append(unknown);
+            } else if (!type.isEmpty() && type != QLatin1String("resolution")) {
+                take(type);
+            }
 
             if (type == QLatin1String("big_icon")) {
                 bigIcon_ = element.attribute(QStringLiteral("src"));
@@ -97,7 +170,16 @@ void PluginConfigParser::walkTheTree(const QDomNode& node)
             } else if (type == QLatin1String("text_size_multiplier")) {
                 textSizeMultiplier_ = float(firstText.toDouble());
             } else if (type == QLatin1String("resolution")) {
-                if (element.attribute(QStringLiteral("src")) == QLatin1String("systemwide")) {
+                const QString src = element.attribute(QStringLiteral("src"));
+                if (!src.isEmpty() && src != QLatin1String("systemwide")) {
+                    const Oddity odd{walking_, child.lineNumber(),
+                                     QStringLiteral("resolution src \"%1\" is not \"systemwide\": "
+                                                    "read as a fixed size").arg(src)};
+                    if (!oddities_.contains(odd))
+                        oddities_.append(odd);
+                }
+                if (src == QLatin1String("systemwide")) {
+                    take(QStringLiteral("systemwide"));
                     systemWide_ = true;
                     for (QDomNode size = element.firstChild(); !size.isNull();
                          size = size.nextSibling()) {
@@ -107,6 +189,7 @@ void PluginConfigParser::walkTheTree(const QDomNode& node)
                             parseSizeTag(size, sdSize_);
                     }
                 } else {
+                    take(QStringLiteral("resolution"));
                     parseSizeTag(element, resolution_);
                 }
             }

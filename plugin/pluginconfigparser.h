@@ -3,17 +3,46 @@
 
 #include <QDir>
 #include <QDomDocument>
+#include <QHash>
+#include <QList>
 #include <QSize>
 #include <QString>
 
 class QDomNode;
+class QIODevice;
 
 // The plug-in's manifest and its installed copy, read once when the plug-in is
 // given its directory. One instance at a time, reached through inst_.
 class PluginConfigParser
 {
 public:
+    // How one of the two files was read, for diagnostics; paths are the box's own.
+    struct FileRead
+    {
+        enum class Outcome { Read, Absent, Unreadable, Malformed };
+        QString path;
+        Outcome outcome = Outcome::Absent;
+        QString error; // the reason, when not read
+        int line = 0;  // of a parser error, 0 when none
+        int column = 0;
+    };
+    // An element whose "type" nothing reads, or a "resolution" whose "src" is not the
+    // system-wide marker.
+    struct Oddity
+    {
+        QString path;
+        int line = 0;
+        QString what;
+        bool operator==(const Oddity& other) const
+        {
+            return path == other.path && line == other.line && what == other.what;
+        }
+    };
+
     explicit PluginConfigParser(const QDir& pluginDirectory);
+
+    // Deeper nesting makes a manifest malformed; real ones are a few levels deep.
+    static constexpr int maxDepth = 1000;
 
     static PluginConfigParser* inst_;
     static void destroyInstance();
@@ -40,10 +69,23 @@ public:
     bool supportsSD() const { return supportsSD_; }
     const QDir& installedDirectory() const { return installedDir_; }
 
+    // Where a picture the manifest names is read: an absolute path is a box path, a
+    // relative one lies in the plug-in directory.
+    QString filePath(const QString& configured) const;
+
+    const FileRead& manifestRead() const { return manifestRead_; }
+    const FileRead& installedRead() const { return installedRead_; }
+    const QList<Oddity>& oddities() const { return oddities_; }
+    // The box path of the file that gave a value, by its "type" ("resolution" for the
+    // fixed size, "systemwide" for the HD and SD sizes); empty when none did.
+    QString origin(const QString& type) const { return origins_.value(type); }
+
 private:
     Q_DISABLE_COPY(PluginConfigParser)
 
     void walkTheTree(const QDomNode& node);
+    bool read(QIODevice& file, FileRead& outcome);
+    void take(const QString& type);
     static void parseSizeTag(const QDomNode& node, QSize& size);
 
     bool valid_ = false;
@@ -64,6 +106,12 @@ private:
     QSize hdSize_{-1, -1};
     QSize sdSize_{-1, -1};
     bool supportsSD_ = false;
+
+    FileRead manifestRead_;
+    FileRead installedRead_;
+    QString walking_; // the box path of the file whose document is walked
+    QList<Oddity> oddities_;
+    QHash<QString, QString> origins_;
 };
 
 #endif

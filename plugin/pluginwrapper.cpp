@@ -4,7 +4,10 @@
 #include "common/other/tools.h"
 #include <stbapi.h>
 #include "jsapi/stbdisplay.h"
+#include "manifestcheck.h"
 #include "pluginconfigparser.h"
+#include "pluginlog.h"
+#include "startupbanner.h"
 #include "stringresources.h"
 #include "vcsversion.h"
 
@@ -13,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
+#include <QResizeEvent>
 #include <QWebInspector>
 #include <QWebPage>
 #include <QWebSettings>
@@ -68,7 +72,7 @@ QPixmap PluginWrapper::logo(const QString& configured, const QString& builtIn) c
 {
     if (configured.isEmpty())
         return QPixmap(builtIn);
-    return QPixmap(pluginDir_.absoluteFilePath(configured));
+    return QPixmap(config_->filePath(configured));
 }
 
 QPixmap PluginWrapper::appLogo()
@@ -116,25 +120,40 @@ void PluginWrapper::setFullPath(const QString& path)
     config_ = PluginConfigParser::inst_;
     if (!config_->isValid())
         qWarning("Malformed Manifest");
+    for (const QString& warning : ManifestCheck::warnings(*config_))
+        qCWarning(lcPlugin).noquote() << warning;
     QTimer::singleShot(10, this, SLOT(runApplication()));
 }
 
-QSize PluginWrapper::chooseResolution() const
+QSize PluginWrapper::chooseResolution(QString* why) const
 {
-    if (!config_->isValid())
+    if (!config_->isValid()) {
+        *why = QStringLiteral("the fallback: the configuration is not valid");
         return QSize(1920, 1080);
+    }
     qDebug() << config_->isSystemWide();
     QSize size;
     if (config_->isSystemWide()) {
         const int mode = Common::getDisplayMode();
         qDebug() << mode;
         size = mode == 1920 ? config_->hdSize() : config_->sdSize();
+        *why = QStringLiteral("the system-wide %1 size of %2")
+                   .arg(mode == 1920 ? QStringLiteral("HD") : QStringLiteral("SD"),
+                        config_->origin(QStringLiteral("systemwide")));
     } else {
         size = config_->resolution();
+        const QString origin = config_->origin(QStringLiteral("resolution"));
+        *why = origin.isEmpty() ? QStringLiteral("no size in the configuration")
+                                : QStringLiteral("the fixed size of ") + origin;
     }
     // A manifest without the size it needs must not leave the box without a picture.
-    if (size.isEmpty())
+    if (size.isEmpty()) {
+        *why = QStringLiteral("the fallback: %1x%2, %3, cannot be used")
+                   .arg(size.width())
+                   .arg(size.height())
+                   .arg(*why);
         return QSize(1920, 1080);
+    }
     return size;
 }
 
@@ -144,9 +163,11 @@ void PluginWrapper::runApplication()
     KVL_SetCurrentLayout(0);
     KVL_SetChromaKeyEnable(0);
     QCoreApplication::instance()->installEventFilter(this);
-    qDebug() << Common::getDisplayMode();
+    const int displayMode = Common::getDisplayMode();
+    qDebug() << displayMode;
 
-    const QSize size = chooseResolution();
+    QString why;
+    const QSize size = chooseResolution(&why);
     const KVL_Resolution resolution = {size.width(), size.height()};
     KVL_SetResolution(&resolution);
     setFixedSize(1920, 1080);
@@ -163,11 +184,13 @@ void PluginWrapper::runApplication()
     browser_->page()->setPalette(pal);
     browser_->setAttribute(Qt::WA_OpaquePaintEvent, false);
 
+    // A failed query has no model; what it left in the pointer is not ours to free.
     char* model = nullptr;
-    KVL_GetDeviceModel(&model);
-    const std::unique_ptr<char, decltype(&std::free)> modelGuard(model, &std::free);
-    if (model && strcasestr(model, "MB-800"))
-        setAttribute(Qt::WA_TranslucentBackground);
+    if (KVL_GetDeviceModel(&model) == 0) {
+        const std::unique_ptr<char, decltype(&std::free)> modelGuard(model, &std::free);
+        if (model && strcasestr(model, "MB-800"))
+            setAttribute(Qt::WA_TranslucentBackground);
+    }
 
     browser_->settings()->setAttribute(QWebSettings::DeveloperExtrasEnabled, true);
     browser_->loadPage(QUrl(config_->homePage()));
@@ -187,13 +210,25 @@ void PluginWrapper::runApplication()
             &PluginWrapper::shutdownApplication);
 
     running_ = true;
+
+    StartupBanner::Facts facts;
+    facts.version = pluginVersion();
+    facts.revision = vcsVersion();
+    facts.built = compilationTime();
+    facts.config = config_;
+    facts.displayMode = displayMode;
+    facts.resolution = size;
+    facts.resolutionReason = why;
+    facts.debugLevel = KorvelStbBrowser::debug_level;
+    for (const QString& line : StartupBanner::lines(facts))
+        qCInfo(lcPlugin).noquote() << line;
 }
 
 void PluginWrapper::showSplash()
 {
     if (config_->splashImage().isEmpty())
         return;
-    splashImage_ = QPixmap(pluginDir_.absoluteFilePath(config_->splashImage()));
+    splashImage_ = QPixmap(config_->filePath(config_->splashImage()));
     splashLabel_ = new QLabel(this);
     splashLabel_->setPixmap(splashImage_);
     splashLabel_->adjustSize();
@@ -228,6 +263,17 @@ bool PluginWrapper::eventFilter(QObject* object, QEvent* event)
 void PluginWrapper::keyPressEvent(QKeyEvent*)
 {
     // Kept here: keys that reach the root widget do not travel on to the host.
+}
+
+void PluginWrapper::resizeEvent(QResizeEvent* event)
+{
+    CStbApplication::resizeEvent(event);
+    // The host's full-screen geometry (the screen's size) may arrive after the start
+    // fixed our size; the fixed size is the one the box's picture has, so it wins.
+    // (QWidget's resize: our own signal of that name hides it.)
+    const QSize fixed = maximumSize();
+    if (minimumSize() == fixed && event->size() != fixed)
+        QWidget::resize(fixed);
 }
 
 void PluginWrapper::shutdownApplication()

@@ -38,6 +38,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 signals:
     void resize(QSize size);
@@ -52,7 +53,8 @@ private slots:
 private:
     Q_DISABLE_COPY(PluginWrapper)
 
-    QSize chooseResolution() const;
+    // The output resolution and, for the start-up banner, why it is that one.
+    QSize chooseResolution(QString* why) const;
     QPixmap logo(const QString& configured, const QString& builtIn) const;
     static void cleanupStbApi();
 

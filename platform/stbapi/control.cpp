@@ -220,6 +220,14 @@ void setDeviceTexts(const char* model, const char* firmware, const char* serial)
     d.state.serial = optionalText(serial);
 }
 
+void setTextLeftOnFailure(const char* text)
+{
+    Device& d = device();
+    std::lock_guard<std::mutex> lock(d.mutex);
+    d.state.leavesTextOnFailure = text != nullptr;
+    copyText(d.state.textLeftOnFailure, text ? std::string(text) : std::string());
+}
+
 void setHdmiState(int state)
 {
     Device& d = device();

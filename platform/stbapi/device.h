@@ -100,6 +100,11 @@ struct State
     std::map<std::string, int> forcedResults;
     bool staticPointersOnFailure = false;
 
+    // What a failed device-text query leaves in its out-pointer (null when not set); an
+    // array of its own, never memory of the heap.
+    bool leavesTextOnFailure = false;
+    char textLeftOnFailure[64] = {};
+
     Player* player(KVL_ID id);
     KVL_RecordInfo* recording(KVL_ID id);
 };

@@ -154,6 +154,10 @@ bool hasEventHandler(KVL_ID id, int event);
 
 // Fakes for what the box would report by itself.
 void setDeviceTexts(const char* model, const char* firmware, const char* serial); // null: query fails
+// A failed device-text query hands nothing out: it leaves null in the out-pointer, or,
+// as some box libraries do, a pointer to this text in the library's own static memory,
+// which no caller may free(). Null: back to null. reset() puts null back.
+void setTextLeftOnFailure(const char* text);
 void setHdmiState(int state);
 void setOutportsEnabled(int enabled);
 bool setPlayerTracks(KVL_ID player, TrackKind kind, const std::vector<KVL_TrackInfo>& tracks);

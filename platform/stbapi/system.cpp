@@ -3,18 +3,34 @@
 #include "device.h"
 #include "events.h"
 
+#include <cstdlib>
 #include <cstring>
 
 using namespace kvlemu::detail;
 
 namespace {
 
-int deviceText(const std::optional<std::string>& text, char** out)
+using TextField = std::optional<std::string> State::*;
+
+// A text the caller releases with free() on success; on failure nothing of the heap:
+// not even a forced failure over a text the query found.
+int textQuery(const char* name, char** out, TextField field)
 {
-    if (!out || !text)
-        return kFailed;
-    *out = strdup(text->c_str());
-    return *out ? 0 : kFailed;
+    if (out)
+        *out = nullptr;
+    const int result = call(name, args(Out{out}), [&](State& s) {
+        if (!out || !(s.*field))
+            return kFailed;
+        *out = strdup((s.*field)->c_str());
+        return *out ? 0 : kFailed;
+    });
+    if (result == 0 || !out)
+        return result;
+    std::free(*out);
+    Device& d = device();
+    std::lock_guard<std::mutex> lock(d.mutex);
+    *out = d.state.leavesTextOnFailure ? d.state.textLeftOnFailure : nullptr;
+    return result;
 }
 
 } // namespace
@@ -56,26 +72,17 @@ int KVL_SyncBootParams(void)
 
 int KVL_GetDeviceModel(char** model)
 {
-    if (model)
-        *model = nullptr;
-    return call("KVL_GetDeviceModel", args(Out{model}),
-                [&](State& s) { return deviceText(s.model, model); });
+    return textQuery("KVL_GetDeviceModel", model, &State::model);
 }
 
 int KVL_GetFirmwareVersion(char** version)
 {
-    if (version)
-        *version = nullptr;
-    return call("KVL_GetFirmwareVersion", args(Out{version}),
-                [&](State& s) { return deviceText(s.firmware, version); });
+    return textQuery("KVL_GetFirmwareVersion", version, &State::firmware);
 }
 
 int KVL_GetDeviceSerialNumber(char** serial)
 {
-    if (serial)
-        *serial = nullptr;
-    return call("KVL_GetDeviceSerialNumber", args(Out{serial}),
-                [&](State& s) { return deviceText(s.serial, serial); });
+    return textQuery("KVL_GetDeviceSerialNumber", serial, &State::serial);
 }
 
 int KVL_UpgradeFirmware(const char* url)

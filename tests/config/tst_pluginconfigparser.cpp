@@ -45,6 +45,12 @@ QByteArray manifest(const QByteArray& body)
         + "</plugin_config>\n";
 }
 
+// Elements nested this many levels deep, the innermost holding the body.
+QByteArray nested(int levels, const QByteArray& body)
+{
+    return QByteArray("<a>").repeated(levels) + body + QByteArray("</a>").repeated(levels);
+}
+
 QByteArray savedCopy(int width, int height)
 {
     return "<!DOCTYPE korvel_mb420_plugin_configuration>\n<plugin_config>\n"
@@ -336,6 +342,30 @@ void TestPluginConfigParser::read_data()
     QTest::newRow("plug-in manifest empty")
         << QByteArray("eng") << QByteArray("") << none
         << QStringLiteral("parse error \"unexpected end of file\"") << v;
+
+    // Refused before Qt's DOM parser, which recurses once per level and overflows the
+    // stack; a limit of 1000 levels is far above any real manifest.
+    QTest::newRow("plug-in manifest nested 50,000 levels deep")
+        << QByteArray("eng") << nested(50000, "<p type=\"homepage\" src=\"deep.html\"/>")
+        << savedCopy(1280, 720) << QStringLiteral("parse error \"elements nested more than 1000 levels deep\"")
+        << v;
+    QTest::newRow("plug-in manifest nested 1001 levels deep")
+        << QByteArray("eng") << nested(1001, "") << none
+        << QStringLiteral("parse error \"elements nested more than 1000 levels deep\"") << v;
+    QTest::newRow("plug-in manifest nested 50,000 levels deep, never closed")
+        << QByteArray("eng") << QByteArray("<a>").repeated(50000) << none
+        << QStringLiteral("parse error \"elements nested more than 1000 levels deep\"") << v;
+    v = Values();
+    v.home = QStringLiteral("deep.html");
+    QTest::newRow("plug-in manifest nested 1000 levels deep is read")
+        << QByteArray("eng") << nested(1000 - 1, "<p type=\"homepage\" src=\"deep.html\"/>") << none
+        << quiet << v;
+
+    v = allValuesRead();
+    v.valid = false;
+    QTest::newRow("installed copy nested 50,000 levels deep keeps values, invalid")
+        << QByteArray("eng") << allValues << nested(50000, "<size type=\"resolution\" width=\"1\" height=\"1\"/>")
+        << QStringLiteral("parse error \"elements nested more than 1000 levels deep\"") << v;
 
     v = allValuesRead();
     v.resolution = QSize(1280, 720);

@@ -11,6 +11,7 @@
 #include "plugin/pluginconfigparser.h"
 
 #include <QDomDocument>
+#include <QXmlStreamReader>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -54,10 +55,24 @@ void writeOrRemove(const QString& boxPath, const std::string& content)
         FuzzSupport::writeBoxFile(boxPath, QByteArray::fromStdString(content));
 }
 
+// Deeper than the reader takes (nor would the DOM parser here survive it).
+bool nestsTooDeep(const std::string& text)
+{
+    QXmlStreamReader reader(QByteArray::fromStdString(text));
+    for (int depth = 0; !reader.atEnd();) {
+        reader.readNext();
+        if (reader.isStartElement() && ++depth > PluginConfigParser::maxDepth)
+            return true;
+        if (reader.isEndElement())
+            --depth;
+    }
+    return false;
+}
+
 bool wellFormed(const std::string& text)
 {
     QDomDocument document;
-    return document.setContent(QByteArray::fromStdString(text));
+    return !nestsTooDeep(text) && document.setContent(QByteArray::fromStdString(text));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/stbapi/stbapi_control.h"
 #include "plugin/stbinterface.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -17,7 +18,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebFrame>
+#include <QWebSettings>
+#include <QtWebKit/qtwebkitversion.h>
+#include <QtWebKit/qwebkitglobal.h>
 #include <QWebView>
+#include <QWindow>
 
 namespace {
 
@@ -50,6 +55,10 @@ const QStringList kCleanup = {
     "KVL_SetChromaKeyEnable(0) = 0",
 };
 
+// Where the installed copy of the test's plug-in directory lives under the box root.
+const QString kInstalledCopy =
+    QStringLiteral("/home/user/config/plugins/sdk/qt/STBGUI_PLUGIN/stbbrowser/PluginManifest.xml");
+
 QString resolutionLine(const QSize& size)
 {
     return QStringLiteral("KVL_SetResolution({\"width\":%1,\"height\":%2}) = 0")
@@ -61,6 +70,42 @@ QByteArray settings(const QByteArray& guiMode)
     return "<settings version=\"0.1\"><system><language>eng</language><gui_mode>" + guiMode
         + "</gui_mode></system></settings>";
 }
+
+// Every message while it lives, with its category; passed on to the test's own output.
+class MessageLog
+{
+public:
+    MessageLog()
+    {
+        messages_.clear();
+        previous_ = qInstallMessageHandler(&MessageLog::handle);
+    }
+    ~MessageLog() { qInstallMessageHandler(previous_); }
+    Q_DISABLE_COPY(MessageLog)
+
+    // The texts of one category, in order.
+    static QStringList of(const QString& category)
+    {
+        QStringList texts;
+        for (const auto& message : messages_) {
+            if (message.first == category)
+                texts << message.second;
+        }
+        return texts;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        messages_.append({QString::fromLatin1(context.category), text});
+        if (previous_)
+            previous_(type, context, text);
+    }
+    static QList<QPair<QString, QString>> messages_;
+    static QtMessageHandler previous_;
+};
+QList<QPair<QString, QString>> MessageLog::messages_;
+QtMessageHandler MessageLog::previous_ = nullptr;
 
 } // namespace
 
@@ -83,7 +128,13 @@ private slots:
     void descriptiveOperations();
     void splash_data();
     void splash();
+    void startupBanner_data();
+    void startupBanner();
+    void splashStaysAfterAFailedLoad();
     void f1ExitsOnceThenSwallowsKeys();
+    void remoteKeysReachThePage();
+    void pageIsDrawnOverBlack();
+    void localStorageOffAtTeardown();
     void pageExitsToMenu();
 
 private:
@@ -92,6 +143,9 @@ private:
     void writeManifest(const QByteArray& body);
     QUrl pageUrl(const QString& name) { return QUrl::fromLocalFile(root_->filePath(name)); }
     CStbApplication* start(bool run = true);
+    // As the host starts it: its directory, then name, description, logos and the SD
+    // flag, then full screen; returns once the browser exists and the window is active.
+    CStbApplication* startAsHost();
     QWebView* browser() const { return app_ ? app_->findChild<QWebView*>() : nullptr; }
 
     QPluginLoader loader_{QStringLiteral(KORVEL_PLUGIN_FILE)};
@@ -152,6 +206,24 @@ CStbApplication* PluginWrapperTest::start(bool run)
     return app_;
 }
 
+CStbApplication* PluginWrapperTest::startAsHost()
+{
+    instance_ = loader_.instance();
+    if (!instance_ || !qobject_cast<StbInterface*>(instance_))
+        return nullptr;
+    app_ = static_cast<CStbApplication*>(instance_->qt_metacast("CStbApplication"));
+    app_->setFullPath(pluginDir());
+    app_->appName();
+    app_->appDescription();
+    app_->appLogo();
+    app_->appLogoSmall();
+    app_->supportsSD();
+    app_->showFullScreen();
+    if (!QTest::qWaitForWindowActive(app_) || !QTest::qWaitFor([this] { return browser() != nullptr; }, 2000))
+        return nullptr;
+    return app_;
+}
+
 void PluginWrapperTest::exportsTheInterface()
 {
     QCOMPARE(loader_.metaData().value("IID").toString(), QStringLiteral("com.Korvel.Plugin.StbInterface/2.0"));
@@ -177,36 +249,55 @@ void PluginWrapperTest::exportsTheInterface()
 
 void PluginWrapperTest::startAndTeardown_data()
 {
-    QTest::addColumn<QByteArray>("manifest"); // empty: no manifest at all
+    QTest::addColumn<QByteArray>("manifest");  // empty: no manifest at all
+    QTest::addColumn<QByteArray>("installed"); // null: no installed copy
     QTest::addColumn<QByteArray>("guiMode");
+    QTest::addColumn<bool>("malformed");
     QTest::addColumn<QSize>("output");
 
+    const QByteArray none;
     const QByteArray systemWide = "<size type=\"resolution\" src=\"systemwide\">"
                                   "<size id=\"HD\" width=\"1920\" height=\"1080\"/>"
                                   "<size id=\"SD\" width=\"720\" height=\"576\"/></size>";
-    QTest::newRow("fixed 1280x720")
-        << QByteArray("<size type=\"resolution\" width=\"1280\" height=\"720\"/>") << QByteArray("SD")
-        << QSize(1280, 720);
-    QTest::newRow("system-wide, HD mode") << systemWide << QByteArray("HD") << QSize(1920, 1080);
-    QTest::newRow("system-wide, other mode is HD") << systemWide << QByteArray("sd") << QSize(1920, 1080);
-    QTest::newRow("system-wide, SD mode") << systemWide << QByteArray("SD") << QSize(720, 576);
-    QTest::newRow("no manifest") << QByteArray() << QByteArray("SD") << QSize(1920, 1080);
-    QTest::newRow("malformed manifest") << QByteArray("<size") << QByteArray("HD") << QSize(1920, 1080);
-    QTest::newRow("valid manifest without a size") << QByteArray("<x type=\"homepage\" src=\"\"/>")
-                                                   << QByteArray("HD") << QSize(1920, 1080);
+    const QByteArray fixed720 = "<size type=\"resolution\" width=\"1280\" height=\"720\"/>";
+    QTest::newRow("fixed 1280x720") << fixed720 << none << QByteArray("SD") << false << QSize(1280, 720);
+    QTest::newRow("system-wide, HD mode") << systemWide << none << QByteArray("HD") << false << QSize(1920, 1080);
+    QTest::newRow("system-wide, other mode is HD")
+        << systemWide << none << QByteArray("sd") << false << QSize(1920, 1080);
+    QTest::newRow("system-wide, SD mode") << systemWide << none << QByteArray("SD") << false << QSize(720, 576);
+    QTest::newRow("no manifest") << QByteArray() << none << QByteArray("SD") << true << QSize(1920, 1080);
+    QTest::newRow("malformed manifest") << QByteArray("<size") << none << QByteArray("HD") << true
+                                        << QSize(1920, 1080);
+    QTest::newRow("valid manifest without a size") << QByteArray("<x type=\"homepage\" src=\"\"/>") << none
+                                                   << QByteArray("HD") << false << QSize(1920, 1080);
+    // Refused before it reaches the DOM, whose parser would overflow the stack.
+    QTest::newRow("manifest nested 50,000 levels deep")
+        << QByteArray("<a>").repeated(50000) + fixed720 + QByteArray("</a>").repeated(50000) << none
+        << QByteArray("HD") << true << QSize(1920, 1080);
+    // The manifest's own size is still there, but an invalid configuration starts at 1920x1080.
+    QTest::newRow("malformed installed copy over a 1280x720 manifest")
+        << fixed720 << QByteArray("<plugin_config><size") << QByteArray("SD") << true << QSize(1920, 1080);
+    QTest::newRow("installed copy 720x576 over a 1280x720 manifest")
+        << fixed720 << QByteArray("<plugin_config><size type=\"resolution\" width=\"720\" height=\"576\"/>"
+                                  "</plugin_config>")
+        << QByteArray("HD") << false << QSize(720, 576);
 }
 
 void PluginWrapperTest::startAndTeardown()
 {
     QFETCH(QByteArray, manifest);
+    QFETCH(QByteArray, installed);
     QFETCH(QByteArray, guiMode);
+    QFETCH(bool, malformed);
     QFETCH(QSize, output);
 
     writeFile("/etc/settings.xml", settings(guiMode));
     if (!manifest.isEmpty())
         writeManifest(manifest);
+    if (!installed.isNull())
+        writeFile(kInstalledCopy, installed);
     writeFile("/home.html", "<html><body>home</body></html>");
-    if (manifest.isEmpty() || manifest == "<size")
+    if (malformed)
         QTest::ignoreMessage(QtWarningMsg, "Malformed Manifest");
 
     QVERIFY(start());
@@ -229,20 +320,26 @@ void PluginWrapperTest::startAndTeardown()
 void PluginWrapperTest::deviceModel_data()
 {
     QTest::addColumn<QByteArray>("model"); // "null": the query fails
+    QTest::addColumn<QByteArray>("leftOnFailure"); // what a failed query leaves; null: null
     QTest::addColumn<bool>("translucent");
-    QTest::newRow("MB-800") << QByteArray("MB-800") << true;
-    QTest::newRow("lower case, text around") << QByteArray("korvel mb-800 rev2") << true;
-    QTest::newRow("MB-80") << QByteArray("MB-80") << false;
-    QTest::newRow("MB800") << QByteArray("MB800") << false;
-    QTest::newRow("MB420") << QByteArray("MB420") << false;
-    QTest::newRow("no model") << QByteArray("null") << false;
+    QTest::newRow("MB-800") << QByteArray("MB-800") << QByteArray() << true;
+    QTest::newRow("lower case, text around") << QByteArray("korvel mb-800 rev2") << QByteArray() << true;
+    QTest::newRow("MB-80") << QByteArray("MB-80") << QByteArray() << false;
+    QTest::newRow("MB800") << QByteArray("MB800") << QByteArray() << false;
+    QTest::newRow("MB420") << QByteArray("MB420") << QByteArray() << false;
+    QTest::newRow("no model") << QByteArray("null") << QByteArray() << false;
+    // Neither freed nor read: a failed query has no model, whatever it left behind.
+    QTest::newRow("no model, the library leaves a text of its own")
+        << QByteArray("null") << QByteArray("MB-800") << false;
 }
 
 void PluginWrapperTest::deviceModel()
 {
     QFETCH(QByteArray, model);
+    QFETCH(QByteArray, leftOnFailure);
     QFETCH(bool, translucent);
     kvlemu::setDeviceTexts(model == "null" ? nullptr : model.constData(), "2.4.1", "SN1");
+    kvlemu::setTextLeftOnFailure(leftOnFailure.isNull() ? nullptr : leftOnFailure.constData());
     writeManifest("<size type=\"resolution\" width=\"1920\" height=\"1080\"/>");
     QVERIFY(start());
     QCOMPARE(app_->testAttribute(Qt::WA_TranslucentBackground), translucent);
@@ -273,6 +370,10 @@ void PluginWrapperTest::descriptiveOperations_data()
                       "<i type=\"big_icon\" src=\"big.png\"/><i type=\"small_icon\" src=\"small.png\"/>"
                       "<f type=\"supports_sd\" val=\"true\"/>")
         << "Portal" << "The portal" << QSize(64, 48) << QSize(32, 24) << true;
+    QTest::newRow("absolute icon paths are box paths")
+        << QByteArray("<i type=\"big_icon\" src=\"/usr/share/logos/big.png\"/>"
+                      "<i type=\"small_icon\" src=\"/usr/share/logos/small.png\"/>")
+        << "JS Browser" << "Middleware browser" << QSize(64, 48) << QSize(32, 24) << false;
     QTest::newRow("icons that do not exist")
         << QByteArray("<i type=\"big_icon\" src=\"missing.png\"/><i type=\"small_icon\" src=\"gone.png\"/>")
         << "JS Browser" << "Middleware browser" << QSize(0, 0) << QSize(0, 0) << false;
@@ -293,6 +394,9 @@ void PluginWrapperTest::descriptiveOperations()
         writeManifest(manifest);
     QImage(64, 48, QImage::Format_ARGB32).save(pluginDir() + "/big.png");
     QImage(32, 24, QImage::Format_ARGB32).save(pluginDir() + "/small.png");
+    QVERIFY(QDir().mkpath(root_->filePath("usr/share/logos")));
+    QImage(64, 48, QImage::Format_ARGB32).save(root_->filePath("usr/share/logos/big.png"));
+    QImage(32, 24, QImage::Format_ARGB32).save(root_->filePath("usr/share/logos/small.png"));
 
     QVERIFY(start(false));
     QCOMPARE(app_->appName(), name);
@@ -314,14 +418,18 @@ void PluginWrapperTest::descriptiveOperations()
 void PluginWrapperTest::splash_data()
 {
     QTest::addColumn<bool>("pageStalls");
+    QTest::addColumn<QString>("splashSrc"); // in the manifest; the picture is at the box path
     QTest::addColumn<bool>("splashShown");
-    QTest::newRow("page loads at once") << false << false;
-    QTest::newRow("page is slow") << true << true;
+    QTest::newRow("page loads at once") << false << "splash.png" << false;
+    QTest::newRow("page is slow") << true << "splash.png" << true;
+    QTest::newRow("page is slow, absolute splash path is a box path")
+        << true << "/usr/share/splash/splash.png" << true;
 }
 
 void PluginWrapperTest::splash()
 {
     QFETCH(bool, pageStalls);
+    QFETCH(QString, splashSrc);
     QFETCH(bool, splashShown);
     HttpTestServer server;
     QVERIFY(server.listen());
@@ -329,9 +437,12 @@ void PluginWrapperTest::splash()
                    pageStalls ? HttpTestServer::Mode::Stall : HttpTestServer::Mode::Serve);
     QImage splash(200, 100, QImage::Format_RGB32);
     splash.fill(Qt::red);
-    splash.save(pluginDir() + "/splash.png");
+    const QString splashFile =
+        splashSrc.startsWith('/') ? root_->path() + splashSrc : pluginDir() + '/' + splashSrc;
+    QVERIFY(QDir().mkpath(QFileInfo(splashFile).path()));
+    QVERIFY(splash.save(splashFile));
     writeManifest("<size type=\"resolution\" width=\"1920\" height=\"1080\"/>"
-                  "<i type=\"splash_image\" src=\"splash.png\"/>"
+                  "<i type=\"splash_image\" src=\"" + splashSrc.toUtf8() + "\"/>"
                   "<p type=\"homepage\" src=\"" + server.url("/home").toEncoded() + "\"/>");
     QVERIFY(start());
     QTest::qWait(900);
@@ -345,6 +456,191 @@ void PluginWrapperTest::splash()
         browser()->setUrl(server.url("/home"));
         QTRY_VERIFY(!app_->findChild<QLabel*>());
     }
+}
+
+void PluginWrapperTest::startupBanner_data()
+{
+    QTest::addColumn<QByteArray>("manifest");  // empty: none
+    QTest::addColumn<QByteArray>("installed"); // null: none
+    QTest::addColumn<QByteArray>("guiMode");   // null: no settings file at all
+    QTest::addColumn<QByteArray>("debugLevel"); // null: no debug-level file
+    QTest::addColumn<QStringList>("expected"); // the banner's lines after the Qt line
+    QTest::addColumn<QStringList>("warnings"); // the plug-in's warnings before it
+
+    const QString own = QStringLiteral("/sdk/qt/STBGUI_PLUGIN/stbbrowser/PluginManifest.xml");
+    const QString installed = kInstalledCopy;
+    const QByteArray home = "<p type=\"homepage\" src=\"http://127.0.0.1:1/\"/>";
+    const QByteArray fixed = "<size type=\"resolution\" width=\"1280\" height=\"720\"/>";
+    const QByteArray systemWide = "<size type=\"resolution\" src=\"systemwide\">"
+                                  "<size id=\"HD\" width=\"1920\" height=\"1080\"/>"
+                                  "<size id=\"SD\" width=\"720\" height=\"576\"/></size>";
+    const QString settingsHd = QStringLiteral("settings: /etc/settings.xml: language eng, display mode HD (1920)");
+    const QString noDebug = QStringLiteral("debug level: -1 (no /etc/stbjsapi_debug), tracing off");
+
+    QTest::newRow("fixed size of the manifest, tracing on")
+        << home + fixed << QByteArray() << QByteArray("HD") << QByteArray("2")
+        << QStringList{"manifest: " + own + ", read", "installed copy: " + installed + ", none", settingsHd,
+                       "resolution: 1280x720, the fixed size of " + own,
+                       "debug level: 2 (/etc/stbjsapi_debug), tracing on"}
+        << QStringList();
+    QTest::newRow("fixed size of the installed copy")
+        << home + fixed
+        << QByteArray("<plugin_config><size type=\"resolution\" width=\"720\" height=\"576\"/></plugin_config>")
+        << QByteArray("HD") << QByteArray()
+        << QStringList{"manifest: " + own + ", read", "installed copy: " + installed + ", read", settingsHd,
+                       "resolution: 720x576, the fixed size of " + installed, noDebug}
+        << QStringList();
+    QTest::newRow("system-wide SD size")
+        << home + systemWide << QByteArray() << QByteArray("SD") << QByteArray()
+        << QStringList{"manifest: " + own + ", read", "installed copy: " + installed + ", none",
+                       "settings: /etc/settings.xml: language eng, display mode SD (1440)",
+                       "resolution: 720x576, the system-wide SD size of " + own, noDebug}
+        << QStringList();
+    QTest::newRow("a valid manifest without a size")
+        << home << QByteArray() << QByteArray("HD") << QByteArray()
+        << QStringList{"manifest: " + own + ", read", "installed copy: " + installed + ", none", settingsHd,
+                       "resolution: 1920x1080, the fallback: -1x-1, no size in the configuration, cannot be used",
+                       noDebug}
+        << QStringList();
+    // Bad input is named, and the banner shows the fallback taken for it.
+    QTest::newRow("no manifest, no settings file")
+        << QByteArray() << QByteArray() << QByteArray() << QByteArray()
+        << QStringList{"manifest: " + own + ", cannot be read: No such file or directory",
+                       "installed copy: not looked at, the manifest was not read",
+                       "settings: /etc/settings.xml cannot be read (no such file): language eng, display mode HD "
+                       "(1920) by default",
+                       "resolution: 1920x1080, the fallback: the configuration is not valid", noDebug}
+        << QStringList{own + ": cannot be read: No such file or directory"};
+    QTest::newRow("malformed installed copy over a manifest with a size")
+        << home + fixed << QByteArray("<plugin_config>") << QByteArray("HD") << QByteArray()
+        << QStringList{"manifest: " + own + ", read",
+                       "installed copy: " + installed + ", not well-formed: unexpected end of file", settingsHd,
+                       "resolution: 1920x1080, the fallback: the configuration is not valid", noDebug}
+        << QStringList{installed + ": not a well-formed manifest: unexpected end of file (line 1, column 16)"};
+    QTest::newRow("manifest mistakes")
+        << home + fixed + "<x type=\"splash\" src=\"s.png\"/><i type=\"big_icon\" src=\"/no/logo.png\"/>"
+        << QByteArray() << QByteArray("HD") << QByteArray()
+        << QStringList{"manifest: " + own + ", read", "installed copy: " + installed + ", none", settingsHd,
+                       "resolution: 1280x720, the fixed size of " + own, noDebug}
+        << QStringList{own + " line 1: unknown type \"splash\"",
+                       own + ": big icon \"/no/logo.png\" cannot be read (/no/logo.png)"};
+}
+
+void PluginWrapperTest::startupBanner()
+{
+    QFETCH(QByteArray, manifest);
+    QFETCH(QByteArray, installed);
+    QFETCH(QByteArray, guiMode);
+    QFETCH(QByteArray, debugLevel);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, warnings);
+
+    if (!manifest.isEmpty())
+        writeManifest(manifest);
+    if (!installed.isNull())
+        writeFile(kInstalledCopy, installed);
+    if (!guiMode.isNull())
+        writeFile("/etc/settings.xml", settings(guiMode));
+    if (!debugLevel.isNull())
+        writeFile("/etc/stbjsapi_debug", debugLevel + '\n');
+
+    const MessageLog log;
+    QVERIFY(start());
+    const QStringList plugin = MessageLog::of(QStringLiteral("korvel.plugin"));
+    int first = 0;
+    while (first < plugin.size() && !plugin[first].startsWith(QLatin1String("Korvel STB browser plug-in ")))
+        ++first;
+    QVERIFY2(first < plugin.size(), qPrintable(plugin.join('\n')));
+    QCOMPARE(plugin.mid(0, first), warnings);
+
+    // One block: the header, the versions, then what was read and chosen.
+    const QStringList banner = plugin.mid(first);
+    QVERIFY2(QRegularExpression(QStringLiteral("^Korvel STB browser plug-in 1\\.1\\.4, revision [0-9a-f]{40}, "
+                                               "built \\d\\d:\\d\\d:\\d\\d [A-Z][a-z]{2} [ \\d]\\d \\d{4}$"))
+                 .match(banner.value(0)).hasMatch(),
+             qPrintable(banner.value(0)));
+    QCOMPARE(banner.value(1), QStringLiteral("Qt %1 (built with %2), QtWebKit %3 (WebKit %4)")
+                                  .arg(qVersion(), QT_VERSION_STR, QTWEBKIT_VERSION_STR, qWebKitVersion()));
+    QCOMPARE(banner.mid(2), expected);
+}
+
+void PluginWrapperTest::splashStaysAfterAFailedLoad()
+{
+    HttpTestServer server;
+    QVERIFY(server.listen());
+    server.setPage("/home", "<html><body>home</body></html>", HttpTestServer::Mode::Stall);
+    QImage splash(200, 100, QImage::Format_RGB32);
+    splash.fill(Qt::red);
+    QVERIFY(splash.save(pluginDir() + "/splash.png"));
+    writeManifest("<size type=\"resolution\" width=\"1920\" height=\"1080\"/>"
+                  "<i type=\"splash_image\" src=\"splash.png\"/>"
+                  "<p type=\"homepage\" src=\"" + server.url("/home").toEncoded() + "\"/>");
+    QVERIFY(start());
+    QTRY_VERIFY(app_->findChild<QLabel*>());
+    QPointer<QLabel> label = app_->findChild<QLabel*>();
+
+    QSignalSpy loads(browser(), &QWebView::loadFinished);
+    server.setMode("/home", HttpTestServer::Mode::Fail);
+    browser()->setUrl(server.url("/home"));
+    QTRY_VERIFY(loads.contains(QVariantList{false}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(label);
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->pixmap(Qt::ReturnByValue).size(), QSize(200, 100));
+}
+
+void PluginWrapperTest::remoteKeysReachThePage()
+{
+    writeFile("/keys.html", "<html><body><script>var keys = [];"
+                            "document.onkeydown = function(e) { keys.push(e.keyCode); };</script></body></html>");
+    writeManifest("<size type=\"resolution\" width=\"1280\" height=\"720\"/>"
+                  "<p type=\"homepage\" src=\"" + pageUrl("keys.html").toEncoded() + "\"/>");
+    QVERIFY(startAsHost());
+    QTRY_VERIFY(browser()->page()->mainFrame()->evaluateJavaScript("typeof keys").toString() == "object");
+
+    // Pressed on the window, as the remote's keys arrive: they go to the focus widget.
+    QWindow* window = app_->windowHandle();
+    QVERIFY(window);
+    QTest::keyClick(window, Qt::Key_Down);
+    QTest::keyClick(window, Qt::Key_Return);
+    QTRY_COMPARE(browser()->page()->mainFrame()->evaluateJavaScript("keys.join(',')").toString(),
+                 QStringLiteral("40,13"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(browser()));
+}
+
+void PluginWrapperTest::pageIsDrawnOverBlack()
+{
+    // Only a red square of its own; elsewhere the page is transparent.
+    writeFile("/square.html", "<html><head><title>square</title></head><body style=\"margin:0\">"
+                              "<div style=\"width:100px; height:100px; background:#ff0000\"></div></body></html>");
+    writeManifest("<size type=\"resolution\" width=\"1280\" height=\"720\"/>"
+                  "<p type=\"homepage\" src=\"" + pageUrl("square.html").toEncoded() + "\"/>");
+    QVERIFY(startAsHost());
+    QTRY_COMPARE(browser()->page()->mainFrame()->title(), QStringLiteral("square"));
+    QTRY_COMPARE(browser()->page()->mainFrame()->evaluateJavaScript("document.readyState").toString(),
+                 QStringLiteral("complete"));
+
+    const QImage picture = app_->grab().toImage();
+    QCOMPARE(picture.size(), QSize(1920, 1080));
+    QCOMPARE(picture.pixelColor(50, 50), QColor(255, 0, 0));
+    // Where the page draws nothing the plane shows through the browser onto the
+    // wrapper's black, inside the browser's 1280x720 as outside it.
+    QCOMPARE(picture.pixelColor(600, 400), QColor(0, 0, 0));
+    QCOMPARE(picture.pixelColor(1279, 719), QColor(0, 0, 0));
+    QCOMPARE(picture.pixelColor(1600, 900), QColor(0, 0, 0));
+}
+
+void PluginWrapperTest::localStorageOffAtTeardown()
+{
+    writeManifest("<size type=\"resolution\" width=\"1920\" height=\"1080\"/>");
+    QVERIFY(start());
+    browser()->setHtml("<html><body></body></html>");
+    browser()->page()->mainFrame()->evaluateJavaScript("StbDisplay.EnableHtml5LocalStorage(true)");
+    QWebSettings* global = QWebSettings::globalSettings();
+    QVERIFY(global->testAttribute(QWebSettings::LocalStorageEnabled));
+
+    delete instance_;
+    QVERIFY(!global->testAttribute(QWebSettings::LocalStorageEnabled));
 }
 
 void PluginWrapperTest::f1ExitsOnceThenSwallowsKeys()

@@ -14,8 +14,10 @@
 
 using NumberCall = std::function<double()>;
 using Check = std::function<bool()>;
+using TextQuery = int (*)(char**);
 Q_DECLARE_METATYPE(NumberCall)
 Q_DECLARE_METATYPE(Check)
+Q_DECLARE_METATYPE(TextQuery)
 
 namespace {
 
@@ -45,6 +47,8 @@ private slots:
     void forcedResults_data();
     void forcedResults();
     void onlyNumberResultsCanBeForced();
+    void failedTextQueriesHandNothingOut_data();
+    void failedTextQueriesHandNothingOut();
     void playerSettings();
     void playerLifecycle();
     void displayState();
@@ -214,6 +218,64 @@ void StbApiDeviceTest::onlyNumberResultsCanBeForced()
     QVERIFY(!kvlemu::forceResult("KVL_GetEventHandler", 0));
     QVERIFY(!kvlemu::forceResult("KVL_GetHdmiStat", 0));
     QCOMPARE(KVL_GetHdmiState(), 1);
+}
+
+void StbApiDeviceTest::failedTextQueriesHandNothingOut_data()
+{
+    QTest::addColumn<TextQuery>("query");
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<int>("forced");       // 0: none, the text is missing instead
+    QTest::addColumn<QByteArray>("leftText"); // null: the library leaves null
+
+    const struct { TextQuery query; const char* name; } queries[] = {
+        {KVL_GetDeviceModel, "KVL_GetDeviceModel"},
+        {KVL_GetFirmwareVersion, "KVL_GetFirmwareVersion"},
+        {KVL_GetDeviceSerialNumber, "KVL_GetDeviceSerialNumber"},
+    };
+    for (const auto& q : queries) {
+        const QByteArray name(q.name);
+        QTest::newRow(name + ", no text") << q.query << q.name << 0 << QByteArray();
+        QTest::newRow(name + ", forced failure over a text") << q.query << q.name << -3 << QByteArray();
+        QTest::newRow(name + ", forced positive result over a text")
+            << q.query << q.name << 1 << QByteArray();
+        QTest::newRow(name + ", static text left") << q.query << q.name << 0 << QByteArray("MB-800 left");
+        QTest::newRow(name + ", static text left by a forced failure")
+            << q.query << q.name << -3 << QByteArray("MB-800 left");
+    }
+}
+
+void StbApiDeviceTest::failedTextQueriesHandNothingOut()
+{
+    QFETCH(TextQuery, query);
+    QFETCH(QString, function);
+    QFETCH(int, forced);
+    QFETCH(QByteArray, leftText);
+
+    if (forced)
+        QVERIFY(kvlemu::forceResult(function.toStdString(), forced));
+    else
+        kvlemu::setDeviceTexts(nullptr, nullptr, nullptr);
+    kvlemu::setTextLeftOnFailure(leftText.isNull() ? nullptr : leftText.constData());
+
+    char sentinel = 0;
+    char* text = &sentinel; // not null, so the library must set it
+    QCOMPARE(query(&text), forced ? forced : -1);
+    if (leftText.isNull()) {
+        QVERIFY(!text);
+        return;
+    }
+    // The library's own memory: the same text at the same place on every failure.
+    QVERIFY(text);
+    QCOMPARE(QByteArray(text), leftText);
+    char* again = nullptr;
+    query(&again);
+    QCOMPARE(static_cast<void*>(again), static_cast<void*>(text));
+
+    kvlemu::reset();
+    char* afterReset = &sentinel;
+    kvlemu::setDeviceTexts(nullptr, nullptr, nullptr);
+    QCOMPARE(query(&afterReset), -1);
+    QVERIFY(!afterReset);
 }
 
 void StbApiDeviceTest::playerSettings()

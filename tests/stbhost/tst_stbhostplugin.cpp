@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 #include <QWebFrame>
 #include <QWebView>
@@ -43,13 +44,19 @@ bool inOrder(const QStringList& lines, const QStringList& expected, int* from)
     return true;
 }
 
-QWebView* shownBrowser()
+QWidget* shownPlugin()
 {
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top->inherits("CStbApplication") && top->isVisible())
-            return top->findChild<QWebView*>();
+            return top;
     }
     return nullptr;
+}
+
+QWebView* shownBrowser()
+{
+    QWidget* plugin = shownPlugin();
+    return plugin ? plugin->findChild<QWebView*>() : nullptr;
 }
 
 } // namespace
@@ -61,6 +68,8 @@ class StbHostPluginTest : public QObject
 private slots:
     void init();
     void endedThroughF1();
+    void sizeHoldsAgainstFullScreen_data();
+    void sizeHoldsAgainstFullScreen();
     void runAsProgram();
 
 private:
@@ -124,6 +133,45 @@ void StbHostPluginTest::endedThroughF1()
     const QStringList lines = journal();
     QVERIFY2(inOrder(lines, kStartCalls, &from), qPrintable(lines.join('\n')));
     QVERIFY2(inOrder(lines, kTeardownCalls, &from), qPrintable(lines.join('\n')));
+}
+
+void StbHostPluginTest::sizeHoldsAgainstFullScreen_data()
+{
+    QTest::addColumn<int>("hostBusyMs"); // before the host's event loop first runs
+
+    QTest::newRow("host at its own pace") << 0;
+    // The start timer is due before the platform's full-screen geometry (the offscreen
+    // screen's 800x600) is delivered, as on a loaded machine or an emulator.
+    QTest::newRow("host busy after showFullScreen") << 50;
+}
+
+void StbHostPluginTest::sizeHoldsAgainstFullScreen()
+{
+    QFETCH(int, hostBusyMs);
+
+    HostOptions options;
+    QCOMPARE(options.parse({"stbhost", "--root", root_->path(), "--plugin", BROWSER_PLUGIN, "--screenshot",
+                            work_->filePath("shot.png"), pluginDir()}),
+             HostOptions::Result::Run);
+    PluginHost host(options);
+    // setFullPath, the name, description and logos, then showFullScreen.
+    QCOMPARE(host.start(), 0);
+    QThread::msleep(hostBusyMs);
+
+    QTRY_VERIFY(shownBrowser());
+    QWidget* plugin = shownPlugin();
+    QTRY_COMPARE(shownBrowser()->page()->mainFrame()->title(), QStringLiteral("home"));
+    QCOMPARE(plugin->size(), QSize(1920, 1080));
+    QCOMPARE(shownBrowser()->size(), QSize(1280, 720));
+
+    QTest::keyClick(shownBrowser(), Qt::Key_F1);
+    QTRY_VERIFY(!shownPlugin());
+    QTRY_VERIFY(QFile::exists(work_->filePath("shot.png")));
+    const QImage shot(work_->filePath("shot.png"));
+    QCOMPARE(shot.size(), QSize(1920, 1080));
+    // The 1280x720 page, and the wrapper's black beside and below it.
+    QCOMPARE(shot.pixelColor(1279, 719), QColor(0, 255, 0));
+    QCOMPARE(shot.pixelColor(1900, 1060), QColor(0, 0, 0));
 }
 
 void StbHostPluginTest::runAsProgram()

@@ -140,13 +140,19 @@ void StbDisplaySystemTest::deviceTexts_data()
     QTest::addColumn<QByteArray>("firmware");
     QTest::addColumn<QByteArray>("serial");
     QTest::addColumn<QString>("result");
+    QTest::addColumn<QByteArray>("leftOnFailure"); // what a failed query leaves; null: null
     QTest::newRow("device texts") << QByteArray("MB420") << QByteArray("2.4.1")
-                                  << QByteArray("SN00001234") << R"(["MB420","2.4.1","SN00001234"])";
+                                  << QByteArray("SN00001234") << R"(["MB420","2.4.1","SN00001234"])"
+                                  << QByteArray();
     QTest::newRow("queries fail") << QByteArray() << QByteArray() << QByteArray()
-                                  << R"(["????","unknown","SN????????"])";
+                                  << R"(["????","unknown","SN????????"])" << QByteArray();
+    // Its own static memory: freeing that would bring the plug-in down.
+    QTest::newRow("queries fail, the library leaves a text of its own")
+        << QByteArray() << QByteArray() << QByteArray() << R"(["????","unknown","SN????????"])"
+        << QByteArray("static");
     QTest::newRow("8-bit bytes, one character each")
         << QByteArray("MB\xc3\xa9") << QByteArray("") << QByteArray("\xff")
-        << "[\"MB\u00c3\u00a9\",\"\",\"\u00ff\"]";
+        << "[\"MB\u00c3\u00a9\",\"\",\"\u00ff\"]" << QByteArray();
 }
 
 void StbDisplaySystemTest::deviceTexts()
@@ -155,6 +161,8 @@ void StbDisplaySystemTest::deviceTexts()
     QFETCH(QByteArray, firmware);
     QFETCH(QByteArray, serial);
     QFETCH(QString, result);
+    QFETCH(QByteArray, leftOnFailure);
+    kvlemu::setTextLeftOnFailure(leftOnFailure.isNull() ? nullptr : leftOnFailure.constData());
     kvlemu::setDeviceTexts(model.isNull() ? nullptr : model.constData(),
                            firmware.isNull() ? nullptr : firmware.constData(),
                            serial.isNull() ? nullptr : serial.constData());

@@ -1,0 +1,80 @@
+#include "startupbanner.h"
+
+#include "common/other/boxsystem.h"
+#include "pluginconfigparser.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtWebKit/qtwebkitversion.h>
+#include <QtWebKit/qwebkitglobal.h>
+
+namespace {
+
+using FileRead = PluginConfigParser::FileRead;
+
+const QLatin1String settingsFile("/etc/settings.xml");
+const QLatin1String debugFile("/etc/stbjsapi_debug");
+
+QString describe(const FileRead& file)
+{
+    switch (file.outcome) {
+    case FileRead::Outcome::Read:
+        return QStringLiteral("%1, read").arg(file.path);
+    case FileRead::Outcome::Absent:
+        return QStringLiteral("%1, none").arg(file.path);
+    case FileRead::Outcome::Unreadable:
+        return QStringLiteral("%1, cannot be read: %2").arg(file.path, file.error);
+    case FileRead::Outcome::Malformed:
+        return QStringLiteral("%1, not well-formed: %2").arg(file.path, file.error);
+    }
+    return file.path;
+}
+
+QString settingsLine(const StartupBanner::Facts& facts)
+{
+    const QString values = QStringLiteral("language %1, display mode %2 (%3)")
+                               .arg(facts.config ? facts.config->languageCode() : QStringLiteral("eng"),
+                                    facts.displayMode == 1920 ? QStringLiteral("HD") : QStringLiteral("SD"))
+                               .arg(facts.displayMode);
+    QFile file(Common::BoxSystem::path(settingsFile));
+    if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly)) {
+        const QString reason = file.exists() ? file.errorString() : QStringLiteral("no such file");
+        return QStringLiteral("settings: %1 cannot be read (%2): %3 by default")
+            .arg(settingsFile, reason, values);
+    }
+    return QStringLiteral("settings: %1: %2").arg(settingsFile, values);
+}
+
+} // namespace
+
+namespace StartupBanner {
+
+QStringList lines(const Facts& facts)
+{
+    QStringList banner;
+    banner << QStringLiteral("Korvel STB browser plug-in %1, revision %2, built %3")
+                  .arg(facts.version, facts.revision, facts.built);
+    banner << QStringLiteral("Qt %1 (built with %2), QtWebKit %3 (WebKit %4)")
+                  .arg(QLatin1String(qVersion()), QLatin1String(QT_VERSION_STR),
+                       QLatin1String(QTWEBKIT_VERSION_STR), qWebKitVersion());
+    if (facts.config) {
+        banner << QStringLiteral("manifest: ") + describe(facts.config->manifestRead());
+        if (facts.config->manifestRead().outcome == FileRead::Outcome::Read)
+            banner << QStringLiteral("installed copy: ") + describe(facts.config->installedRead());
+        else
+            banner << QStringLiteral("installed copy: not looked at, the manifest was not read");
+    }
+    banner << settingsLine(facts);
+    banner << QStringLiteral("resolution: %1x%2, %3")
+                  .arg(facts.resolution.width())
+                  .arg(facts.resolution.height())
+                  .arg(facts.resolutionReason);
+    const bool hasDebugFile = QFileInfo::exists(Common::BoxSystem::path(debugFile));
+    banner << QStringLiteral("debug level: %1 (%2%3), tracing %4")
+                  .arg(facts.debugLevel)
+                  .arg(hasDebugFile ? QString() : QStringLiteral("no "), debugFile,
+                       facts.debugLevel > 0 ? QStringLiteral("on") : QStringLiteral("off"));
+    return banner;
+}
+
+} // namespace StartupBanner

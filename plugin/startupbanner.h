@@ -1,0 +1,29 @@
+#ifndef STARTUPBANNER_H
+#define STARTUPBANNER_H
+
+#include <QSize>
+#include <QStringList>
+
+class PluginConfigParser;
+
+// The block of lines the plug-in writes once at start, so that a box integrator sees
+// in one place what was built, what was read and what was chosen.
+namespace StartupBanner {
+
+struct Facts
+{
+    QString version;
+    QString revision;
+    QString built;
+    const PluginConfigParser* config = nullptr;
+    int displayMode = 1920;
+    QSize resolution;
+    QString resolutionReason;
+    int debugLevel = -1;
+};
+
+QStringList lines(const Facts& facts);
+
+} // namespace StartupBanner
+
+#endif
