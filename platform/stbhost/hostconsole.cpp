@@ -2,7 +2,12 @@
 
 #include "stbapi_control.h"
 
+#include <QApplication>
+#include <QKeySequence>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTest>
+#include <QWidget>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -22,7 +27,37 @@ const char helpText[] =
     "  records VALUE                 call the recordings callback (event 139)\n"
     "  model|firmware|serial [TEXT]  set a device text; without TEXT its query fails\n"
     "  players                       show the players\n"
+    "  key KEY                       press a key of the remote, as Qt names it: F1, Return (OK),\n"
+    "                                Back, Escape, Up, Ctrl+L, a, 1\n"
+    "  quit                          delete the plug-in and quit, as --quit-after does\n"
     "  help                          this text";
+
+// Queued: a key may open a dialog whose loop must not run inside the console's reading.
+void pressKey(int combined)
+{
+    QMetaObject::invokeMethod(
+        qApp,
+        [combined] {
+            QWidget* target = QApplication::focusWidget();
+            if (!target)
+                target = QApplication::activeModalWidget();
+            if (!target)
+                target = QApplication::activeWindow();
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (!target && top->isVisible())
+                    target = top;
+            }
+            const Qt::Key key = Qt::Key(combined & ~Qt::KeyboardModifierMask);
+            const auto modifiers = Qt::KeyboardModifiers(combined & Qt::KeyboardModifierMask);
+            // The press may end the plug-in, and the target with it.
+            const QPointer<QWidget> guard(target);
+            if (guard)
+                QTest::keyPress(guard, key, modifiers);
+            if (guard)
+                QTest::keyRelease(guard, key, modifiers);
+        },
+        Qt::QueuedConnection);
+}
 
 const char* const stateNames[] = {"idle", "playing", "paused", "stopped"};
 
@@ -123,6 +158,8 @@ void HostConsole::readable()
         for (const QString& answer : execute(line))
             std::fprintf(stderr, "stbhost: %s\n", qPrintable(answer));
         std::fflush(stderr);
+        if (line.trimmed() == QLatin1String("quit"))
+            emit quitRequested();
     }
 }
 
@@ -193,6 +230,18 @@ QStringList HostConsole::execute(const QString& line)
         for (const kvlemu::Player& p : box.players)
             lines << describe(p);
         return lines;
+    }
+    if (name == QLatin1String("key")) {
+        const QKeySequence sequence = QKeySequence::fromString(command.mid(name.size()).trimmed());
+        if (words.size() != 2 || sequence.count() != 1 || sequence[0] == Qt::Key_unknown)
+            return {QStringLiteral("usage: key KEY, e.g. key F1, key Return, key Ctrl+L")};
+        pressKey(sequence[0]);
+        return {QStringLiteral("key %1 pressed").arg(sequence.toString())};
+    }
+    if (name == QLatin1String("quit")) {
+        if (words.size() != 1)
+            return {QStringLiteral("usage: quit")};
+        return {QStringLiteral("deleting the plug-in and quitting")};
     }
     if (name == QLatin1String("help"))
         return help().split(QLatin1Char('\n'));

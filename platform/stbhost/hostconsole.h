@@ -23,6 +23,10 @@ public:
     static QStringList execute(const QString& line);
     static QString help();
 
+signals:
+    // The quit command was read; connect it queued, so it runs from the event loop.
+    void quitRequested();
+
 private slots:
     void readable();
 

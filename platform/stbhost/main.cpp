@@ -39,5 +39,6 @@ int main(int argc, char* argv[])
     if (status != ExitOk)
         return status;
     const HostConsole console(STDIN_FILENO);
+    QObject::connect(&console, &HostConsole::quitRequested, &host, &PluginHost::quit, Qt::QueuedConnection);
     return app.exec();
 }

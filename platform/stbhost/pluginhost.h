@@ -26,6 +26,10 @@ public:
     // exit status of a failure that has already been reported on stderr.
     int start();
 
+public slots:
+    // Deletes the plug-in and quits, as --quit-after does.
+    void quit() { finish(); }
+
 private slots:
     void finish();
 
