@@ -62,6 +62,17 @@ QByteArray settings(const QByteArray& guiMode)
         + "</gui_mode></system></settings>";
 }
 
+// The keys a page's keydown handler saw; it outlives the page.
+class KeyProbe : public QObject
+{
+    Q_OBJECT
+public:
+    QList<int> keys;
+
+public slots:
+    void key(int code) { keys << code; }
+};
+
 } // namespace
 
 class PluginWrapperTest : public QObject
@@ -85,6 +96,8 @@ private slots:
     void splash();
     void f1ExitsOnceThenSwallowsKeys();
     void pageExitsToMenu();
+    void teardownPressesNoKey_data();
+    void teardownPressesNoKey();
 
 private:
     void writeFile(const QString& boxPath, const QByteArray& content);
@@ -384,6 +397,38 @@ void PluginWrapperTest::pageExitsToMenu()
     // Asking again emits again; the host deletes the object once.
     browser()->page()->mainFrame()->evaluateJavaScript("StbDisplay.ExitToMenu()");
     QCOMPARE(exits.count(), 2);
+}
+
+void PluginWrapperTest::teardownPressesNoKey_data()
+{
+    QTest::addColumn<QString>("before"); // what ends the plug-in before the host deletes it
+    QTest::newRow("host deletes it") << QString();
+    QTest::newRow("F1") << "F1";
+    QTest::newRow("ExitToMenu") << "StbDisplay.ExitToMenu()";
+}
+
+void PluginWrapperTest::teardownPressesNoKey()
+{
+    QFETCH(QString, before);
+
+    writeManifest("<size type=\"resolution\" width=\"1920\" height=\"1080\"/>");
+    QVERIFY(start());
+    KeyProbe probe;
+    QWebFrame* frame = browser()->page()->mainFrame();
+    connect(frame, &QWebFrame::javaScriptWindowObjectCleared, &probe,
+            [&] { frame->addToJavaScriptWindowObject("probe", &probe); });
+    browser()->setHtml("<html><body><script>"
+                       "document.onkeydown = function(e) { probe.key(e.keyCode); };</script></body></html>");
+    QTRY_VERIFY(browser()->hasFocus());
+    QTest::keyClick(browser(), Qt::Key_A);
+    QCOMPARE(probe.keys, QList<int>{65});
+
+    if (before == QLatin1String("F1"))
+        QTest::keyClick(browser(), Qt::Key_F1);
+    else if (!before.isEmpty())
+        frame->evaluateJavaScript(before);
+    delete instance_;
+    QCOMPARE(probe.keys, QList<int>{65});
 }
 
 QTEST_MAIN(PluginWrapperTest)
