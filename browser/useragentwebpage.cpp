@@ -42,8 +42,13 @@ UserAgentWebPage::UserAgentWebPage(QObject* parent)
 {
     connect(this, &QWebPage::consoleMessageReceived, this,
             [](MessageSource source, MessageLevel level, const QString& message, int line, const QString& sourceId) {
-                qCDebug(lcPage).noquote() << consolePrefix(source, level)
-                                          << QStringLiteral("%1:%2:").arg(sourceId).arg(line) << message;
+                // The engine knows no place for some messages (console calls without
+                // developer extras, messages of its own).
+                if (sourceId.isEmpty() && line == 0)
+                    qCDebug(lcPage).noquote() << consolePrefix(source, level) << message;
+                else
+                    qCDebug(lcPage).noquote() << consolePrefix(source, level)
+                                              << QStringLiteral("%1:%2:").arg(sourceId).arg(line) << message;
             });
 }
 

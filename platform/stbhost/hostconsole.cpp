@@ -51,10 +51,14 @@ void pressKey(int combined)
             const auto modifiers = Qt::KeyboardModifiers(combined & Qt::KeyboardModifierMask);
             // The press may end the plug-in, and the target with it.
             const QPointer<QWidget> guard(target);
+            // With its text given, QtTest takes keys it has no text for (Select, Back) too.
+            QString text;
+            if (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde && !(modifiers & ~Qt::ShiftModifier))
+                text = modifiers ? QString(QChar(key)) : QString(QChar(key)).toLower();
             if (guard)
-                QTest::keyPress(guard, key, modifiers);
+                QTest::sendKeyEvent(QTest::Press, guard, key, text, modifiers);
             if (guard)
-                QTest::keyRelease(guard, key, modifiers);
+                QTest::sendKeyEvent(QTest::Release, guard, key, text, modifiers);
         },
         Qt::QueuedConnection);
 }
