@@ -6,6 +6,7 @@
 #include "platform/stbapi/stbapi_control.h"
 #include "plugin/stbinterface.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebFrame>
 #include <QWebView>
 
@@ -98,6 +100,8 @@ private slots:
     void pageExitsToMenu();
     void teardownPressesNoKey_data();
     void teardownPressesNoKey();
+    void deletedInsideADialog_data();
+    void deletedInsideADialog();
 
 private:
     void writeFile(const QString& boxPath, const QByteArray& content);
@@ -429,6 +433,59 @@ void PluginWrapperTest::teardownPressesNoKey()
         frame->evaluateJavaScript(before);
     delete instance_;
     QCOMPARE(probe.keys, QList<int>{65});
+}
+
+// A host that deletes the plug-in from inside a dialog's loop and runs on, as the box's
+// host does: the dialog ends as cancelled, its caller returns, the teardown is complete
+// and the view goes once the loop has returned.
+void PluginWrapperTest::deletedInsideADialog_data()
+{
+    QTest::addColumn<QString>("script"); // empty: the URL dialog, through Ctrl+L
+    QTest::addColumn<QString>("answer"); // what the page's dialog returned
+
+    QTest::newRow("alert") << "alert('x'); window.answer = 'went on';" << "went on";
+    QTest::newRow("confirm") << "window.answer = String(confirm('x'));" << "false";
+    QTest::newRow("prompt") << "window.answer = String(prompt('x', 'given'));" << "null";
+    QTest::newRow("dialogs opened after the teardown are answered at once")
+        << "alert('x'); window.answer = [confirm('y'), prompt('z', 'given')].join();" << "false,";
+    QTest::newRow("URL dialog") << QString() << QString();
+}
+
+void PluginWrapperTest::deletedInsideADialog()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, answer);
+
+    writeManifest("<size type=\"resolution\" width=\"1920\" height=\"1080\"/>");
+    QVERIFY(start());
+    browser()->setHtml("<html><body>page</body></html>");
+    const QPointer<QWebView> view = browser();
+    QStringList journalAtDeletion;
+    bool deleted = false;
+    QTimer host;
+    host.setInterval(10);
+    connect(&host, &QTimer::timeout, this, [&] {
+        if (deleted || !QApplication::activeModalWidget())
+            return;
+        deleted = true;
+        kvlemu::clearJournal();
+        delete instance_;
+        journalAtDeletion = boxCalls();
+    });
+    host.start();
+
+    if (script.isEmpty()) {
+        QTest::keyClick(view, Qt::Key_L, Qt::ControlModifier);
+    } else {
+        QCOMPARE(view->page()->mainFrame()->evaluateJavaScript(script + " 'returned'").toString(),
+                 QStringLiteral("returned"));
+        QCOMPARE(view->page()->mainFrame()->evaluateJavaScript("window.answer").toString(), answer);
+    }
+    QVERIFY(deleted);
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(journalAtDeletion, kCleanup);
+    QTRY_VERIFY(!view);
+    QCOMPARE(boxCalls(), kCleanup);
 }
 
 QTEST_MAIN(PluginWrapperTest)
