@@ -75,6 +75,13 @@ void TestStbHostConsole::commands_data()
         << QStringList{"^stbhost: unknown command \"bogus\"; help lists the commands$",
                        "^stbhost: usage: hdmi 0\\|1$", "^stbhost: usage: event ID EVENT VALUE",
                        "^stbhost: usage: records VALUE$"};
+    QTest::newRow("keys of the remote")
+        << QByteArray("key Return\nkey Back\nkey Ctrl+L\nkey a\n") << true << QStringList{defaults}
+        << QStringList{"^stbhost: key Return pressed$", "^stbhost: key Back pressed$",
+                       "^stbhost: key Ctrl\\+L pressed$", "^stbhost: key A pressed$"};
+    QTest::newRow("keys that are none")
+        << QByteArray("key\nkey NoSuchKey\nkey a b\nquit now\n") << true << QStringList{defaults}
+        << QStringList{"^stbhost: usage: key KEY, e.g. key F1, key Return, key Ctrl\\+L$", "^stbhost: usage: quit$"};
     QTest::newRow("the last line before the end of input counts")
         << QByteArray("sync\n") << false << QStringList{"sync event -128", defaults}
         << QStringList{"^stbhost: recordings callback called with value 0$"};
