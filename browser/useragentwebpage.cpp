@@ -1,7 +1,6 @@
 #include "useragentwebpage.h"
 
 #include "modalloops.h"
-#include "pagedialog.h"
 
 #include <QDebug>
 #include <QLoggingCategory>
@@ -69,22 +68,25 @@ QString UserAgentWebPage::userAgentForUrl(const QUrl& url) const
 void UserAgentWebPage::endDialogs()
 {
     dialogsEnded_ = true;
-    if (QWidget* owner = view()) {
-        for (PageDialog* dialog : owner->findChildren<PageDialog*>())
+    for (const QPointer<PageDialog>& dialog : openDialogs_) {
+        if (dialog)
             dialog->reject();
     }
 }
 
-bool UserAgentWebPage::answer(int kind, QWebFrame* frame, const QString& message, QString* value)
+bool UserAgentWebPage::answer(PageDialog::Kind kind, QWebFrame* frame, const QString& message, QString* value)
 {
-    qCDebug(lcPage).noquote() << kDialogPrefixes[kind] << message;
+    const int index = int(kind);
+    qCDebug(lcPage).noquote() << kDialogPrefixes[index] << message;
     if (dialogsEnded_)
         return false;
-    const QString title = QString::fromLatin1(kDialogTitles[kind]).arg(frame ? frame->url().host() : QString());
+    const QString title = QString::fromLatin1(kDialogTitles[index]).arg(frame ? frame->url().host() : QString());
     // On the heap and guarded: the view, its parent, may be asked to go while the dialog runs.
-    const QPointer<PageDialog> dialog(
-        new PageDialog(PageDialog::Kind(kind), title, message, value ? *value : QString(), view()));
+    const QPointer<PageDialog> dialog(new PageDialog(kind, title, message, value ? *value : QString(), view()));
+    openDialogs_.append(dialog);
     const bool accepted = ModalLoops::exec(dialog) == QDialog::Accepted;
+    openDialogs_.removeAll(dialog);
+    openDialogs_.removeAll(nullptr);
     if (!dialog)
         return false;
     if (value)
@@ -95,19 +97,19 @@ bool UserAgentWebPage::answer(int kind, QWebFrame* frame, const QString& message
 
 void UserAgentWebPage::javaScriptAlert(QWebFrame* frame, const QString& message)
 {
-    answer(int(PageDialog::Kind::Alert), frame, message, nullptr);
+    answer(PageDialog::Kind::Alert, frame, message, nullptr);
 }
 
 bool UserAgentWebPage::javaScriptConfirm(QWebFrame* frame, const QString& message)
 {
-    return answer(int(PageDialog::Kind::Confirm), frame, message, nullptr);
+    return answer(PageDialog::Kind::Confirm, frame, message, nullptr);
 }
 
 bool UserAgentWebPage::javaScriptPrompt(QWebFrame* frame, const QString& message, const QString& defaultValue,
                                         QString* result)
 {
     QString value = defaultValue;
-    const bool accepted = answer(int(PageDialog::Kind::Prompt), frame, message, &value);
+    const bool accepted = answer(PageDialog::Kind::Prompt, frame, message, &value);
     if (accepted && result)
         *result = value;
     return accepted;

@@ -1,9 +1,11 @@
 #ifndef USERAGENTWEBPAGE_H
 #define USERAGENTWEBPAGE_H
 
-#include <QWebPage>
+#include "pagedialog.h"
 
-class PageDialog;
+#include <QList>
+#include <QPointer>
+#include <QWebPage>
 
 // The portal's page: names the box in the user agent and never moves in the
 // history on its own (a page's own script still can). What the page says (console,
@@ -32,9 +34,10 @@ private:
     Q_DISABLE_COPY(UserAgentWebPage)
 
     // Accepted or not; a prompt's answer goes to value.
-    bool answer(int kind, QWebFrame* frame, const QString& message, QString* value);
+    bool answer(PageDialog::Kind kind, QWebFrame* frame, const QString& message, QString* value);
 
     bool dialogsEnded_ = false;
+    QList<QPointer<PageDialog>> openDialogs_;
 };
 
 #endif
