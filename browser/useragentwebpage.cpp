@@ -14,8 +14,10 @@ Q_LOGGING_CATEGORY(lcPage, "korvel.page")
 
 QString consolePrefix(QWebPage::MessageSource source, QWebPage::MessageLevel level)
 {
+    if (source == QWebPage::JSMessageSource && level == QWebPage::ErrorMessageLevel)
+        return QStringLiteral("js error:"); // uncaught
     if (source != QWebPage::ConsoleAPIMessageSource)
-        return level == QWebPage::ErrorMessageLevel ? QStringLiteral("js error:") : QStringLiteral("js message:");
+        return QStringLiteral("js message:"); // the engine's own: a failed resource, a refused access
     switch (level) {
     case QWebPage::WarningMessageLevel:
         return QStringLiteral("js console.warn:");
