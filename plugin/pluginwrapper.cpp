@@ -40,9 +40,11 @@ PluginWrapper::~PluginWrapper()
         browser_->clearFocus();
         browser_->hide();
         inspector_->hide();
+        // Before the events below: a queued native event must not reach the page now and
+        // open a dialog that nobody answers any more.
+        browser_->shutDown();
         emit resize(QSize(1920, 1080));
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        browser_->shutDown();
         if (ModalLoops::running()) {
             // Deleted from inside a dialog's loop: the dialog's caller still stands on the
             // view, which therefore leaves with the loop, not with us.

@@ -102,6 +102,7 @@ private slots:
     void teardownPressesNoKey();
     void deletedInsideADialog_data();
     void deletedInsideADialog();
+    void noDialogDuringTeardown();
 
 private:
     void writeFile(const QString& boxPath, const QByteArray& content);
@@ -485,6 +486,32 @@ void PluginWrapperTest::deletedInsideADialog()
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(journalAtDeletion, kCleanup);
     QTRY_VERIFY(!view);
+    QCOMPARE(boxCalls(), kCleanup);
+}
+
+// An event still queued when the host deletes the plug-in must not open a page dialog
+// inside the teardown, where nobody answers it any more.
+void PluginWrapperTest::noDialogDuringTeardown()
+{
+    writeManifest("<size type=\"resolution\" width=\"1920\" height=\"1080\"/>");
+    QVERIFY(start());
+    browser()->setHtml("<html><body><script>"
+                       "StbMedia.SetEventCallback(function (v, t) { alert('event ' + t); });</script></body></html>");
+    bool dialogShown = false;
+    QTimer rescue;
+    rescue.setInterval(10);
+    connect(&rescue, &QTimer::timeout, this, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            dialogShown = true;
+            dialog->close();
+        }
+    });
+    rescue.start();
+    kvlemu::fireEvent(-128, 144, 1);
+    kvlemu::waitIdle(); // the event now waits in the GUI thread's queue
+    kvlemu::clearJournal();
+    delete instance_;
+    QVERIFY(!dialogShown);
     QCOMPARE(boxCalls(), kCleanup);
 }
 
