@@ -8,6 +8,7 @@
 #include "jsapi/stbpvr.h"
 #include "jsapi/deprecated/stb_display.h"
 #include "jsapi/deprecated/stb_media.h"
+#include "modalloops.h"
 #include "plugin/pluginconfigparser.h"
 #include "stbwebnam.h"
 #include "useragentwebpage.h"
@@ -186,19 +187,37 @@ KorvelStbBrowser::~KorvelStbBrowser()
     page()->mainFrame()->disconnect(this);
     page()->networkAccessManager()->disconnect(this);
     disconnect(this, &QWebView::loadProgress, this, &KorvelStbBrowser::onLoadProgress);
+    shutDown();
+}
 
+void KorvelStbBrowser::shutDown()
+{
+    disconnect(EventNotifier::instance(), &EventNotifier::eventOccured, this, &KorvelStbBrowser::evaluateEvent);
+    retryTimer_->stop();
+    watchdogTimer_->stop();
+    if (auto* webPage = qobject_cast<UserAgentWebPage*>(page()))
+        webPage->endDialogs();
+    for (QDialog* dialog : findChildren<QDialog*>())
+        dialog->reject();
     delete media_;
+    media_ = nullptr;
     KorvelJS::StbMedia::inst_ = nullptr;
     delete display_;
+    display_ = nullptr;
     KorvelJS::StbDisplay::inst_ = nullptr;
     delete pvr_;
+    pvr_ = nullptr;
     KorvelJS::StbPVR::_inst = nullptr;
     delete legacyMedia_;
+    legacyMedia_ = nullptr;
     delete legacyDisplay_;
+    legacyDisplay_ = nullptr;
 }
 
 void KorvelStbBrowser::populateJavaScriptWindowObject()
 {
+    if (!media_)
+        return;
     QWebFrame* frame = page()->mainFrame();
     frame->addToJavaScriptWindowObject(QStringLiteral("StbMedia"), media_);
     frame->addToJavaScriptWindowObject(QStringLiteral("StbDisplay"), display_);
@@ -214,6 +233,8 @@ void KorvelStbBrowser::populateJavaScriptWindowObject()
 
 void KorvelStbBrowser::evaluateEvent(int value, int type)
 {
+    if (!media_)
+        return;
     media_->setLastEvent(value, type);
     legacyMedia_->setLastEvent(value, type);
     QWebFrame* frame = page()->mainFrame();
@@ -361,18 +382,21 @@ void KorvelStbBrowser::showCursor()
 
 void KorvelStbBrowser::newUrl()
 {
-    QDialog dialog(this);
-    dialog.setFixedSize(400, 100);
-    new QLabel(QStringLiteral("Enter URL: "), &dialog);
-    auto* edit = new QLineEdit(url().toString(), &dialog);
+    // On the heap and guarded: the plug-in may be ended while it runs, which deletes
+    // the view's children.
+    const QPointer<QDialog> dialog(new QDialog(this));
+    dialog->setFixedSize(400, 100);
+    new QLabel(QStringLiteral("Enter URL: "), dialog);
+    auto* edit = new QLineEdit(url().toString(), dialog);
     edit->setFixedWidth(300);
     edit->move(100, 0);
     url_ = edit;
-    auto* go = new QPushButton(QStringLiteral("Go"), &dialog);
+    auto* go = new QPushButton(QStringLiteral("Go"), dialog);
     go->move(0, 50);
     connect(go, &QPushButton::clicked, this, &KorvelStbBrowser::goToUrl);
-    connect(go, &QPushButton::clicked, &dialog, &QDialog::close);
-    dialog.exec();
+    connect(go, &QPushButton::clicked, dialog, &QDialog::close);
+    ModalLoops::exec(dialog);
+    delete dialog.data();
 }
 
 void KorvelStbBrowser::goToUrl()

@@ -32,6 +32,10 @@ public:
 
     void loadPage(const QUrl& url);
     void setErrorPageUrl(const QUrl& url);
+    // The plug-in is ending: the scriptable objects go (players closed, native handlers
+    // put back), events are no longer delivered, and the page's and the URL dialog's
+    // loops are ended. The view itself may outlive this while one of them unwinds.
+    void shutDown();
 
     static int debug_level;
     static bool isTracingEnabled();

@@ -1,6 +1,57 @@
 #include "useragentwebpage.h"
 
+#include "modalloops.h"
+
 #include <QDebug>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QUrl>
+#include <QWebFrame>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcPage, "korvel.page")
+
+QString consolePrefix(QWebPage::MessageSource source, QWebPage::MessageLevel level)
+{
+    if (source == QWebPage::JSMessageSource && level == QWebPage::ErrorMessageLevel)
+        return QStringLiteral("js error:"); // uncaught
+    if (source != QWebPage::ConsoleAPIMessageSource)
+        return QStringLiteral("js message:"); // the engine's own: a failed resource, a refused access
+    switch (level) {
+    case QWebPage::WarningMessageLevel:
+        return QStringLiteral("js console.warn:");
+    case QWebPage::ErrorMessageLevel:
+        return QStringLiteral("js console.error:");
+    case QWebPage::DebugMessageLevel:
+        return QStringLiteral("js console.debug:");
+    case QWebPage::InfoMessageLevel:
+        return QStringLiteral("js console.info:");
+    case QWebPage::LogMessageLevel:
+        break;
+    }
+    return QStringLiteral("js console.log:");
+}
+
+const char* const kDialogPrefixes[] = {"js alert:", "js confirm:", "js prompt:"};
+const char* const kDialogTitles[] = {"JavaScript Alert - %1", "JavaScript Confirm - %1", "JavaScript Prompt - %1"};
+
+} // namespace
+
+UserAgentWebPage::UserAgentWebPage(QObject* parent)
+    : QWebPage(parent)
+{
+    connect(this, &QWebPage::consoleMessageReceived, this,
+            [](MessageSource source, MessageLevel level, const QString& message, int line, const QString& sourceId) {
+                // The engine knows no place for some messages (console calls without
+                // developer extras, messages of its own).
+                if (sourceId.isEmpty() && line == 0)
+                    qCDebug(lcPage).noquote() << consolePrefix(source, level) << message;
+                else
+                    qCDebug(lcPage).noquote() << consolePrefix(source, level)
+                                              << QStringLiteral("%1:%2:").arg(sourceId).arg(line) << message;
+            });
+}
 
 void UserAgentWebPage::triggerAction(WebAction action, bool checked)
 {
@@ -14,4 +65,54 @@ void UserAgentWebPage::triggerAction(WebAction action, bool checked)
 QString UserAgentWebPage::userAgentForUrl(const QUrl& url) const
 {
     return QWebPage::userAgentForUrl(url) + QLatin1String(" Korvel MB420");
+}
+
+void UserAgentWebPage::endDialogs()
+{
+    dialogsEnded_ = true;
+    for (const QPointer<PageDialog>& dialog : openDialogs_) {
+        if (dialog)
+            dialog->reject();
+    }
+}
+
+bool UserAgentWebPage::answer(PageDialog::Kind kind, QWebFrame* frame, const QString& message, QString* value)
+{
+    const int index = int(kind);
+    qCDebug(lcPage).noquote() << kDialogPrefixes[index] << message;
+    if (dialogsEnded_)
+        return false;
+    const QString title = QString::fromLatin1(kDialogTitles[index]).arg(frame ? frame->url().host() : QString());
+    // On the heap and guarded: the view, its parent, may be asked to go while the dialog runs.
+    const QPointer<PageDialog> dialog(new PageDialog(kind, title, message, value ? *value : QString(), view()));
+    openDialogs_.append(dialog);
+    const bool accepted = ModalLoops::exec(dialog) == QDialog::Accepted;
+    openDialogs_.removeAll(dialog);
+    openDialogs_.removeAll(nullptr);
+    if (!dialog)
+        return false;
+    if (value)
+        *value = dialog->value();
+    delete dialog.data();
+    return accepted && !dialogsEnded_;
+}
+
+void UserAgentWebPage::javaScriptAlert(QWebFrame* frame, const QString& message)
+{
+    answer(PageDialog::Kind::Alert, frame, message, nullptr);
+}
+
+bool UserAgentWebPage::javaScriptConfirm(QWebFrame* frame, const QString& message)
+{
+    return answer(PageDialog::Kind::Confirm, frame, message, nullptr);
+}
+
+bool UserAgentWebPage::javaScriptPrompt(QWebFrame* frame, const QString& message, const QString& defaultValue,
+                                        QString* result)
+{
+    QString value = defaultValue;
+    const bool accepted = answer(PageDialog::Kind::Prompt, frame, message, &value);
+    if (accepted && result)
+        *result = value;
+    return accepted;
 }

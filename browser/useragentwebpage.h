@@ -1,19 +1,43 @@
 #ifndef USERAGENTWEBPAGE_H
 #define USERAGENTWEBPAGE_H
 
+#include "pagedialog.h"
+
+#include <QList>
+#include <QPointer>
 #include <QWebPage>
 
 // The portal's page: names the box in the user agent and never moves in the
-// history on its own (a page's own script still can).
+// history on its own (a page's own script still can). What the page says (console,
+// uncaught errors, dialog texts) goes to the debug output; its dialogs are answered
+// with the remote.
 class UserAgentWebPage : public QWebPage
 {
+    Q_OBJECT
 public:
-    explicit UserAgentWebPage(QObject* parent = nullptr) : QWebPage(parent) {}
+    explicit UserAgentWebPage(QObject* parent = nullptr);
 
     void triggerAction(WebAction action, bool checked = false) override;
 
+    // The plug-in is ending: open dialogs are closed as cancelled, and from now on
+    // every dialog is answered at once as cancelled.
+    void endDialogs();
+
 protected:
     QString userAgentForUrl(const QUrl& url) const override;
+    void javaScriptAlert(QWebFrame* frame, const QString& message) override;
+    bool javaScriptConfirm(QWebFrame* frame, const QString& message) override;
+    bool javaScriptPrompt(QWebFrame* frame, const QString& message, const QString& defaultValue,
+                          QString* result) override;
+
+private:
+    Q_DISABLE_COPY(UserAgentWebPage)
+
+    // Accepted or not; a prompt's answer goes to value.
+    bool answer(PageDialog::Kind kind, QWebFrame* frame, const QString& message, QString* value);
+
+    bool dialogsEnded_ = false;
+    QList<QPointer<PageDialog>> openDialogs_;
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "pluginwrapper.h"
 
 #include "browser/korvelstbbrowser.h"
+#include "browser/modalloops.h"
 #include "common/other/tools.h"
 #include <stbapi.h>
 #include "jsapi/stbdisplay.h"
@@ -38,11 +39,24 @@ PluginWrapper::~PluginWrapper()
 {
     if (running_) {
         QWebSettings::globalSettings()->setAttribute(QWebSettings::LocalStorageEnabled, false);
+        // A focused view that is hidden passes the focus on, which the engine hands the
+        // page as a Tab key press.
+        browser_->clearFocus();
         browser_->hide();
         inspector_->hide();
+        // Before the events below: a queued native event must not reach the page now and
+        // open a dialog that nobody answers any more.
+        browser_->shutDown();
         emit resize(QSize(1920, 1080));
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        delete browser_;
+        if (ModalLoops::running()) {
+            // Deleted from inside a dialog's loop: the dialog's caller still stands on the
+            // view, which therefore leaves with the loop, not with us.
+            browser_->setParent(nullptr);
+            ModalLoops::deleteWhenUnwound(browser_);
+        } else {
+            delete browser_;
+        }
         browser_ = nullptr;
         delete inspector_;
         inspector_ = nullptr;

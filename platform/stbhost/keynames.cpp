@@ -61,15 +61,22 @@ int key(const QString& word)
                                                                                  : word.toUInt(&ok, 10);
     if (ok)
         return code > 0 && code < Qt::Key_unknown ? int(code) : 0;
-    // Qt's own names of single keys, without modifiers.
+    // Qt's own names of single keys, with modifiers if any (Ctrl+L).
     const QKeySequence sequence = QKeySequence::fromString(word, QKeySequence::PortableText);
-    if (sequence.count() != 1 || (sequence[0] & Qt::KeyboardModifierMask) || sequence[0] == Qt::Key_unknown)
+    if (sequence.count() != 1 || (sequence[0] & ~Qt::KeyboardModifierMask) == Qt::Key_unknown
+        || !(sequence[0] & ~Qt::KeyboardModifierMask))
         return 0;
     return sequence[0];
 }
 
-QString text(int key)
+QString text(int combined)
 {
+    const int modifiers = combined & Qt::KeyboardModifierMask;
+    const int key = combined & ~Qt::KeyboardModifierMask;
+    if (modifiers & ~Qt::ShiftModifier)
+        return {}; // Ctrl+L types nothing
+    if (modifiers && key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde)
+        return QString(QChar(key));
     if (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde)
         return QString(QChar(key)).toLower();
     if (key == Qt::Key_Return)
@@ -91,7 +98,7 @@ QString table()
                      .arg(int(remote.key), 8, 16, QLatin1Char('0'))
                      .arg(remote.pageCode ? QString::number(remote.pageCode) : QStringLiteral("-"));
     }
-    lines << QStringLiteral("other keys by Qt's name (T, Space, Delete, F6) or by their Qt key code");
+    lines << QStringLiteral("other keys by Qt's name (T, Space, Delete, F6, Ctrl+L) or by their Qt key code");
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -8,6 +8,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QPointer>
+#include <QTest>
 #include <QPixmap>
 #include <QTimer>
 #include <QWebFrame>
@@ -185,6 +188,9 @@ QWidget* ScriptRunner::keyTarget() const
     QWidget* focus = QApplication::focusWidget();
     if (focus && m_root && (focus == m_root || m_root->isAncestorOf(focus)))
         return focus;
+    // A dialog of the plug-in's (stbhost shows nothing of its own) without a focus widget.
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
     if (QWebView* browser = view())
         return browser;
     return m_root;
@@ -213,17 +219,34 @@ void ScriptRunner::awaitView()
 
 void ScriptRunner::pressKeys()
 {
-    QWidget* target = keyTarget();
-    if (!target) {
+    if (!keyTarget()) {
         fail(ExitScriptFailed, QStringLiteral("no plug-in to press keys in"));
         return;
     }
-    // Posted like the box's input: each through the application's filters and the
-    // widget's own, in order, the plug-in's key-repeat filter included.
-    for (int key : m_current.keys) {
-        const QString text = KeyNames::text(key);
-        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
-        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+    // Each key from the event loop, like the box's input, to whatever has the focus by
+    // then (a dialog the last key opened): a key may open a dialog whose loop must not
+    // run inside this command. QtTest's key events take the window system's way:
+    // shortcuts (Ctrl+L), the application's filters (F1) and the plug-in's key-repeat
+    // filter all see them.
+    for (int combined : m_current.keys) {
+        QMetaObject::invokeMethod(this, [this, combined] {
+            const QPointer<QWidget> target(keyTarget());
+            const Qt::Key key = Qt::Key(combined & ~Qt::KeyboardModifierMask);
+            const auto modifiers = Qt::KeyboardModifiers(combined & Qt::KeyboardModifierMask);
+            const QString text = KeyNames::text(combined);
+            // The press may end the plug-in, and the target with it.
+            if (target)
+                QTest::sendKeyEvent(QTest::Press, target, key, text, modifiers);
+            if (target)
+                QTest::sendKeyEvent(QTest::Release, target, key, text, modifiers);
+        }, Qt::QueuedConnection);
+    }
+    // Typed at the console, a key says it went; a script's keys show in what they do.
+    if (m_current.where.isEmpty()) {
+        QStringList names;
+        for (int combined : m_current.keys)
+            names << QKeySequence(combined).toString(QKeySequence::PortableText);
+        answer(QStringLiteral("key %1 pressed").arg(names.join(QLatin1Char(' '))));
     }
     done();
 }

@@ -11,6 +11,7 @@
 #include "stbapi_control.h"
 
 #include <QMetaMethod>
+#include <QProcess>
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QTest>
@@ -103,6 +104,16 @@ const char kStillAnswers[] =
     " typeof StbPVR.GetRecordsList(), typeof stb_media.GetPlayersCount(),"
     " typeof stb_display.getAlphaLevel()].join();";
 
+// How often the journal holds the teardown's calls restoring the graphics plane.
+int timesRestored(const QStringList& lines)
+{
+    const QStringList& teardown = HostedPlugin::teardownCalls;
+    int restored = 0;
+    for (int i = 0; i + teardown.size() <= lines.size(); ++i)
+        restored += lines.mid(i, teardown.size()) == teardown;
+    return restored;
+}
+
 } // namespace
 
 class HostilePagesTest : public QObject
@@ -120,6 +131,8 @@ private slots:
     void hostilePages();
     void hostileProperties_data();
     void hostileProperties();
+    void dialogsWithEveryWayOut_data();
+    void dialogsWithEveryWayOut();
 
 private:
     // The plug-in still answers each object, and its library sees the calls.
@@ -175,10 +188,7 @@ void HostilePagesTest::verifyTeardown()
     const QStringList lines = HostedPlugin::journal();
     const QStringList& teardown = HostedPlugin::teardownCalls;
     // The graphics plane is restored once, and nothing calls the library after it.
-    int restored = 0;
-    for (int i = 0; i + teardown.size() <= lines.size(); ++i)
-        restored += lines.mid(i, teardown.size()) == teardown;
-    QCOMPARE(restored, 1);
+    QCOMPARE(timesRestored(lines), 1);
     QCOMPARE(lines.mid(lines.size() - teardown.size()), teardown);
     const kvlemu::DeviceState box = kvlemu::state();
     QCOMPARE(QList<int>({box.graphicsViewport.x, box.graphicsViewport.y, box.graphicsViewport.width,
@@ -343,6 +353,88 @@ void HostilePagesTest::hostileProperties()
     QTest::qWait(100);
     verifyAlive();
     verifyTeardown();
+}
+
+// A page's dialog, or the URL dialog, open when the plug-in is ended: stbhost as a
+// program, driven through its console, must still leave with status 0 and the graphics
+// plane restored. The dialog's text in the output shows that it is open.
+void HostilePagesTest::dialogsWithEveryWayOut_data()
+{
+    QTest::addColumn<QString>("script");
+    // Console lines, each sent once the output holds the text before it.
+    QTest::addColumn<QStringList>("steps");
+
+    const QString ready = QStringLiteral("console.log('ready');");
+    const QString onEvent = QStringLiteral("StbMedia.SetEventCallback(function (v, t) { %1 });");
+    const QString inTimer = QStringLiteral("setTimeout(function () { %1 }, 300);");
+    const QString exitInTimer = QStringLiteral("setTimeout(function () { StbDisplay.ExitToMenu(); %1 }, 300);");
+    const QString exitOnBlur =
+        QStringLiteral("window.onblur = function () { setTimeout(function () { StbDisplay.ExitToMenu(); }, 100); };");
+    const QStringList hdmi = {"js console.log: .*ready", "hdmi 1"};
+    const QStringList urlDialog = {"js console.log: .*ready", "key Ctrl+L"};
+
+    QTest::newRow("alert from the page, F1")
+        << ready + "alert('from the page');" << QStringList{"js alert: from the page", "key F1"};
+    QTest::newRow("alert, ExitToMenu from a timer")
+        << ready + exitInTimer.arg("alert('leaving');") << QStringList{};
+    QTest::newRow("alert from an event callback, host deletes the plug-in")
+        << ready + onEvent.arg("alert('event ' + t);") << hdmi + QStringList{"js alert: event 144", "quit"};
+    QTest::newRow("confirm from a timer, F1")
+        << ready + inTimer.arg("confirm('sure?');") << QStringList{"js confirm: sure\\?", "key F1"};
+    QTest::newRow("confirm, ExitToMenu from a timer")
+        << ready + exitInTimer.arg("if (confirm('stay?')) console.log('stays');") << QStringList{};
+    QTest::newRow("confirm from the page, host deletes the plug-in")
+        << ready + "confirm('from the page');" << QStringList{"js confirm: from the page", "quit"};
+    QTest::newRow("prompt from an event callback, F1")
+        << ready + onEvent.arg("prompt('name?', 'x');") << hdmi + QStringList{"js prompt: name", "key F1"};
+    QTest::newRow("prompt, ExitToMenu from a timer")
+        << ready + exitInTimer.arg("var n = prompt('name?', 'x'); console.log('got ' + n);") << QStringList{};
+    QTest::newRow("prompt from a timer, host deletes the plug-in")
+        << ready + inTimer.arg("prompt('name?');") << QStringList{"js prompt: name", "quit"};
+    QTest::newRow("URL dialog, F1") << ready << urlDialog + QStringList{"key Ctrl\\+L pressed", "key F1"};
+    QTest::newRow("URL dialog, ExitToMenu from a timer") << ready + exitOnBlur << urlDialog;
+    QTest::newRow("URL dialog, host deletes the plug-in")
+        << ready << urlDialog + QStringList{"key Ctrl\\+L pressed", "quit"};
+}
+
+void HostilePagesTest::dialogsWithEveryWayOut()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, steps);
+
+    HostedPlugin box(BROWSER_PLUGIN, "<script>" + script.toUtf8() + "</script>");
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    host.setProcessEnvironment(env);
+    host.setProcessChannelMode(QProcess::MergedChannels);
+    // The host's deletion is the console's quit, sent once the dialog is up.
+    host.start(STBHOST, {"--root", box.boxPath(""), "--journal", box.workFile("journal"),
+                         box.boxPath("/sdk/qt/STBGUI_PLUGIN/stbbrowser")});
+    QVERIFY(host.waitForStarted());
+
+    QString output;
+    const auto seen = [&](const QString& pattern) {
+        output += QString::fromUtf8(host.readAll());
+        return output.contains(QRegularExpression(pattern));
+    };
+    for (int i = 0; i + 1 < steps.size(); i += 2) {
+        QVERIFY2(QTest::qWaitFor([&] { return seen(steps[i]); }, 60000), qPrintable(steps[i] + "\n" + output));
+        host.write(steps[i + 1].toUtf8() + "\n");
+    }
+    QVERIFY2(host.waitForFinished(60000), qPrintable(output));
+    output += QString::fromUtf8(host.readAll());
+    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(host.exitCode() == 0, qPrintable(output));
+
+    QFile file(box.workFile("journal"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    const QStringList& teardown = HostedPlugin::teardownCalls;
+    QVERIFY2(lines.mid(lines.size() - teardown.size()) == teardown, qPrintable(lines.join('\n') + "\n" + output));
+    QCOMPARE(timesRestored(lines), 1);
 }
 
 QTEST_MAIN(HostilePagesTest)

@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebFrame>
 #include <QWebSettings>
 #include <QtWebKit/qtwebkitversion.h>
@@ -107,6 +108,17 @@ private:
 QList<QPair<QString, QString>> MessageLog::messages_;
 QtMessageHandler MessageLog::previous_ = nullptr;
 
+// The keys a page's keydown handler saw; it outlives the page.
+class KeyProbe : public QObject
+{
+    Q_OBJECT
+public:
+    QList<int> keys;
+
+public slots:
+    void key(int code) { keys << code; }
+};
+
 } // namespace
 
 class PluginWrapperTest : public QObject
@@ -136,6 +148,11 @@ private slots:
     void pageIsDrawnOverBlack();
     void localStorageOffAtTeardown();
     void pageExitsToMenu();
+    void teardownPressesNoKey_data();
+    void teardownPressesNoKey();
+    void deletedInsideADialog_data();
+    void deletedInsideADialog();
+    void noDialogDuringTeardown();
 
 private:
     void writeFile(const QString& boxPath, const QByteArray& content);
@@ -680,6 +697,117 @@ void PluginWrapperTest::pageExitsToMenu()
     // Asking again emits again; the host deletes the object once.
     browser()->page()->mainFrame()->evaluateJavaScript("StbDisplay.ExitToMenu()");
     QCOMPARE(exits.count(), 2);
+}
+
+void PluginWrapperTest::teardownPressesNoKey_data()
+{
+    QTest::addColumn<QString>("before"); // what ends the plug-in before the host deletes it
+    QTest::newRow("host deletes it") << QString();
+    QTest::newRow("F1") << "F1";
+    QTest::newRow("ExitToMenu") << "StbDisplay.ExitToMenu()";
+}
+
+void PluginWrapperTest::teardownPressesNoKey()
+{
+    QFETCH(QString, before);
+
+    writeManifest("<size type=\"resolution\" width=\"1920\" height=\"1080\"/>");
+    QVERIFY(start());
+    KeyProbe probe;
+    QWebFrame* frame = browser()->page()->mainFrame();
+    connect(frame, &QWebFrame::javaScriptWindowObjectCleared, &probe,
+            [&] { frame->addToJavaScriptWindowObject("probe", &probe); });
+    browser()->setHtml("<html><body><script>"
+                       "document.onkeydown = function(e) { probe.key(e.keyCode); };</script></body></html>");
+    QTRY_VERIFY(browser()->hasFocus());
+    QTest::keyClick(browser(), Qt::Key_A);
+    QCOMPARE(probe.keys, QList<int>{65});
+
+    if (before == QLatin1String("F1"))
+        QTest::keyClick(browser(), Qt::Key_F1);
+    else if (!before.isEmpty())
+        frame->evaluateJavaScript(before);
+    delete instance_;
+    QCOMPARE(probe.keys, QList<int>{65});
+}
+
+// A host that deletes the plug-in from inside a dialog's loop and runs on, as the box's
+// host does: the dialog ends as cancelled, its caller returns, the teardown is complete
+// and the view goes once the loop has returned.
+void PluginWrapperTest::deletedInsideADialog_data()
+{
+    QTest::addColumn<QString>("script"); // empty: the URL dialog, through Ctrl+L
+    QTest::addColumn<QString>("answer"); // what the page's dialog returned
+
+    QTest::newRow("alert") << "alert('x'); window.answer = 'went on';" << "went on";
+    QTest::newRow("confirm") << "window.answer = String(confirm('x'));" << "false";
+    QTest::newRow("prompt") << "window.answer = String(prompt('x', 'given'));" << "null";
+    QTest::newRow("dialogs opened after the teardown are answered at once")
+        << "alert('x'); window.answer = [confirm('y'), prompt('z', 'given')].join();" << "false,";
+    QTest::newRow("URL dialog") << QString() << QString();
+}
+
+void PluginWrapperTest::deletedInsideADialog()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, answer);
+
+    writeManifest("<size type=\"resolution\" width=\"1920\" height=\"1080\"/>");
+    QVERIFY(start());
+    browser()->setHtml("<html><body>page</body></html>");
+    const QPointer<QWebView> view = browser();
+    QStringList journalAtDeletion;
+    bool deleted = false;
+    QTimer host;
+    host.setInterval(10);
+    connect(&host, &QTimer::timeout, this, [&] {
+        if (deleted || !QApplication::activeModalWidget())
+            return;
+        deleted = true;
+        kvlemu::clearJournal();
+        delete instance_;
+        journalAtDeletion = boxCalls();
+    });
+    host.start();
+
+    if (script.isEmpty()) {
+        QTest::keyClick(view, Qt::Key_L, Qt::ControlModifier);
+    } else {
+        QCOMPARE(view->page()->mainFrame()->evaluateJavaScript(script + " 'returned'").toString(),
+                 QStringLiteral("returned"));
+        QCOMPARE(view->page()->mainFrame()->evaluateJavaScript("window.answer").toString(), answer);
+    }
+    QVERIFY(deleted);
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(journalAtDeletion, kCleanup);
+    QTRY_VERIFY(!view);
+    QCOMPARE(boxCalls(), kCleanup);
+}
+
+// An event still queued when the host deletes the plug-in must not open a page dialog
+// inside the teardown, where nobody answers it any more.
+void PluginWrapperTest::noDialogDuringTeardown()
+{
+    writeManifest("<size type=\"resolution\" width=\"1920\" height=\"1080\"/>");
+    QVERIFY(start());
+    browser()->setHtml("<html><body><script>"
+                       "StbMedia.SetEventCallback(function (v, t) { alert('event ' + t); });</script></body></html>");
+    bool dialogShown = false;
+    QTimer rescue;
+    rescue.setInterval(10);
+    connect(&rescue, &QTimer::timeout, this, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            dialogShown = true;
+            dialog->close();
+        }
+    });
+    rescue.start();
+    kvlemu::fireEvent(-128, 144, 1);
+    kvlemu::waitIdle(); // the event now waits in the GUI thread's queue
+    kvlemu::clearJournal();
+    delete instance_;
+    QVERIFY(!dialogShown);
+    QCOMPARE(boxCalls(), kCleanup);
 }
 
 QTEST_MAIN(PluginWrapperTest)

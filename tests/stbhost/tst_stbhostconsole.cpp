@@ -75,6 +75,14 @@ void TestStbHostConsole::commands_data()
         << QStringList{"^stbhost: unknown command \"bogus\"; help lists the commands$",
                        "^stbhost: usage: hdmi 0\\|1$", "^stbhost: usage: event ID EVENT VALUE",
                        "^stbhost: usage: records VALUE$"};
+    QTest::newRow("keys of the remote, by name, by Qt's name, with modifiers")
+        << QByteArray("key Return\nkey back ok\nkey Ctrl+L\nkey a\nkey Bogus\n") << true << QStringList{defaults}
+        << QStringList{"^stbhost: unknown key \"Bogus\"; help keys lists the names$"};
+    QTest::newRow("keys that are none")
+        << QByteArray("key\nkey NoSuchKey\nquit now\n") << true << QStringList{defaults}
+        << QStringList{"^stbhost: usage: key NAME\\|CODE \\.\\.\\. \\(help keys lists the names\\)$",
+                       "^stbhost: unknown key \"NoSuchKey\"; help keys lists the names$",
+                       "^stbhost: usage: quit \\[STATUS\\] \\(0 to 255\\), not \"now\"$"};
     QTest::newRow("the last line before the end of input counts")
         << QByteArray("sync\n") << false << QStringList{"sync event -128", defaults}
         << QStringList{"^stbhost: recordings callback called with value 0$"};
@@ -112,6 +120,9 @@ void TestStbHostConsole::commands()
     const QStringList err = QString::fromUtf8(host.readAllStandardError()).split(QLatin1Char('\n'));
     for (const QString& answer : answers)
         QVERIFY2(!err.filter(QRegularExpression(answer)).isEmpty(), qPrintable(answer + "\n" + err.join('\n')));
+    // Only what the row expects is refused.
+    QCOMPARE(err.filter(QRegularExpression(QStringLiteral("unknown key|usage: key"))).size(),
+             answers.filter(QRegularExpression(QStringLiteral("unknown key|usage: key"))).size());
     // Standard output stays the plug-in's.
     QCOMPARE(host.readAllStandardOutput(), QByteArray("fake plug-in output\n"));
 }

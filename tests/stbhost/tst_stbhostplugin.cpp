@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTest>
@@ -71,6 +72,8 @@ private slots:
     void sizeHoldsAgainstFullScreen_data();
     void sizeHoldsAgainstFullScreen();
     void runAsProgram();
+    void dialogAnsweredFromTheConsole_data();
+    void dialogAnsweredFromTheConsole();
 
 private:
     QStringList journal() const;
@@ -203,6 +206,56 @@ void StbHostPluginTest::runAsProgram()
     // Nothing of the box was written outside its root.
     QVERIFY(!QFile::exists("/tmp/page.html") || QFileInfo("/tmp/page.html").lastModified()
                                                     < QDateTime::currentDateTime().addSecs(-60));
+}
+
+// Offscreen nobody sees a page's dialog: its text is in the output, and the console's
+// remote keys answer it.
+void StbHostPluginTest::dialogAnsweredFromTheConsole_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("OK") << "Return" << "true";
+    QTest::newRow("Select") << "Select" << "true";
+    QTest::newRow("Back") << "Back" << "false";
+    QTest::newRow("Escape") << "Escape" << "false";
+    QTest::newRow("the remote's ok") << "ok" << "true";
+    QTest::newRow("the remote's back") << "back" << "false";
+}
+
+void StbHostPluginTest::dialogAnsweredFromTheConsole()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, answer);
+
+    QFile page(work_->filePath("home.html"));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<html><head><title>home</title></head><body><script>"
+               "setTimeout(function () { console.log('answer ' + confirm('go on?')); }, 0);</script></body></html>");
+    page.close();
+
+    QProcess host;
+    host.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    host.setProcessEnvironment(env);
+    host.start(STBHOST, {"--root", root_->path(), "--journal", work_->filePath("journal"), pluginDir()});
+    QVERIFY(host.waitForStarted());
+    QString output;
+    const auto seen = [&](const QString& pattern) {
+        output += QString::fromUtf8(host.readAll());
+        return output.contains(QRegularExpression(pattern));
+    };
+    QVERIFY2(QTest::qWaitFor([&] { return seen("js confirm: go on\\?"); }, 60000), qPrintable(output));
+    host.write("key " + key.toUtf8() + "\n");
+    QVERIFY2(QTest::qWaitFor([&] { return seen("js console.log: .*: answer " + answer); }, 60000), qPrintable(output));
+    host.write("quit\n");
+    QVERIFY2(host.waitForFinished(60000), qPrintable(output));
+    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(host.exitCode(), 0);
+    int from = 0;
+    QVERIFY(inOrder(journal(), kTeardownCalls, &from));
 }
 
 QTEST_MAIN(StbHostPluginTest)
