@@ -1,6 +1,7 @@
 #include "korvelstbbrowser.h"
 
 #include "common/other/boxsystem.h"
+#include "common/other/regularfile.h"
 #include "eventnotifier.h"
 #include "jsapi/stbdisplay.h"
 #include "jsapi/stbmedia.h"
@@ -46,6 +47,8 @@ namespace {
 QPointer<QLineEdit> url_;
 
 const QString kDebugFile = QStringLiteral("/etc/stbjsapi_debug");
+// A level is a short number; a first line longer than this is read only this far.
+constexpr qint64 kDebugLineLimit = 256;
 
 // A decimal int with optional leading blanks and nothing after it.
 bool parseLevel(const QByteArray& line, int* level)
@@ -277,8 +280,7 @@ void KorvelStbBrowser::dumpPage()
 void KorvelStbBrowser::checkDebugFile()
 {
     const QString path = Common::BoxSystem::path(kDebugFile);
-    QFile file(path);
-    if (!file.exists()) {
+    if (!QFile::exists(path)) {
         if (debug_level >= 0)
             debug_level = -1;
         return;
@@ -286,11 +288,13 @@ void KorvelStbBrowser::checkDebugFile()
     // A watcher drops a file that was removed or replaced; watch the new one again.
     if (!fileWatcher_->files().contains(path))
         fileWatcher_->addPath(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray line;
+    QString error;
+    if (!Common::readRegularFile(path, kDebugLineLimit, &line, &error))
         return;
-    QByteArray line = file.readLine();
-    if (line.endsWith('\n'))
-        line.chop(1);
+    const int lineFeed = line.indexOf('\n');
+    if (lineFeed >= 0)
+        line.truncate(lineFeed);
     int level = 0;
     if (parseLevel(line, &level)) {
         qDebug() << "Set level to " << level;
