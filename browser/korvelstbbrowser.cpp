@@ -39,14 +39,52 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <resolv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // The line edit of the URL dialog that is open, or of the last one opened.
 QPointer<QLineEdit> url_;
 
 const QString kDebugFile = QStringLiteral("/etc/stbjsapi_debug");
+const QString kDumpFile = QStringLiteral("/tmp/page.html");
+
+// Anyone may plant an entry in /tmp: a link, or a second name of another file, is
+// refused before anything is truncated; a FIFO does not block the view.
+bool openDumpFile(QFile* file, QString* refusal)
+{
+    const int fd = ::open(QFile::encodeName(Common::BoxSystem::path(kDumpFile)).constData(),
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *refusal = errno == ELOOP ? QStringLiteral("is a link")
+            : errno == EISDIR     ? QStringLiteral("is not a regular file")
+                                  : qt_error_string(errno);
+        return false;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0)
+        *refusal = qt_error_string(errno);
+    else if (!S_ISREG(info.st_mode))
+        *refusal = QStringLiteral("is not a regular file");
+    else if (info.st_nlink != 1)
+        *refusal = QStringLiteral("has other names");
+    else if (::ftruncate(fd, 0) != 0)
+        *refusal = qt_error_string(errno);
+    if (!refusal->isEmpty()) {
+        ::close(fd);
+        return false;
+    }
+    if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *refusal = file->errorString();
+        return false;
+    }
+    return true;
+}
+
 // A level is a short number; a first line longer than this is read only this far.
 constexpr qint64 kDebugLineLimit = 256;
 
@@ -269,9 +307,11 @@ void KorvelStbBrowser::pageLoaded(bool isLoaded)
 
 void KorvelStbBrowser::dumpPage()
 {
-    QFile file(Common::BoxSystem::path(QStringLiteral("/tmp/page.html")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    QFile file;
+    QString refusal;
+    if (!openDumpFile(&file, &refusal)) {
         qDebug() << "Cannot open file to dump html";
+        qDebug().noquote() << kDumpFile << refusal;
         return;
     }
     QTextStream(&file) << page()->currentFrame()->toHtml();
