@@ -107,7 +107,9 @@ bool parseLevel(const QByteArray& line, int* level)
     return true;
 }
 
-// The box's CA bundle becomes the only set of trust anchors of every TLS connection.
+// The box's CA bundle becomes the only set of trust anchors of every TLS connection,
+// and the TLS floor part of the configuration every connection starts from: the
+// engine's WebSockets never pass through the network access manager.
 void loadCaBundle()
 {
     const QList<QSslCertificate> authorities = QSslCertificate::fromPath(
@@ -115,6 +117,7 @@ void loadCaBundle()
         QSslCertificate::PatternSyntax::FixedString);
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     config.setCaCertificates(authorities);
+    StbWebNam::applyTlsFloor(&config);
     QSslConfiguration::setDefaultConfiguration(config);
 }
 
