@@ -5,7 +5,8 @@
 
 class QSslConfiguration;
 
-// Gives every request of the page the box's TLS settings.
+// Gives every request of the page the box's TLS settings, and keeps pages that are not
+// file: pages away from the files of the box outside the storage and the plug-in.
 class StbWebNam : public QNetworkAccessManager
 {
     Q_OBJECT

@@ -37,6 +37,7 @@ public:
     QSize sdSize() const { return sdSize_; }
     bool supportsSD() const { return supportsSD_; }
     const QDir& installedDirectory() const { return installedDir_; }
+    const QDir& pluginDirectory() const { return pluginDir_; }
 
 private:
     Q_DISABLE_COPY(PluginConfigParser)

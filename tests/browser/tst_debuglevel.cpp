@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 #include <QTime>
 
 namespace {
@@ -163,6 +165,10 @@ void DebugLevelTest::notARegularFile()
     } else if (kind == QLatin1String("directory")) {
         QVERIFY(QDir(root_->path()).mkpath("etc/stbjsapi_debug"));
     } else {
+        // A test elsewhere that writes through a planted link can replace the machine's node.
+        struct stat node;
+        QVERIFY2(::stat(QFile::encodeName(kind).constData(), &node) == 0 && S_ISCHR(node.st_mode),
+                 qPrintable(kind + " of this machine is no longer a device"));
         QVERIFY(QFile::link(kind, file()));
     }
     QVERIFY(!fifo || fifo->isValid());

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -272,6 +274,10 @@ void TestSettings::notARegularFile()
         fifo.reset(new FifoWriter(root_->filePath(QStringLiteral("fifo")), content));
         QVERIFY(QFile::link(root_->filePath(QStringLiteral("fifo")), settings));
     } else {
+        // A test elsewhere that writes through a planted link can replace the machine's node.
+        struct stat node;
+        QVERIFY2(::stat(QFile::encodeName(kind).constData(), &node) == 0 && S_ISCHR(node.st_mode),
+                 qPrintable(kind + " of this machine is no longer a device"));
         QVERIFY(QFile::link(kind, settings));
     }
     QVERIFY(!fifo || fifo->isValid());
