@@ -78,6 +78,8 @@ private slots:
     void httpPageWritesNoFile();
     void httpPageCannotNavigateToAFile();
     void filePageKeepsLocalFileAccess();
+    void pagesStillReachOtherServers_data();
+    void pagesStillReachOtherServers();
 
 private:
     void write(const QString& path, const QByteArray& content);
@@ -272,6 +274,32 @@ void FileAccessTest::filePageKeepsLocalFileAccess()
     view_->loadPage(QUrl::fromLocalFile(outside_->filePath("frame.html")));
     QTRY_COMPARE_WITH_TIMEOUT(frame->title(), QStringLiteral("read:host secret"), 10000);
     QVERIFY2(g_messages.filter("Refused file request").isEmpty(), qPrintable(g_messages.join("\n")));
+}
+
+void FileAccessTest::pagesStillReachOtherServers_data()
+{
+    QTest::addColumn<bool>("fromFilePage");
+    QTest::newRow("from an http page") << false;
+    QTest::newRow("from a file: page") << true;
+}
+
+// The operator's other servers, without any CORS header of theirs.
+void FileAccessTest::pagesStillReachOtherServers()
+{
+    QFETCH(bool, fromFilePage);
+    HttpTestServer other;
+    QVERIFY(other.listen());
+    other.setPage("/data", "from the other server");
+    const QByteArray page = readingPage(other.url("/data").toString(), "async");
+    makeView();
+    if (fromFilePage) {
+        write(outside_->filePath("portal.html"), page);
+        view_->loadPage(QUrl::fromLocalFile(outside_->filePath("portal.html")));
+    } else {
+        server_->setPage("/portal", page);
+        view_->loadPage(server_->url("/portal"));
+    }
+    QCOMPARE(waitForTitle(), QStringLiteral("read:from the other server"));
 }
 
 QTEST_MAIN(FileAccessTest)
