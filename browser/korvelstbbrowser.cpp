@@ -1,6 +1,7 @@
 #include "korvelstbbrowser.h"
 
 #include "common/other/boxsystem.h"
+#include "common/other/regularfile.h"
 #include "eventnotifier.h"
 #include "inspectorserver.h"
 #include "jsapi/stbdisplay.h"
@@ -40,14 +41,54 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <resolv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // The line edit of the URL dialog that is open, or of the last one opened.
 QPointer<QLineEdit> url_;
 
 const QString kDebugFile = QStringLiteral("/etc/stbjsapi_debug");
+const QString kDumpFile = QStringLiteral("/tmp/page.html");
+
+// Anyone may plant an entry in /tmp: a link, or a second name of another file, is
+// refused before anything is truncated; a FIFO does not block the view.
+bool openDumpFile(QFile* file, QString* refusal)
+{
+    const int fd = ::open(QFile::encodeName(Common::BoxSystem::path(kDumpFile)).constData(),
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *refusal = errno == ELOOP ? QStringLiteral("is a link")
+            : errno == EISDIR     ? QStringLiteral("is not a regular file")
+                                  : qt_error_string(errno);
+        return false;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0)
+        *refusal = qt_error_string(errno);
+    else if (!S_ISREG(info.st_mode))
+        *refusal = QStringLiteral("is not a regular file");
+    else if (info.st_nlink != 1)
+        *refusal = QStringLiteral("has other names");
+    else if (::ftruncate(fd, 0) != 0)
+        *refusal = qt_error_string(errno);
+    if (!refusal->isEmpty()) {
+        ::close(fd);
+        return false;
+    }
+    if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *refusal = file->errorString();
+        return false;
+    }
+    return true;
+}
+
+// A level is a short number; a first line longer than this is read only this far.
+constexpr qint64 kDebugLineLimit = 256;
 
 // A decimal int with optional leading blanks and nothing after it.
 bool parseLevel(const QByteArray& line, int* level)
@@ -68,7 +109,9 @@ bool parseLevel(const QByteArray& line, int* level)
     return true;
 }
 
-// The box's CA bundle becomes the only set of trust anchors of every TLS connection.
+// The box's CA bundle becomes the only set of trust anchors of every TLS connection,
+// and the TLS floor part of the configuration every connection starts from: the
+// engine's WebSockets never pass through the network access manager.
 void loadCaBundle()
 {
     const QList<QSslCertificate> authorities = QSslCertificate::fromPath(
@@ -76,6 +119,7 @@ void loadCaBundle()
         QSslCertificate::PatternSyntax::FixedString);
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     config.setCaCertificates(authorities);
+    StbWebNam::applyTlsFloor(&config);
     QSslConfiguration::setDefaultConfiguration(config);
 }
 
@@ -300,9 +344,11 @@ void KorvelStbBrowser::pageLoaded(bool isLoaded)
 
 void KorvelStbBrowser::dumpPage()
 {
-    QFile file(Common::BoxSystem::path(QStringLiteral("/tmp/page.html")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    QFile file;
+    QString refusal;
+    if (!openDumpFile(&file, &refusal)) {
         qDebug() << "Cannot open file to dump html";
+        qDebug().noquote() << kDumpFile << refusal;
         return;
     }
     QTextStream(&file) << page()->currentFrame()->toHtml();
@@ -311,8 +357,7 @@ void KorvelStbBrowser::dumpPage()
 void KorvelStbBrowser::checkDebugFile()
 {
     const QString path = Common::BoxSystem::path(kDebugFile);
-    QFile file(path);
-    if (!file.exists()) {
+    if (!QFile::exists(path)) {
         if (debug_level >= 0)
             debug_level = -1;
         return;
@@ -320,11 +365,13 @@ void KorvelStbBrowser::checkDebugFile()
     // A watcher drops a file that was removed or replaced; watch the new one again.
     if (!fileWatcher_->files().contains(path))
         fileWatcher_->addPath(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray line;
+    QString error;
+    if (!Common::readRegularFile(path, kDebugLineLimit, &line, &error))
         return;
-    QByteArray line = file.readLine();
-    if (line.endsWith('\n'))
-        line.chop(1);
+    const int lineFeed = line.indexOf('\n');
+    if (lineFeed >= 0)
+        line.truncate(lineFeed);
     int level = 0;
     if (parseLevel(line, &level)) {
         qDebug() << "Set level to " << level;

@@ -3,12 +3,19 @@
 
 #include <QNetworkAccessManager>
 
-// Gives every request of the page the box's TLS settings.
+class QSslConfiguration;
+
+// Gives every request of the page the box's TLS settings, and keeps pages that are not
+// file: pages away from the files of the box outside the storage and the plug-in.
 class StbWebNam : public QNetworkAccessManager
 {
     Q_OBJECT
 public:
     explicit StbWebNam(QObject* parent = nullptr);
+
+    // TLS 1.2 or later, and OpenSSL's security level 2 (no SHA-1 or MD5 signatures, no
+    // RSA key below 2048 bits), whatever the system's OpenSSL configuration allows.
+    static void applyTlsFloor(QSslConfiguration* configuration);
 
 protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,

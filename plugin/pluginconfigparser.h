@@ -68,6 +68,7 @@ public:
     QSize sdSize() const { return sdSize_; }
     bool supportsSD() const { return supportsSD_; }
     const QDir& installedDirectory() const { return installedDir_; }
+    const QDir& pluginDirectory() const { return pluginDir_; }
 
     // Where a picture the manifest names is read: an absolute path is a box path, a
     // relative one lies in the plug-in directory.

@@ -1,8 +1,9 @@
 #include "tools.h"
 
 #include "boxsystem.h"
+#include "regularfile.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QLocale>
 
 #include <iostream>
@@ -12,6 +13,8 @@ namespace Common {
 namespace {
 
 const QLatin1String settingsFilePath("/etc/settings.xml");
+// Far more than a box's settings ever hold; a larger file is read only this far.
+constexpr qint64 settingsSizeLimit = 1024 * 1024;
 
 // One flushed line on standard error; other software on the box greps for the red marker.
 void printError(const char* signature, const QString& message)
@@ -60,15 +63,17 @@ QString CSettingsParser::errorString() const
 
 QString settingsValue(const QString& section, const QString& key)
 {
-    QFile file(BoxSystem::path(settingsFilePath));
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray content;
+    QString error;
+    if (!readRegularFile(BoxSystem::path(settingsFilePath), settingsSizeLimit, &content, &error)) {
         printError("QString Common::settingsValue(const QString&, const QString&)",
-                   QLatin1String("Can't open ") + settingsFilePath + QLatin1Char(' ')
-                       + file.errorString());
+                   QLatin1String("Can't open ") + settingsFilePath + QLatin1Char(' ') + error);
         return QString();
     }
+    QBuffer buffer(&content);
+    buffer.open(QIODevice::ReadOnly);
     CSettingsParser parser;
-    return parser.parse(&file, section, key);
+    return parser.parse(&buffer, section, key);
 }
 
 int getCurrentLanguage()

@@ -3,11 +3,14 @@
 #include "browser/korvelstbbrowser.h"
 #include "common/other/boxsystem.h"
 #include "common/other/jsapitracer.h"
+#include "fifowriter.h"
 
 #include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 #include <QTime>
 
 namespace {
@@ -39,6 +42,9 @@ private slots:
     void cleanup();
     void levelFollowsTheFile_data();
     void levelFollowsTheFile();
+    void notARegularFile_data();
+    void notARegularFile();
+    void onlyTheStartOfAHugeFileIsRead();
     void traceLine();
     void traceTextFromArguments();
 
@@ -134,6 +140,69 @@ void DebugLevelTest::levelFollowsTheFile()
             QTest::qWait(300);
         QTRY_COMPARE(KorvelStbBrowser::debug_level, step.level);
     }
+}
+
+void DebugLevelTest::notARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to a FIFO") << "link to fifo";
+    QTest::newRow("link to /dev/zero") << "/dev/zero";
+    QTest::newRow("link to /dev/null") << "/dev/null";
+    QTest::newRow("directory") << "directory";
+}
+
+// Present but not a file: the level stays as it was, without a message.
+void DebugLevelTest::notARegularFile()
+{
+    QFETCH(QString, kind);
+    QScopedPointer<FifoWriter> fifo;
+    if (kind == QLatin1String("fifo")) {
+        fifo.reset(new FifoWriter(file(), "5\n"));
+    } else if (kind == QLatin1String("link to fifo")) {
+        fifo.reset(new FifoWriter(root_->filePath("fifo"), "5\n"));
+        QVERIFY(QFile::link(root_->filePath("fifo"), file()));
+    } else if (kind == QLatin1String("directory")) {
+        QVERIFY(QDir(root_->path()).mkpath("etc/stbjsapi_debug"));
+    } else {
+        // A test elsewhere that writes through a planted link can replace the machine's node.
+        struct stat node;
+        QVERIFY2(::stat(QFile::encodeName(kind).constData(), &node) == 0 && S_ISCHR(node.st_mode),
+                 qPrintable(kind + " of this machine is no longer a device"));
+        QVERIFY(QFile::link(kind, file()));
+    }
+    QVERIFY(!fifo || fifo->isValid());
+
+    KorvelStbBrowser::debug_level = 3;
+    {
+        KorvelStbBrowser view;
+        QCOMPARE(KorvelStbBrowser::debug_level, 3);
+        // A change of the directory makes the view look again.
+        QFile other(root_->filePath("etc/other"));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.close();
+        QTest::qWait(300);
+        QCOMPARE(KorvelStbBrowser::debug_level, 3);
+    }
+    QVERIFY2(g_messages.filter("level").isEmpty(), qPrintable(g_messages.join('\n')));
+    QVERIFY(!fifo || !fifo->metAReader());
+}
+
+void DebugLevelTest::onlyTheStartOfAHugeFileIsRead()
+{
+    // 64 MiB without a line feed, all but the first byte a hole of the file system.
+    QFile out(file());
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("7");
+    QVERIFY(out.resize(64 * 1024 * 1024));
+    out.close();
+
+    KorvelStbBrowser view;
+    QCOMPARE(KorvelStbBrowser::debug_level, -1);
+    const QStringList wrong = g_messages.filter("ERROR! Wrong debug level: ");
+    QCOMPARE(wrong.size(), 1);
+    QVERIFY2(wrong.first().size() < 2048, qPrintable(wrong.first().left(200)));
+    QVERIFY(wrong.first().startsWith("ERROR! Wrong debug level:  \"7\\x00"));
 }
 
 void DebugLevelTest::traceLine()

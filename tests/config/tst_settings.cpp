@@ -1,11 +1,14 @@
 #include "common/other/boxsystem.h"
 #include "common/other/tools.h"
+#include "fifowriter.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <iostream>
 #include <memory>
@@ -58,6 +61,10 @@ private slots:
     void settingsValue_data();
     void settingsValue();
     void directoryInPlaceOfFile();
+    void notARegularFile_data();
+    void notARegularFile();
+    void onlyTheStartOfAHugeFileIsRead_data();
+    void onlyTheStartOfAHugeFileIsRead();
     void rereadOnEveryCall();
     void parseFromDevice();
     void errorString();
@@ -243,6 +250,65 @@ void TestSettings::directoryInPlaceOfFile()
     QVERIFY(Common::settingsValue(QStringLiteral("system"), QStringLiteral("language")).isNull());
     QCOMPARE(Common::getDisplayMode(), 1920);
     QCOMPARE(capture.text(), openErrorLine("file to open is a directory") + openErrorLine("file to open is a directory"));
+}
+
+void TestSettings::notARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to a FIFO") << "link to fifo";
+    QTest::newRow("link to /dev/zero") << "/dev/zero";
+    QTest::newRow("link to /dev/null") << "/dev/null";
+}
+
+void TestSettings::notARegularFile()
+{
+    QFETCH(QString, kind);
+    const QString settings = root_->filePath(QStringLiteral("etc/settings.xml"));
+    // What a stuck reader would get: the settings of an SD box in Russian.
+    const QByteArray content = settingsFile("<system><language>rus</language><gui_mode>SD</gui_mode></system>");
+    QScopedPointer<FifoWriter> fifo;
+    if (kind == QLatin1String("fifo")) {
+        fifo.reset(new FifoWriter(settings, content));
+    } else if (kind == QLatin1String("link to fifo")) {
+        fifo.reset(new FifoWriter(root_->filePath(QStringLiteral("fifo")), content));
+        QVERIFY(QFile::link(root_->filePath(QStringLiteral("fifo")), settings));
+    } else {
+        // A test elsewhere that writes through a planted link can replace the machine's node.
+        struct stat node;
+        QVERIFY2(::stat(QFile::encodeName(kind).constData(), &node) == 0 && S_ISCHR(node.st_mode),
+                 qPrintable(kind + " of this machine is no longer a device"));
+        QVERIFY(QFile::link(kind, settings));
+    }
+    QVERIFY(!fifo || fifo->isValid());
+
+    CerrCapture capture;
+    QCOMPARE(Common::getDisplayMode(), 1920);
+    QCOMPARE(Common::getCurrentLanguage(), 31);
+    QCOMPARE(capture.text(), openErrorLine("file to open is not a regular file")
+                                 + openErrorLine("file to open is not a regular file"));
+    QVERIFY(!fifo || !fifo->metAReader());
+}
+
+void TestSettings::onlyTheStartOfAHugeFileIsRead_data()
+{
+    QTest::addColumn<bool>("padFirst");
+    QTest::addColumn<int>("displayMode");
+    QTest::newRow("the section within the first MiB") << false << 1440;
+    QTest::newRow("the section after 2 MiB of comment") << true << 1920;
+}
+
+void TestSettings::onlyTheStartOfAHugeFileIsRead()
+{
+    QFETCH(bool, padFirst);
+    QFETCH(int, displayMode);
+    const QByteArray padding = "<!--" + QByteArray(2 * 1024 * 1024, ' ') + "-->\n";
+    const QByteArray section = "<system><gui_mode>SD</gui_mode></system>\n";
+    writeSettings(settingsFile(padFirst ? padding + section : section + padding));
+
+    CerrCapture capture;
+    QCOMPARE(Common::getDisplayMode(), displayMode);
+    QCOMPARE(capture.text(), QByteArray());
 }
 
 void TestSettings::rereadOnEveryCall()

@@ -43,14 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString key = QString::fromLatin1(query.key);
     const QByteArray content(reinterpret_cast<const char*>(data + 1), int(size - 1));
 
+    // All of the file that is read.
     QBuffer buffer;
-    buffer.setData(content);
+    buffer.setData(content.left(1024 * 1024));
     buffer.open(QIODevice::ReadOnly);
     Common::CSettingsParser parser;
     const QString fromBuffer = parser.parse(&buffer, section, key);
     parser.errorString();
 
-    // The file the plug-in reads gives the same answer as the same bytes in memory.
+    // The file the plug-in reads gives the same answer as its first MiB in memory.
     FuzzSupport::writeBoxFile(QStringLiteral("/etc/settings.xml"), content);
     const QString fromFile = Common::settingsValue(section, key);
     FuzzSupport::check(fromFile == fromBuffer && fromFile.isNull() == fromBuffer.isNull(),

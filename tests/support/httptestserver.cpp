@@ -1,5 +1,6 @@
 #include "httptestserver.h"
 
+#include <QCryptographicHash>
 #include <QPointer>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -13,6 +14,7 @@ public:
 
     QSslCertificate certificate;
     QSslKey key;
+    QSslConfiguration configuration;
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -24,12 +26,15 @@ protected:
             return;
         }
         auto* socket = new QSslSocket(owner_);
+        if (!configuration.isNull())
+            socket->setSslConfiguration(configuration);
         socket->setSocketDescriptor(descriptor);
         socket->setLocalCertificate(certificate);
         socket->setPrivateKey(key);
         // A handshake the client refuses must not leave the connection hanging.
         connect(socket, QOverload<const QList<QSslError>&>::of(&QSslSocket::sslErrors), socket,
                 &QSslSocket::abort);
+        connect(socket, &QSslSocket::encrypted, owner_, [this] { ++owner_->encrypted_; });
         owner_->accept(socket);
         socket->startServerEncryption();
     }
@@ -60,6 +65,11 @@ bool HttpTestServer::listenTls(const QSslCertificate& certificate, const QSslKey
     server_->certificate = certificate;
     server_->key = key;
     return server_->listen(QHostAddress::LocalHost);
+}
+
+void HttpTestServer::setServerConfiguration(const QSslConfiguration& configuration)
+{
+    server_->configuration = configuration;
 }
 
 QUrl HttpTestServer::url(const QString& path) const
@@ -115,6 +125,15 @@ void HttpTestServer::onReadyRead(QTcpSocket* socket)
 
 void HttpTestServer::answer(QTcpSocket* socket, const QString& path)
 {
+    const QHash<QByteArray, QByteArray>& headers = headers_.value(path);
+    if (headers.value("upgrade").toLower() == "websocket") {
+        const QByteArray accept = QCryptographicHash::hash(
+            headers.value("sec-websocket-key") + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
+            QCryptographicHash::Sha1).toBase64();
+        socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
+                      "Connection: Upgrade\r\nSec-WebSocket-Accept: " + accept + "\r\n\r\n");
+        return;
+    }
     const auto it = pages_.constFind(path);
     if (it == pages_.constEnd()) {
         socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nContent-Type: text/plain\r\n\r\nnot found");

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QObject>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslKey>
 #include <QTcpServer>
 #include <QUrl>
@@ -11,7 +12,8 @@
 class QTcpSocket;
 
 // An HTTP server on loopback that tests tell, page by page, to answer, fail, stall
-// or answer slowly. It serves connections concurrently from the test's event loop.
+// or answer slowly. It serves connections concurrently from the test's event loop. A
+// WebSocket upgrade is accepted on any path (and the socket then left open).
 class HttpTestServer : public QObject
 {
     Q_OBJECT
@@ -26,8 +28,12 @@ public:
     explicit HttpTestServer(QObject* parent = nullptr);
 
     bool listen();
-    // HTTPS with this certificate and key; the protocols QSslSocket offers by default.
+    // HTTPS with this certificate and key; the protocols QSslSocket offers by default,
+    // or those of the configuration given to setServerConfiguration.
     bool listenTls(const QSslCertificate& certificate, const QSslKey& key);
+    void setServerConfiguration(const QSslConfiguration& configuration);
+    // Connections whose TLS handshake completed.
+    int encryptedConnections() const { return encrypted_; }
     QUrl url(const QString& path) const;
     // The value of a request header of the last request for the path.
     QByteArray lastHeader(const QString& path, const QByteArray& name) const
@@ -61,6 +67,7 @@ private:
     QHash<QString, Page> pages_;
     QHash<QString, int> counts_;
     QHash<QString, QHash<QByteArray, QByteArray>> headers_;
+    int encrypted_ = 0;
 };
 
 #endif

@@ -1,0 +1,306 @@
+// What a page may read of the box through file: URLs. A page that is itself a file:
+// page keeps local file access; a page of any other scheme reaches only the storage
+// and the plug-in's own directory (box paths, under the test's root), and every other
+// file: request is refused with a debug line naming the URL.
+
+#include "browser/korvelstbbrowser.h"
+#include "common/other/boxsystem.h"
+#include "httptestserver.h"
+#include "plugin/pluginconfigparser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebFrame>
+
+namespace {
+
+QStringList g_messages;
+
+void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtDebugMsg)
+        g_messages << message;
+}
+
+const char kPluginDir[] = "sdk/qt/STBGUI_PLUGIN/stbbrowser";
+
+// The title becomes "read:" and what came back, or "refused".
+QByteArray readingPage(const QString& url, const QString& how)
+{
+    QByteArray script;
+    if (how == QLatin1String("sync")) {
+        script = "var x = new XMLHttpRequest(); x.open('GET', '" + url.toUtf8() + "', false);"
+                 "try { x.send(); document.title = x.responseText ? 'read:' + x.responseText : 'refused'; }"
+                 "catch (e) { document.title = 'refused'; }";
+    } else if (how == QLatin1String("async")) {
+        script = "var x = new XMLHttpRequest(); x.open('GET', '" + url.toUtf8() + "');"
+                 "x.onload = function () { document.title = x.responseText ? 'read:' + x.responseText : 'refused'; };"
+                 "x.onerror = function () { document.title = 'refused'; }; x.send();";
+    } else if (how == QLatin1String("blank frame")) {
+        // A frame without a document of its own speaks for the page that made it.
+        script = "var f = document.createElement('iframe'); document.body.appendChild(f);"
+                 "var x = new f.contentWindow.XMLHttpRequest(); x.open('GET', '" + url.toUtf8() + "', false);"
+                 "try { x.send(); document.title = x.responseText ? 'read:' + x.responseText : 'refused'; }"
+                 "catch (e) { document.title = 'refused'; }";
+    } else if (how == QLatin1String("frame")) {
+        script = "var f = document.createElement('iframe');"
+                 "f.onload = function () { var d = f.contentDocument, t = d && d.body ? d.body.textContent : '';"
+                 // What the engine shows in a frame whose load failed.
+                 " document.title = t && t.indexOf('Failed to load URL') < 0 ? 'read:' + t : 'refused'; };"
+                 "f.src = '" + url.toUtf8() + "'; document.body.appendChild(f);";
+    } else if (how == QLatin1String("image")) {
+        script = "var i = new Image();"
+                 "i.onload = function () { document.title = 'read:' + i.naturalWidth + 'x' + i.naturalHeight; };"
+                 "i.onerror = function () { document.title = 'refused'; }; i.src = '" + url.toUtf8() + "';";
+    }
+    return "<html><head><title>waiting</title></head><body><script>" + script + "</script></body></html>";
+}
+
+} // namespace
+
+class FileAccessTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void httpPageReadsOnlyTheStorageAndThePluginDirectory_data();
+    void httpPageReadsOnlyTheStorageAndThePluginDirectory();
+    void httpPageShowsAnImageOfTheStick_data();
+    void httpPageShowsAnImageOfTheStick();
+    void httpPageWritesNoFile_data();
+    void httpPageWritesNoFile();
+    void httpPageCannotNavigateToAFile();
+    void filePageKeepsLocalFileAccess();
+    void pagesStillReachOtherServers_data();
+    void pagesStillReachOtherServers();
+
+private:
+    void write(const QString& path, const QByteArray& content);
+    // The box path or the host path the rows name, in a URL.
+    QString fileUrl(QString path) const;
+    QString waitForTitle();
+    void makeView();
+
+    QScopedPointer<QTemporaryDir> root_;
+    QScopedPointer<QTemporaryDir> outside_;
+    HttpTestServer* server_ = nullptr;
+    KorvelStbBrowser* view_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+};
+
+void FileAccessTest::write(const QString& path, const QByteArray& content)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+void FileAccessTest::init()
+{
+    root_.reset(new QTemporaryDir);
+    outside_.reset(new QTemporaryDir);
+    QVERIFY(root_->isValid() && outside_->isValid());
+    write(root_->filePath("etc/secret.txt"), "box secret");
+    write(root_->filePath("mnt/stb/usb0/note.txt"), "stick note");
+    write(root_->filePath("mnt/stbx/note.txt"), "beside the storage");
+    write(root_->filePath(QString(kPluginDir) + "/strings.txt"), "plug-in text");
+    write(root_->filePath("sdk/qt/STBGUI_PLUGIN/other/strings.txt"), "another plug-in");
+    write(outside_->filePath("secret.txt"), "host secret");
+    QVERIFY(QFile::link(root_->filePath("etc/secret.txt"), root_->filePath("mnt/stb/usb0/link.txt")));
+    QVERIFY(QImage(7, 5, QImage::Format_RGB32).save(root_->filePath("mnt/stb/usb0/pic.png")));
+    QVERIFY(QImage(3, 3, QImage::Format_RGB32).save(root_->filePath("etc/pic.png")));
+    write(root_->filePath("etc/settings.xml"), "<settings version=\"0.1\"/>");
+    write(root_->filePath(QString(kPluginDir) + "/PluginManifest.xml"),
+          "<!DOCTYPE korvel_mb420_plugin_configuration><plugin_config/>");
+
+    Common::BoxSystem::setRoot(root_->path());
+    PluginConfigParser::inst_ = new PluginConfigParser(QDir(root_->filePath(kPluginDir)));
+    server_ = new HttpTestServer(this);
+    QVERIFY(server_->listen());
+    g_messages.clear();
+    previous_ = qInstallMessageHandler(collect);
+}
+
+void FileAccessTest::cleanup()
+{
+    qInstallMessageHandler(previous_);
+    delete view_;
+    view_ = nullptr;
+    delete server_;
+    server_ = nullptr;
+    PluginConfigParser::destroyInstance();
+    Common::BoxSystem::setRoot(QString());
+}
+
+void FileAccessTest::makeView()
+{
+    view_ = new KorvelStbBrowser;
+    view_->resize(640, 480);
+    view_->show();
+}
+
+QString FileAccessTest::fileUrl(QString path) const
+{
+    path.replace("@OUTSIDE@", outside_->path()).replace("@ROOT@", root_->path());
+    return "file://" + path;
+}
+
+QString FileAccessTest::waitForTitle()
+{
+    QWebFrame* frame = view_->page()->mainFrame();
+    if (!QTest::qWaitFor([frame] { return !frame->title().isEmpty() && frame->title() != "waiting"; }, 10000))
+        return QStringLiteral("still waiting");
+    return frame->title();
+}
+
+void FileAccessTest::httpPageReadsOnlyTheStorageAndThePluginDirectory_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("read"); // empty: refused
+    for (const char* how : {"sync", "async", "blank frame", "frame"}) {
+        QTest::addRow("%s: a file on the stick", how) << "/mnt/stb/usb0/note.txt" << how << "stick note";
+        QTest::addRow("%s: a file of the plug-in", how)
+            << "/sdk/qt/STBGUI_PLUGIN/stbbrowser/strings.txt" << how << "plug-in text";
+        QTest::addRow("%s: /etc of the box", how) << "/etc/secret.txt" << how << "";
+        QTest::addRow("%s: the machine outside the box", how) << "@OUTSIDE@/secret.txt" << how << "";
+    }
+    QTest::newRow("a box path as the host names it") << "@ROOT@/mnt/stb/usb0/note.txt" << "sync" << "stick note";
+    QTest::newRow("up and out of the stick") << "/mnt/stb/usb0/../../../etc/secret.txt" << "sync" << "";
+    QTest::newRow("a name that starts like the storage") << "/mnt/stbx/note.txt" << "sync" << "";
+    QTest::newRow("a link on the stick to /etc") << "/mnt/stb/usb0/link.txt" << "sync" << "";
+    QTest::newRow("another plug-in's directory")
+        << "/sdk/qt/STBGUI_PLUGIN/other/strings.txt" << "sync" << "";
+    QTest::newRow("a missing file on the stick") << "/mnt/stb/usb0/none.txt" << "sync" << "";
+}
+
+void FileAccessTest::httpPageReadsOnlyTheStorageAndThePluginDirectory()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, how);
+    QFETCH(QString, read);
+
+    const QString url = fileUrl(path);
+    server_->setPage("/portal", readingPage(url, how));
+    makeView();
+    view_->loadPage(server_->url("/portal"));
+    QCOMPARE(waitForTitle(), read.isEmpty() ? QStringLiteral("refused") : "read:" + read);
+    // The engine takes the dot segments out before it asks.
+    const QString asked = QUrl(url).adjusted(QUrl::NormalizePathSegments).toString();
+    const bool refusal = g_messages.contains("Refused file request:  \"" + asked + "\"");
+    QVERIFY2(refusal == (read.isEmpty() && !path.contains("none")), qPrintable(g_messages.join('\n')));
+}
+
+void FileAccessTest::httpPageShowsAnImageOfTheStick_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("on the stick") << "file:///mnt/stb/usb0/pic.png" << "read:7x5";
+    QTest::newRow("in /etc") << "file:///etc/pic.png" << "refused";
+}
+
+void FileAccessTest::httpPageShowsAnImageOfTheStick()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, shown);
+    server_->setPage("/portal", readingPage(url, "image"));
+    makeView();
+    view_->loadPage(server_->url("/portal"));
+    QCOMPARE(waitForTitle(), shown);
+    QCOMPARE(g_messages.contains("Refused file request:  \"" + url + "\""), shown == "refused");
+}
+
+void FileAccessTest::httpPageWritesNoFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("on the stick") << "/mnt/stb/usb0/written.txt";
+    QTest::newRow("in the plug-in's directory") << "/sdk/qt/STBGUI_PLUGIN/stbbrowser/written.txt";
+    QTest::newRow("the machine outside the box") << "@OUTSIDE@/written.txt";
+}
+
+void FileAccessTest::httpPageWritesNoFile()
+{
+    QFETCH(QString, path);
+    const QString url = fileUrl(path);
+    server_->setPage("/portal",
+                     "<html><head><title>waiting</title></head><body><script>"
+                     "var x = new XMLHttpRequest(); x.open('PUT', '" + url.toUtf8() + "', false);"
+                     "try { x.send('written by the page'); } catch (e) {} document.title = 'sent';"
+                     "</script></body></html>");
+    makeView();
+    view_->loadPage(server_->url("/portal"));
+    QCOMPARE(waitForTitle(), QStringLiteral("sent"));
+    QVERIFY(!QFile::exists(root_->path() + path));
+    QVERIFY(!QFile::exists(outside_->filePath("written.txt")));
+}
+
+void FileAccessTest::httpPageCannotNavigateToAFile()
+{
+    server_->setPage("/portal", "<html><head><title>portal</title></head><body>portal</body></html>");
+    makeView();
+    view_->loadPage(server_->url("/portal"));
+    QTRY_COMPARE(view_->page()->mainFrame()->title(), QStringLiteral("portal"));
+    const QString url = fileUrl("@OUTSIDE@/secret.txt");
+    view_->page()->mainFrame()->evaluateJavaScript("location.href = '" + url + "';");
+    QTRY_VERIFY(g_messages.contains("Refused file request:  \"" + url + "\""));
+    QTest::qWait(300);
+    QVERIFY(!view_->page()->mainFrame()->toPlainText().contains("host secret"));
+}
+
+void FileAccessTest::filePageKeepsLocalFileAccess()
+{
+    // A file: page of the machine, as the emulated box loads its portal: host paths,
+    // read as they are.
+    write(outside_->filePath("portal.html"), readingPage(fileUrl("@OUTSIDE@/secret.txt"), "sync"));
+    write(outside_->filePath("frame.html"), readingPage(fileUrl("@OUTSIDE@/secret.txt"), "frame"));
+    server_->setPage("/portal", "<html><head><title>http portal</title></head><body></body></html>");
+    makeView();
+    // The box loads a file: page over a page of the network, as with a local error page.
+    view_->loadPage(server_->url("/portal"));
+    QCOMPARE(waitForTitle(), QStringLiteral("http portal"));
+    QWebFrame* frame = view_->page()->mainFrame();
+    view_->loadPage(QUrl::fromLocalFile(outside_->filePath("portal.html")));
+    QTRY_COMPARE_WITH_TIMEOUT(frame->title(), QStringLiteral("read:host secret"), 10000);
+    frame->setUrl(QUrl(QStringLiteral("about:blank")));
+    QTRY_VERIFY(frame->title().isEmpty());
+    view_->loadPage(QUrl::fromLocalFile(outside_->filePath("frame.html")));
+    QTRY_COMPARE_WITH_TIMEOUT(frame->title(), QStringLiteral("read:host secret"), 10000);
+    QVERIFY2(g_messages.filter("Refused file request").isEmpty(), qPrintable(g_messages.join("\n")));
+}
+
+void FileAccessTest::pagesStillReachOtherServers_data()
+{
+    QTest::addColumn<bool>("fromFilePage");
+    QTest::newRow("from an http page") << false;
+    QTest::newRow("from a file: page") << true;
+}
+
+// The operator's other servers, without any CORS header of theirs.
+void FileAccessTest::pagesStillReachOtherServers()
+{
+    QFETCH(bool, fromFilePage);
+    HttpTestServer other;
+    QVERIFY(other.listen());
+    other.setPage("/data", "from the other server");
+    const QByteArray page = readingPage(other.url("/data").toString(), "async");
+    makeView();
+    if (fromFilePage) {
+        write(outside_->filePath("portal.html"), page);
+        view_->loadPage(QUrl::fromLocalFile(outside_->filePath("portal.html")));
+    } else {
+        server_->setPage("/portal", page);
+        view_->loadPage(server_->url("/portal"));
+    }
+    QCOMPARE(waitForTitle(), QStringLiteral("read:from the other server"));
+}
+
+QTEST_MAIN(FileAccessTest)
+#include "tst_fileaccess.moc"

@@ -1,0 +1,135 @@
+// The HTML dump of a finished page: a link or a foreign file planted at /tmp/page.html
+// is refused and reported, and what it points to stays as it was.
+
+#include "browser/korvelstbbrowser.h"
+#include "common/other/boxsystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+QStringList g_messages;
+
+void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtDebugMsg)
+        g_messages << message;
+}
+
+const QByteArray kPrecious = "a file the dump must never touch\n";
+
+} // namespace
+
+class PageDumpTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void plantedPath_data();
+    void plantedPath();
+
+private:
+    QString dump() const { return root_->filePath("tmp/page.html"); }
+    QString elsewhere() const { return outside_->filePath("precious"); }
+    QByteArray read(const QString& path) const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+
+    QScopedPointer<QTemporaryDir> root_;
+    QScopedPointer<QTemporaryDir> outside_;
+    QtMessageHandler previous_ = nullptr;
+};
+
+void PageDumpTest::init()
+{
+    root_.reset(new QTemporaryDir);
+    outside_.reset(new QTemporaryDir);
+    QVERIFY(root_->isValid() && outside_->isValid());
+    QVERIFY(QDir(root_->path()).mkpath("tmp"));
+    Common::BoxSystem::setRoot(root_->path());
+    g_messages.clear();
+    previous_ = qInstallMessageHandler(collect);
+}
+
+void PageDumpTest::cleanup()
+{
+    qInstallMessageHandler(previous_);
+    KorvelStbBrowser::debug_level = -1;
+    Common::BoxSystem::setRoot(QString());
+}
+
+void PageDumpTest::plantedPath_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::addColumn<QString>("reason"); // empty: the dump is written
+    QTest::addColumn<bool>("symlink");   // what is planted is a symbolic link
+    QTest::newRow("nothing") << "none" << QString() << false;
+    QTest::newRow("an older dump") << "old dump" << QString() << false;
+    QTest::newRow("link to a file elsewhere") << "symlink" << "is a link" << true;
+    QTest::newRow("link to nowhere") << "dangling" << "is a link" << true;
+    QTest::newRow("link to a directory") << "directory link" << "is a link" << true;
+    QTest::newRow("second name of a file elsewhere") << "hard link" << "has other names" << false;
+    QTest::newRow("directory") << "directory" << "is not a regular file" << false;
+}
+
+void PageDumpTest::plantedPath()
+{
+    QFETCH(QString, planted);
+    QFETCH(QString, reason);
+    QFETCH(bool, symlink);
+
+    QFile precious(elsewhere());
+    QVERIFY(precious.open(QIODevice::WriteOnly));
+    precious.write(kPrecious);
+    precious.close();
+    const QString nowhere = outside_->filePath("created-through-the-link");
+    if (planted == QLatin1String("old dump")) {
+        QFile old(dump());
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(100000, 'o'));
+    } else if (planted == QLatin1String("symlink")) {
+        QVERIFY(QFile::link(elsewhere(), dump()));
+    } else if (planted == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(nowhere, dump()));
+    } else if (planted == QLatin1String("directory link")) {
+        QVERIFY(QFile::link(outside_->path(), dump()));
+    } else if (planted == QLatin1String("hard link")) {
+        QVERIFY(::link(QFile::encodeName(elsewhere()).constData(), QFile::encodeName(dump()).constData()) == 0);
+    } else if (planted == QLatin1String("directory")) {
+        QVERIFY(QDir(root_->path()).mkpath("tmp/page.html"));
+    }
+
+    KorvelStbBrowser view;
+    // Without a debug-level file the view starts with the dump off.
+    KorvelStbBrowser::debug_level = 1;
+    QSignalSpy finished(&view, &QWebView::loadFinished);
+    view.setHtml("<html><head><title>dumped</title></head><body>the page's own text</body></html>");
+    QTRY_COMPARE(finished.count(), 1);
+
+    QCOMPARE(read(elsewhere()), kPrecious);
+    QVERIFY(!QFile::exists(nowhere));
+    if (reason.isEmpty()) {
+        const QByteArray html = read(dump());
+        QVERIFY2(html.contains("the page's own text"), html.constData());
+        QVERIFY(!html.contains("ooo"));
+        QVERIFY(!g_messages.contains("Cannot open file to dump html"));
+        return;
+    }
+    QVERIFY2(g_messages.contains("Cannot open file to dump html"), qPrintable(g_messages.join('\n')));
+    QVERIFY2(g_messages.contains("/tmp/page.html " + reason), qPrintable(g_messages.join('\n')));
+    // The planted entry itself stays as it was.
+    QCOMPARE(QFileInfo(dump()).isSymLink(), symlink);
+}
+
+QTEST_MAIN(PageDumpTest)
+#include "tst_pagedump.moc"
