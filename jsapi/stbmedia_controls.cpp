@@ -28,9 +28,9 @@ QString soundSettingsFile()
 
 enum class SettingsFile { Missing, Usable, Unusable };
 
-// QSettings reads the whole file before it reads or writes a key: a FIFO would block
-// it for good, a device or a huge file would feed it without end. Such a file is left
-// alone, as one that cannot be read.
+// QSettings reads the whole file before it reads or writes a key, and a write replaces
+// what it found: a FIFO would block it for good, and a device or a huge file is no
+// settings file of ours. Such a file reads as missing and is never written through.
 SettingsFile settingsFileState(const QString& file)
 {
     const QFileInfo info(file);
