@@ -4,6 +4,7 @@
 
 #include "common/other/boxsystem.h"
 #include "common/other/jsapitracer.h"
+#include "jsapi/nativetext.h"
 #include "displaytools.h"
 
 #include <QWebSettings>
@@ -77,6 +78,8 @@ int StbDisplay::ExitToMenu()
 int StbDisplay::UpgradeFirmware(const QString& url)
 {
     JsApiTracer::TRACE("StbDisplay.UpgradeFirmware(%1)", url);
+    if (NativeText::cutShort(url))
+        return NativeText::kRefused;
     const QByteArray nativeUrl = url.toUtf8();
     KVL_UpgradeFirmware(nativeUrl.constData());
     return 0;

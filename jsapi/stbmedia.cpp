@@ -3,6 +3,7 @@
 #include "stbmedia.h"
 
 #include "common/other/jsapitracer.h"
+#include "jsapi/nativetext.h"
 #include <stbapi.h>
 #include "stbmedia_p.h"
 
@@ -104,9 +105,11 @@ int StbMedia::PlayFile(int id, QString path, long long pos, long long duration, 
 {
     JsApiTracer::TRACE("StbMedia.PlayFile(%1, %2, %3, %4, %5, %6)", id, path, pos, duration, fps,
                        subt);
-    const QByteArray file = Media::storagePath(path).toUtf8();
     if (subt.type() != QVariant::String)
         return -128;
+    if (NativeText::cutShort(path) || NativeText::cutShort(subt.toString()))
+        return NativeText::kRefused;
+    const QByteArray file = Media::storagePath(path).toUtf8();
     const QByteArray subtitles = subt.toString().toUtf8();
     return KVL_PlayFile(id, file.constData(), pos, duration, fps, subtitles.constData(), -1, -1,
                         -1);
@@ -132,6 +135,8 @@ int StbMedia::PlayFile(double id, QString path, double pos, double duration, dou
 int StbMedia::PlayStream(int id, QString path)
 {
     JsApiTracer::TRACE("StbMedia.PlayStream(%1, %2)", id, path);
+    if (NativeText::cutShort(path))
+        return NativeText::kRefused;
     const QByteArray url = path.toUtf8();
     return KVL_PlayStream(id, url.constData(), -1, -1, -1);
 }
@@ -139,6 +144,8 @@ int StbMedia::PlayStream(int id, QString path)
 int StbMedia::PlayHttp(int id, QString path, QString opt)
 {
     JsApiTracer::TRACE("StbMedia.PlayHttp(%1, %2, %3)", id, path, opt);
+    if (NativeText::cutShort(path))
+        return NativeText::kRefused;
     const QByteArray url = path.toUtf8();
     const QByteArray options = opt.toUtf8();
     return KVL_PlayHttp(id, url.constData(), options.constData(), -1, -1, -1);
@@ -147,6 +154,8 @@ int StbMedia::PlayHttp(int id, QString path, QString opt)
 int StbMedia::PlayRtsp(int id, QString path, long long pos, int mode)
 {
     JsApiTracer::TRACE("StbMedia.PlayRtsp(%1, %2, %3, %4)", id, path, pos, mode);
+    if (NativeText::cutShort(path))
+        return NativeText::kRefused;
     const QByteArray url = path.toUtf8();
     return KVL_PlayRtsp(id, url.constData(), pos, mode, -1, -1, -1);
 }
@@ -156,6 +165,8 @@ int StbMedia::PlayMagnet(int id, QString magnet, QString name, long long size, l
 {
     JsApiTracer::TRACE("StbMedia.PlayMagnet(%1, %2, %3, %4, %5, %6, %7)", id, magnet, name, size,
                        pos, duration, fps);
+    if (NativeText::cutShort(magnet))
+        return NativeText::kRefused;
     const QByteArray link = magnet.toUtf8();
     const QByteArray title = name.toUtf8();
     return KVL_PlayMagnet(id, link.constData(), title.constData(), size, pos, duration, fps, -1,

@@ -17,10 +17,27 @@ namespace {
 const QString kVolumeKey = QStringLiteral("volume/volumeValue");
 const QString kMuteKey = QStringLiteral("volume/mute");
 
+// Two keys need a few dozen bytes; anything near this is not our file.
+constexpr qint64 kMaxSettingsSize = 64 * 1024;
+
 QString soundSettingsFile()
 {
     return Common::BoxSystem::path(
         QStringLiteral("/home/user/config/config_files/qtstbapi.conf"));
+}
+
+enum class SettingsFile { Missing, Usable, Unusable };
+
+// QSettings reads the whole file before it reads or writes a key, and a write replaces
+// what it found: a FIFO would block it for good, and a device or a huge file is no
+// settings file of ours. Such a file reads as missing and is never written through.
+SettingsFile settingsFileState(const QString& file)
+{
+    const QFileInfo info(file);
+    if (!info.exists())
+        return SettingsFile::Missing;
+    return info.isFile() && info.size() <= kMaxSettingsSize ? SettingsFile::Usable
+                                                           : SettingsFile::Unusable;
 }
 
 } // namespace
@@ -193,7 +210,7 @@ int StbMedia::IsTeletextVisible(int id)
 int StbMedia::GetSystemVolume()
 {
     const QString file = soundSettingsFile();
-    if (!QFileInfo::exists(file))
+    if (settingsFileState(file) != SettingsFile::Usable)
         return 0;
     return QSettings(file, QSettings::NativeFormat).value(kVolumeKey).toInt();
 }
@@ -201,19 +218,23 @@ int StbMedia::GetSystemVolume()
 int StbMedia::IsSystemMute()
 {
     const QString file = soundSettingsFile();
-    if (!QFileInfo::exists(file))
+    if (settingsFileState(file) != SettingsFile::Usable)
         return 0;
     return QSettings(file, QSettings::NativeFormat).value(kMuteKey).toBool() ? 1 : 0;
 }
 
 void StbMedia::SetSystemVolume(int volume)
 {
-    QSettings(soundSettingsFile(), QSettings::NativeFormat).setValue(kVolumeKey, volume);
+    const QString file = soundSettingsFile();
+    if (settingsFileState(file) != SettingsFile::Unusable)
+        QSettings(file, QSettings::NativeFormat).setValue(kVolumeKey, volume);
 }
 
 void StbMedia::SetSystemMute(int mute)
 {
-    QSettings(soundSettingsFile(), QSettings::NativeFormat).setValue(kMuteKey, mute);
+    const QString file = soundSettingsFile();
+    if (settingsFileState(file) != SettingsFile::Unusable)
+        QSettings(file, QSettings::NativeFormat).setValue(kMuteKey, mute);
 }
 
 } // namespace KorvelJS

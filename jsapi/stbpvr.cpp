@@ -2,6 +2,7 @@
 
 #include "browser/eventnotifier.h"
 #include "common/other/jsapitracer.h"
+#include "jsapi/nativetext.h"
 #include "stbpvr_time.h"
 
 #include <QByteArray>
@@ -76,6 +77,8 @@ int StbPVR::AddRecord(const QString& url, const QString& fn, const QDateTime& st
     const uint start = starttime.toTime_t();
     JsApiTracer::TRACE("StbPVR.AddRecord(%1, %2, %3 ,%4)", url, fn, start, duration);
     qDebug() << starttime;
+    if (NativeText::cutShort(url) || NativeText::cutShort(fn))
+        return NativeText::kRefused;
     const QByteArray urlUtf8 = url.toUtf8();
     const QByteArray fnUtf8 = fn.toUtf8();
     return KVL_AddRecord(urlUtf8.constData(), fnUtf8.constData(), start, duration);
@@ -129,6 +132,8 @@ int StbPVR::SetRecordDuration(KVL_ID id, int duration)
 int StbPVR::SetRecordFilename(KVL_ID id, QString fn)
 {
     JsApiTracer::TRACE("StbPVR.SetRecordFilename(%1, %2)", id, fn);
+    if (NativeText::cutShort(fn))
+        return NativeText::kRefused;
     const QByteArray fnUtf8 = fn.toUtf8();
     return KVL_SetRecordFilename(id, fnUtf8.constData());
 }
@@ -136,6 +141,8 @@ int StbPVR::SetRecordFilename(KVL_ID id, QString fn)
 int StbPVR::SetRecordUrl(KVL_ID id, QString url)
 {
     JsApiTracer::TRACE("StbPVR.SetRecordUrl(%1, %2)", id, url);
+    if (NativeText::cutShort(url))
+        return NativeText::kRefused;
     const QByteArray urlUtf8 = url.toUtf8();
     return KVL_SetRecordUrl(id, urlUtf8.constData());
 }

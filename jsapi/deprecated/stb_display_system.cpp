@@ -4,6 +4,7 @@
 
 #include "common/other/boxsystem.h"
 #include "common/other/jsapitracer.h"
+#include "jsapi/nativetext.h"
 #include "jsapi/displaytools.h"
 #include <stbapi.h>
 
@@ -104,6 +105,8 @@ int stb_display::setStb_displaytimeZone()
 int stb_display::UpgradeFirmware(QString url)
 {
     JsApiTracer::TRACE("stb_display.UpgradeFirmware(%1)", url);
+    if (KorvelJS::NativeText::cutShort(url))
+        return KorvelJS::NativeText::kRefused;
     const QByteArray nativeUrl = url.toUtf8();
     KVL_UpgradeFirmware(nativeUrl.constData());
     return 0;

@@ -3,6 +3,7 @@
 #include "stb_media.h"
 
 #include "common/other/jsapitracer.h"
+#include "jsapi/nativetext.h"
 #include <stbapi.h>
 #include "jsapi/stbmedia_p.h"
 
@@ -93,6 +94,8 @@ int stb_media::PlayFile(int id, QString path, long long pos, long long duration,
 {
     JsApiTracer::TRACE("stb_media.PlayFile(%1, %2, %3, %4, %5, %6)", id, path, pos, duration, fps,
                        subt);
+    if (KorvelJS::NativeText::cutShort(path) || KorvelJS::NativeText::cutShort(subt))
+        return KorvelJS::NativeText::kRefused;
     const QByteArray file = KorvelJS::Media::storagePath(path).toUtf8();
     const QByteArray subtitles = subt.toUtf8();
     return KVL_PlayFile(id, file.constData(), pos, duration, fps, subtitles.constData(), -1, -1,
@@ -102,6 +105,8 @@ int stb_media::PlayFile(int id, QString path, long long pos, long long duration,
 int stb_media::PlayStream(int id, QString path)
 {
     JsApiTracer::TRACE("stb_media.PlayStream(%1, %2)", id, path);
+    if (KorvelJS::NativeText::cutShort(path))
+        return KorvelJS::NativeText::kRefused;
     const QByteArray url = path.toUtf8();
     return KVL_PlayStream(id, url.constData(), -1, -1, -1);
 }
@@ -109,6 +114,8 @@ int stb_media::PlayStream(int id, QString path)
 int stb_media::PlayHttp(int id, QString path, QString opt)
 {
     JsApiTracer::TRACE("stb_media.PlayHttp(%1, %2, %3)", id, path, opt);
+    if (KorvelJS::NativeText::cutShort(path))
+        return KorvelJS::NativeText::kRefused;
     const QByteArray url = path.toUtf8();
     const QByteArray options = opt.toUtf8();
     return KVL_PlayHttp(id, url.constData(), options.constData(), -1, -1, -1);
@@ -117,6 +124,8 @@ int stb_media::PlayHttp(int id, QString path, QString opt)
 int stb_media::PlayRtsp(int id, QString path, int mode)
 {
     JsApiTracer::TRACE("stb_media.PlayRtsp(%1, %2, %3)", id, path, mode);
+    if (KorvelJS::NativeText::cutShort(path))
+        return KorvelJS::NativeText::kRefused;
     const QByteArray url = path.toUtf8();
     return KVL_PlayRtsp(id, url.constData(), 0, mode, -1, -1, -1);
 }
@@ -126,6 +135,8 @@ int stb_media::PlayMagnet(int id, QString magnet, QString name, long long size, 
 {
     JsApiTracer::TRACE("stb_media.PlayMagnet(%1, %2, %3, %4, %5, %6, %7)", id, magnet, name, size,
                        pos, duration, fps);
+    if (KorvelJS::NativeText::cutShort(magnet))
+        return KorvelJS::NativeText::kRefused;
     const QByteArray link = magnet.toUtf8();
     const QByteArray title = name.toUtf8();
     return KVL_PlayMagnet(id, link.constData(), title.constData(), size, pos, duration, fps, -1,

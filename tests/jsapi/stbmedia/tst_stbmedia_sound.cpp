@@ -1,5 +1,6 @@
 // The sound a player leaves behind: saved by ClosePlayer and the destructor, given to
-// the next player by CreatePlayer, also across a restart.
+// the next player by CreatePlayer, also across a restart; a settings file that is not
+// a file is one that cannot be read.
 
 #include "mediapage.h"
 
@@ -7,11 +8,18 @@
 #include "jsapi/stbmedia.h"
 #include "platform/stbapi/stbapi_control.h"
 
+#include <QAtomicInt>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTest>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +43,68 @@ QStringList soundCalls()
     return callsOf({"KVL_SetVolume", "KVL_SetMute"});
 }
 
+// The keys as the file on disk holds them, read without QSettings: its cache in this
+// process would answer from memory what never reached the disk.
+QMap<QString, QString> onDisk(const QString& file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QMap<QString, QString> keys;
+    QString group;
+    for (const QByteArray& raw : in.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            group = line.mid(1, line.size() - 2);
+            continue;
+        }
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            keys.insert(group + QLatin1Char('/') + line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+    }
+    return keys;
+}
+
+QMap<QString, QString> sound(int volume, int mute)
+{
+    return {{"volume/volumeValue", QString::number(volume)}, {"volume/mute", QString::number(mute)}};
+}
+
+// Notices a reader blocked on a FIFO and lets it go on: opening the writing end without
+// waiting succeeds only while someone has the reading end open.
+class FifoWatch : public QThread
+{
+public:
+    explicit FifoWatch(const QString& fifo)
+        : fifo_(QFile::encodeName(fifo))
+    {
+    }
+    ~FifoWatch() override
+    {
+        stop_ = 1;
+        wait();
+    }
+    bool sawReader() const { return sawReader_.loadAcquire() != 0; }
+
+protected:
+    void run() override
+    {
+        while (!stop_.loadAcquire()) {
+            const int fd = ::open(fifo_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                sawReader_ = 1;
+                ::close(fd); // the reader sees the end of the file
+            }
+            msleep(20);
+        }
+    }
+
+private:
+    QByteArray fifo_;
+    QAtomicInt stop_{0};
+    QAtomicInt sawReader_{0};
+};
+
 } // namespace
 
 class SoundTest : public QObject
@@ -55,6 +125,9 @@ private slots:
     void storedValuesReadBack_data();
     void storedValuesReadBack();
     void otherKeysStay();
+    void writtenToDiskAtEachChange();
+    void notAFile_data();
+    void notAFile();
 
 private:
     void writeSettings(const QByteArray& content);
@@ -224,6 +297,85 @@ void SoundTest::otherKeysStay()
     QCOMPARE(stored("volume/balance").toInt(), 3);
     QCOMPARE(stored("volume/volumeValue").toInt(), 64);
     QCOMPARE(stored("volume/mute").toInt(), 0);
+}
+
+void SoundTest::writtenToDiskAtEachChange()
+{
+    const QString file = page_.hostPath(kSettingsFile);
+    QCOMPARE(page_.run("var a = StbMedia.CreatePlayer(), b = StbMedia.CreatePlayer();"
+                       " StbMedia.SetVolume(a, 30); StbMedia.SetMute(a, 1);"
+                       " StbMedia.SetVolume(b, 55); StbMedia.SetMute(b, 0);"
+                       " return StbMedia.ClosePlayer(a);"),
+             QStringLiteral("0"));
+    QCOMPARE(onDisk(file), sound(30, 1));
+    QCOMPARE(page_.eval("StbMedia.ClosePlayer(2)"), QStringLiteral("0"));
+    QCOMPARE(onDisk(file), sound(55, 0));
+
+    QCOMPARE(page_.run("var c = StbMedia.CreatePlayer(); StbMedia.SetVolume(c, 12);"
+                       " return StbMedia.SetMute(c, 1);"),
+             QStringLiteral("0"));
+    // The page's own changes stay with the player until it is closed.
+    QCOMPARE(onDisk(file), sound(55, 0));
+    page_.restart();
+    QCOMPARE(onDisk(file), sound(12, 1));
+}
+
+void SoundTest::notAFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("closes"); // ClosePlayer is called, so a write is due
+
+    QTest::newRow("FIFO") << "fifo" << true;
+    QTest::newRow("link to a FIFO") << "link to fifo" << true;
+    QTest::newRow("directory") << "directory" << true;
+    QTest::newRow("larger than any settings") << "large" << true;
+    // Reading only: nothing may be written next to the machine's own device.
+    QTest::newRow("link to /dev/zero") << "link to /dev/zero" << false;
+    if (::geteuid() == 0)
+        QTest::newRow("device of the test's own") << "device" << true;
+}
+
+void SoundTest::notAFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, closes);
+
+    const QString file = page_.hostPath(kSettingsFile);
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    const QString fifo = page_.hostPath("/home/user/fifo");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    if (kind == "fifo") {
+        QVERIFY(QFile::rename(fifo, file));
+    } else if (kind == "link to fifo") {
+        QVERIFY(QFile::link(fifo, file));
+    } else if (kind == "directory") {
+        QVERIFY(QDir().mkpath(file));
+    } else if (kind == "large") {
+        // Readable keys in front, so only the size sets it apart.
+        writeSettings("[volume]\nvolumeValue=42\nmute=1\n[padding]\nx=" + QByteArray(1024 * 1024, 'x') + "\n");
+    } else if (kind == "link to /dev/zero") {
+        QVERIFY(QFile::link("/dev/zero", file));
+    } else if (kind == "device") {
+        QVERIFY(::mknod(QFile::encodeName(file).constData(), S_IFCHR | 0600, makedev(1, 5)) == 0);
+    }
+    const QFileInfo before(file);
+    const qint64 sizeBefore = before.size();
+    const bool wasLink = before.isSymLink();
+
+    FifoWatch watch(kind == "fifo" ? file : fifo);
+    watch.start();
+    QCOMPARE(page_.eval("StbMedia.CreatePlayer()"), QStringLiteral("1"));
+    QCOMPARE(soundCalls(), (QStringList{"KVL_SetVolume(1, 0) = 0", "KVL_SetMute(1, 0) = 0"}));
+    if (closes)
+        QCOMPARE(page_.eval("StbMedia.ClosePlayer(1)"), QStringLiteral("0"));
+    QVERIFY2(!watch.sawReader(), "the plug-in waited on a FIFO");
+
+    // Left as it was found.
+    const QFileInfo after(file);
+    QCOMPARE(after.isSymLink(), wasLink);
+    QCOMPARE(after.isFile(), before.isFile());
+    QCOMPARE(after.isDir(), before.isDir());
+    QCOMPARE(after.size(), sizeBefore);
 }
 
 QTEST_MAIN(SoundTest)
