@@ -226,16 +226,16 @@ KorvelStbBrowser::KorvelStbBrowser(QWidget* parent)
 
 KorvelStbBrowser::~KorvelStbBrowser()
 {
-    // ~QWebView deletes the page, which ends the loads still running and reports them
-    // finished, when only the QWebView part of this object is left.
-    page()->mainFrame()->disconnect(this);
-    page()->networkAccessManager()->disconnect(this);
-    disconnect(this, &QWebView::loadProgress, this, &KorvelStbBrowser::onLoadProgress);
     shutDown();
 }
 
 void KorvelStbBrowser::shutDown()
 {
+    // Deleting the page ends the loads still running and reports them finished: to
+    // nothing of ours, neither here nor when only the QWebView part of this object is left.
+    page()->mainFrame()->disconnect(this);
+    page()->networkAccessManager()->disconnect(this);
+    disconnect(this, &QWebView::loadProgress, this, &KorvelStbBrowser::onLoadProgress);
     disconnect(EventNotifier::instance(), &EventNotifier::eventOccured, this, &KorvelStbBrowser::evaluateEvent);
     retryTimer_->stop();
     watchdogTimer_->stop();
@@ -243,6 +243,11 @@ void KorvelStbBrowser::shutDown()
         webPage->endDialogs();
     for (QDialog* dialog : findChildren<QDialog*>())
         dialog->reject();
+    // The portal's unload handlers still reach the objects (a portal closes its players
+    // there): its document goes first. Not while a dialog's loop runs, when a script of
+    // the page still stands below; its unload comes with the view then.
+    if (media_ && !ModalLoops::running())
+        page()->mainFrame()->setHtml(QString());
     delete media_;
     media_ = nullptr;
     KorvelJS::StbMedia::inst_ = nullptr;

@@ -153,6 +153,8 @@ private slots:
     void deletedInsideADialog_data();
     void deletedInsideADialog();
     void noDialogDuringTeardown();
+    void unloadHandlerReachesTheObjects_data();
+    void unloadHandlerReachesTheObjects();
 
 private:
     void writeFile(const QString& boxPath, const QByteArray& content);
@@ -808,6 +810,39 @@ void PluginWrapperTest::noDialogDuringTeardown()
     delete instance_;
     QVERIFY(!dialogShown);
     QCOMPARE(boxCalls(), kCleanup);
+}
+
+// A portal closes its player in its unload handler: on every way out the page goes
+// before the objects it uses, so the handler's calls reach the box, ahead of the plane.
+void PluginWrapperTest::unloadHandlerReachesTheObjects_data()
+{
+    QTest::addColumn<QString>("before"); // what ends the plug-in before the host deletes it
+    QTest::newRow("host deletes it") << QString();
+    QTest::newRow("F1") << "F1";
+    QTest::newRow("ExitToMenu") << "StbDisplay.ExitToMenu()";
+}
+
+void PluginWrapperTest::unloadHandlerReachesTheObjects()
+{
+    QFETCH(QString, before);
+
+    writeManifest("<size type=\"resolution\" width=\"1920\" height=\"1080\"/>");
+    QVERIFY(start());
+    QSignalSpy loaded(browser(), &QWebView::loadFinished);
+    browser()->setHtml("<html><body><script>"
+                       "window.addEventListener('unload', function () {"
+                       " StbDisplay.SetAlphaLevel(77); }, false);</script></body></html>");
+    QVERIFY(loaded.count() || loaded.wait(10000));
+    if (before == QLatin1String("F1"))
+        QTest::keyClick(browser(), Qt::Key_F1);
+    else if (!before.isEmpty())
+        browser()->page()->mainFrame()->evaluateJavaScript(before);
+
+    const MessageLog log;
+    kvlemu::clearJournal();
+    delete instance_;
+    QCOMPARE(boxCalls(), QStringList{"KVL_SetGraphicsAlphaLevel(77) = 0"} + kCleanup);
+    QCOMPARE(MessageLog::of(QStringLiteral("korvel.page")).filter(QStringLiteral("js error")), QStringList());
 }
 
 QTEST_MAIN(PluginWrapperTest)
