@@ -3,6 +3,7 @@
 #include "hostoptions.h"
 #include "pluginhost.h"
 #include "stbapi_control.h"
+#include "testpage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -144,16 +145,18 @@ QVariant HostedPlugin::js(const QString& script)
 {
     QWebView* v = view();
     if (!v)
-        return QStringLiteral("thrown: no plug-in");
+        return TestPage::thrown + QStringLiteral("no plug-in");
     const DiscardedStdout quiet;
-    return v->page()->mainFrame()->evaluateJavaScript(
-        "(function() { try { return (function() {" + script + "\n})(); }"
-        " catch (e) { return 'thrown: ' + e; } })()");
+    return TestPage::value(v->page()->mainFrame(), script);
 }
 
 QString HostedPlugin::jsJson(const QString& script)
 {
-    return js("var r = (function() {" + script + "\n})(); return JSON.stringify(r);").toString();
+    QWebView* v = view();
+    if (!v)
+        return TestPage::thrown + QStringLiteral("no plug-in");
+    const DiscardedStdout quiet;
+    return TestPage::json(v->page()->mainFrame(), script);
 }
 
 QString HostedPlugin::boxPath(const QString& path) const

@@ -40,7 +40,8 @@ public:
     // the text "thrown: " and the error. Standard output (the objects' Debug lines) is
     // discarded meanwhile.
     QVariant js(const QString& script);
-    // JSON.stringify of what the script returns, or the "thrown: " text.
+    // The JSON text of what the script returns, "undefined" for no value, or the
+    // "thrown: " text.
     QString jsJson(const QString& script);
 
     // A file of the box root (box path) or of the test's own directory.

@@ -4,10 +4,10 @@
 // sound CreatePlayer applies, what ClosePlayer saves) trace in between, in order.
 
 #include "hostedplugin.h"
+#include "traceline.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -24,12 +24,9 @@ QtMessageHandler g_previous = nullptr;
 // Trace lines are taken in and not shown; every other message goes on as before.
 void takeTraces(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    static const QRegularExpression line(QStringLiteral("^\\[ \"[^\"]*\" \"[^\"]*\" \\] \"(.*)\"$"));
-    const QRegularExpressionMatch match = line.match(message);
-    if (type == QtDebugMsg && g_traces && match.hasMatch()) {
-        QString text = match.captured(1);
-        text.replace(QLatin1String("\\\""), QLatin1String("\"")).replace(QLatin1String("\\\\"), QLatin1String("\\"));
-        g_traces->append({int(HostedPlugin::journal().size()), text});
+    const std::optional<QString> text = TraceLine::text(message);
+    if (type == QtDebugMsg && g_traces && text) {
+        g_traces->append({int(HostedPlugin::journal().size()), *text});
         return;
     }
     g_previous(type, context, message);

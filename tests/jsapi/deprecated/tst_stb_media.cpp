@@ -311,7 +311,7 @@ void StbMediaLegacyTest::wrongArgumentTypes_data()
     QTest::addColumn<QString>("call");
     // Values the bridge converts as the CPU does are named as in bridgeprobe.h.
     QTest::addColumn<QStringList>("calls");
-    QTest::addColumn<QString>("result"); // "threw: ..." is the start of the bridge's error
+    QTest::addColumn<QString>("result"); // "thrown: ..." is the start of the bridge's error
 
     QTest::newRow("numeric text for int") << "stb_media.SetVolume('1', '30')"
         << QStringList{"KVL_SetVolume(1, 30) = 0"} << "number 0";
@@ -346,9 +346,9 @@ void StbMediaLegacyTest::wrongArgumentTypes_data()
         << QStringList{"KVL_GetPlayerViewPort(${asInt({})}, &) = -127"}
         << "string " + kRecordInvalidId;
     QTest::newRow("missing argument") << "stb_media.Stop()" << QStringList{}
-        << "threw: Error: too few arguments in call to Stop()";
+        << "thrown: Error: too few arguments in call to Stop()";
     QTest::newRow("null for int") << "stb_media.Stop(null)" << QStringList{}
-        << "threw: Error: incompatible type of argument(s) in call to Stop()";
+        << "thrown: Error: incompatible type of argument(s) in call to Stop()";
 }
 
 void StbMediaLegacyTest::wrongArgumentTypes()
@@ -362,7 +362,7 @@ void StbMediaLegacyTest::wrongArgumentTypes()
     QVERIFY(delivered);
     const QString received = page_->typed(call);
     const QStringList lines = LegacyPage::journal();
-    if (result.startsWith(QLatin1String("threw: ")))
+    if (result.startsWith(QLatin1String("thrown: ")))
         QVERIFY2(received.startsWith(result), qPrintable(received));
     else
         QCOMPARE(received, BridgeProbe::withReturned(result, lines));

@@ -277,7 +277,7 @@ void StbDisplayTest::slotsTraceTheirCalls()
     QFETCH(QString, trace);
     KorvelStbBrowser::debug_level = 1;
     DisplayTestPage::expectTrace(trace);
-    QVERIFY(!page_->js(QStringLiteral("StbDisplay.") + call).startsWith(QLatin1String("threw")));
+    QVERIFY(!page_->js(QStringLiteral("StbDisplay.") + call).startsWith(TestPage::thrown));
 }
 
 void StbDisplayTest::graphicsViewport_data()

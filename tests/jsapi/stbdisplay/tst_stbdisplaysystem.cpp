@@ -226,7 +226,7 @@ void StbDisplaySystemTest::membersTraceTheirCalls()
     KorvelStbBrowser::debug_level = 1;
     DisplayTestPage::expectTrace(trace);
     StdoutCapture out(page_->host(QStringLiteral("/stdout")));
-    QVERIFY(!page_->js(expression).startsWith(QLatin1String("threw")));
+    QVERIFY(!page_->js(expression).startsWith(TestPage::thrown));
 }
 
 void StbDisplaySystemTest::logLineFormat_data()

@@ -323,7 +323,7 @@ void SlotsTest::wrongArgumentTypes_data()
     QTest::addColumn<QString>("call");
     // Values the bridge converts as the CPU does are named as in bridgeprobe.h.
     QTest::addColumn<QStringList>("calls");
-    QTest::addColumn<QString>("result"); // "throw: ..." is the start of the bridge's error
+    QTest::addColumn<QString>("result"); // "thrown: ..." is the start of the bridge's error
     QTest::addColumn<bool>("invalidId");
 
     QTest::newRow("numeric text for int") << "StbMedia.SetVolume('1', '30')"
@@ -366,14 +366,14 @@ void SlotsTest::wrongArgumentTypes_data()
         << "{\"code\":\"30\",\"message\":\"Invalid Id\",\"status\":\"FAIL\"}" << true;
     // The bridge refuses these itself: the page gets its error, the library nothing.
     QTest::newRow("missing argument") << "StbMedia.Stop()" << QStringList{}
-        << "throw: Error: too few arguments in call to Stop()" << false;
+        << "thrown: Error: too few arguments in call to Stop()" << false;
     QTest::newRow("null for int") << "StbMedia.Stop(null)" << QStringList{}
-        << "throw: Error: incompatible type of argument(s) in call to Stop()" << false;
+        << "thrown: Error: incompatible type of argument(s) in call to Stop()" << false;
     QTest::newRow("NaN for int") << "StbMedia.SetVolume(1, NaN)" << QStringList{}
-        << "throw: Error: incompatible type of argument(s) in call to SetVolume()" << false;
+        << "thrown: Error: incompatible type of argument(s) in call to SetVolume()" << false;
     QTest::newRow("PlayFile, nothing a number and no subtitle text")
         << "StbMedia.PlayFile('1', '/a.ts', '0', '0', 25, {})" << QStringList{}
-        << "throw: Error: ambiguous call of overloaded function PlayFile()" << false;
+        << "thrown: Error: ambiguous call of overloaded function PlayFile()" << false;
 }
 
 void SlotsTest::wrongArgumentTypes()
@@ -390,7 +390,7 @@ void SlotsTest::wrongArgumentTypes()
         QTest::ignoreMessage(QtWarningMsg, "Invalid Id");
     const QString received = page_.eval(call);
     const QStringList lines = journal();
-    if (result.startsWith(QLatin1String("throw: ")))
+    if (result.startsWith(QLatin1String("thrown: ")))
         QVERIFY2(received.startsWith(result), qPrintable(received));
     else
         QCOMPARE(received, BridgeProbe::withReturned(result, lines));

@@ -17,7 +17,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebFrame>
-#include <QWebView>
 
 #include <cmath>
 #include <cstdio>
@@ -64,15 +63,12 @@ public slots:
 QString inPage(const QString& expression)
 {
     DateProbe probe;
-    QWebView view;
-    QWebFrame* frame = view.page()->mainFrame();
-    view.setHtml(QStringLiteral("<html></html>"));
-    frame->addToJavaScriptWindowObject(QStringLiteral("P"), &probe);
-    return frame
-        ->evaluateJavaScript(QStringLiteral("(function() { try { return String(%1); } catch (e) {"
-                                            " return /ambiguous/.test(String(e)) ? 'ambiguous' : 'thrown: ' + e; } })()")
-                                 .arg(expression))
-        .toString();
+    TestPage page;
+    page.publish(QStringLiteral("P"), &probe);
+    const QString result = page.value("return String(" + expression + ");").toString();
+    if (result.startsWith(TestPage::thrown) && result.contains(QLatin1String("ambiguous")))
+        return QStringLiteral("ambiguous");
+    return result;
 }
 
 const char kCrashChild[] = "--invalid-date-child";
