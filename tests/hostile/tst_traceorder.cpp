@@ -4,6 +4,7 @@
 // sound CreatePlayer applies, what ClosePlayer saves) trace in between, in order.
 
 #include "hostedplugin.h"
+#include "journallines.h"
 #include "traceline.h"
 
 #include <QDir>
@@ -30,12 +31,6 @@ void takeTraces(QtMsgType type, const QMessageLogContext& context, const QString
         return;
     }
     g_previous(type, context, message);
-}
-
-// The native function of a journal line, without its arguments and result.
-QString function(const QString& line)
-{
-    return line.left(line.indexOf(QLatin1Char('(')));
 }
 
 } // namespace
@@ -93,7 +88,7 @@ QStringList TraceOrderTest::sequence(const QString& script)
         while (next < traces_.size() && traces_.at(next).journalSize <= i)
             merged << "trace " + traces_.at(next++).text;
         if (i < calls.size())
-            merged << function(calls.at(i));
+            merged << JournalLines::function(calls.at(i));
     }
     return merged;
 }

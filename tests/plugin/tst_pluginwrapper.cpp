@@ -3,6 +3,7 @@
 // operations, the splash and the exit key.
 
 #include "httptestserver.h"
+#include "journallines.h"
 #include "platform/stbapi/stbapi_control.h"
 #include "plugin/stbinterface.h"
 
@@ -39,7 +40,7 @@ QStringList boxCalls()
     for (const std::string& line : kvlemu::journal()) {
         const QString text = QString::fromStdString(line);
         for (const char* name : kBoxCalls) {
-            if (text.startsWith(QLatin1String(name) + QLatin1Char('(')))
+            if (JournalLines::isCallOf(text, QLatin1String(name)))
                 lines << text;
         }
     }
@@ -47,14 +48,7 @@ QStringList boxCalls()
 }
 
 const QStringList kStart = {"KVL_SetCurrentLayout(0) = 0", "KVL_SetChromaKeyEnable(0) = 0"};
-const QStringList kCleanup = {
-    "KVL_SetGraphicsVisible(0) = 0",
-    "KVL_SetResolution({\"width\":1920,\"height\":1080}) = 0",
-    "KVL_SetGraphicsAlphaLevel(255) = 0",
-    "KVL_SetGraphicsViewport({\"x\":0,\"y\":0,\"width\":1920,\"height\":1080}) = 0",
-    "KVL_SetGraphicsVisible(1) = 0",
-    "KVL_SetChromaKeyEnable(0) = 0",
-};
+const QStringList& kCleanup = JournalLines::teardown;
 
 // Where the installed copy of the test's plug-in directory lives under the box root.
 const QString kInstalledCopy =

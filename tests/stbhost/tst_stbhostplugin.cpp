@@ -3,6 +3,7 @@
 // and a screenshot.
 
 #include "hostoptions.h"
+#include "journallines.h"
 #include "pluginhost.h"
 
 #include <QApplication>
@@ -24,14 +25,7 @@ const QStringList kStartCalls = {
     "KVL_SetResolution({\"width\":1280,\"height\":720}) = 0",
     "KVL_GetDeviceModel(&) = 0",
 };
-const QStringList kTeardownCalls = {
-    "KVL_SetGraphicsVisible(0) = 0",
-    "KVL_SetResolution({\"width\":1920,\"height\":1080}) = 0",
-    "KVL_SetGraphicsAlphaLevel(255) = 0",
-    "KVL_SetGraphicsViewport({\"x\":0,\"y\":0,\"width\":1920,\"height\":1080}) = 0",
-    "KVL_SetGraphicsVisible(1) = 0",
-    "KVL_SetChromaKeyEnable(0) = 0",
-};
+const QStringList& kTeardownCalls = JournalLines::teardown;
 
 // True when the lines hold the expected ones in this order (others may come between).
 bool inOrder(const QStringList& lines, const QStringList& expected, int* from)

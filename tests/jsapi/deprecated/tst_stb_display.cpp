@@ -3,6 +3,7 @@
 // escaping, boot parameters, and the log file it shares with StbDisplay.
 
 #include "legacypage.h"
+#include "shellrecorder.h"
 #include "stdoutcapture.h"
 
 #include "jsapi/displaytools.h"
@@ -36,14 +37,6 @@ const QByteArray kSystemWideManifest =
     "<mode id=\"HD\" width=\"1920\" height=\"1080\"/><mode id=\"SD\" width=\"720\" height=\"576\"/>"
     "</size>\n"
     "</plugin_config>\n";
-
-QByteArrayList g_shellCommands;
-
-int recordShell(const char* command)
-{
-    g_shellCommands << command;
-    return 0;
-}
 
 // The listing text of these names, as the template gives it.
 QString listing(const QStringList& names)
@@ -116,12 +109,12 @@ private:
 void StbDisplayLegacyTest::initTestCase()
 {
     // reboot() must never reach the machine's shell.
-    Common::BoxSystem::setShellHandler(recordShell);
+    Common::BoxSystem::setShellHandler(ShellRecorder::record);
 }
 
 void StbDisplayLegacyTest::init()
 {
-    g_shellCommands.clear();
+    ShellRecorder::reset();
     page_ = std::make_unique<LegacyPage>();
     QVERIFY(page_->isValid());
 }
@@ -256,7 +249,7 @@ void StbDisplayLegacyTest::everySlot()
 
     const QByteArray logged = page_->readFile(kLog);
     QCOMPARE(logged.isEmpty(), QTest::currentDataTag() != QLatin1String("log"));
-    QCOMPARE(g_shellCommands, QTest::currentDataTag() == QLatin1String("reboot")
+    QCOMPARE(ShellRecorder::commands(), QTest::currentDataTag() == QLatin1String("reboot")
                                   ? QByteArrayList{"reboot"} : QByteArrayList{});
 }
 

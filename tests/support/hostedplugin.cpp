@@ -3,6 +3,7 @@
 #include "hostoptions.h"
 #include "pluginhost.h"
 #include "stbapi_control.h"
+#include "stdoutcapture.h"
 #include "testpage.h"
 
 #include <QApplication>
@@ -14,47 +15,9 @@
 #include <QWebFrame>
 #include <QWebView>
 
-#include <cstdio>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-const QStringList HostedPlugin::teardownCalls = {
-    "KVL_SetGraphicsVisible(0) = 0",
-    "KVL_SetResolution({\"width\":1920,\"height\":1080}) = 0",
-    "KVL_SetGraphicsAlphaLevel(255) = 0",
-    "KVL_SetGraphicsViewport({\"x\":0,\"y\":0,\"width\":1920,\"height\":1080}) = 0",
-    "KVL_SetGraphicsVisible(1) = 0",
-    "KVL_SetChromaKeyEnable(0) = 0",
-};
-
 namespace {
 
 const char kPluginBoxDir[] = "sdk/qt/STBGUI_PLUGIN/stbbrowser";
-
-// Discards standard output while it lives.
-class DiscardedStdout
-{
-public:
-    DiscardedStdout()
-    {
-        std::fflush(stdout);
-        saved_ = ::dup(STDOUT_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        ::close(null);
-    }
-    ~DiscardedStdout()
-    {
-        std::fflush(stdout);
-        ::dup2(saved_, STDOUT_FILENO);
-        ::close(saved_);
-    }
-    Q_DISABLE_COPY(DiscardedStdout)
-
-private:
-    int saved_ = -1;
-};
 
 } // namespace
 
@@ -146,7 +109,7 @@ QVariant HostedPlugin::js(const QString& script)
     QWebView* v = view();
     if (!v)
         return TestPage::thrown + QStringLiteral("no plug-in");
-    const DiscardedStdout quiet;
+    const StdoutCapture quiet(work_->filePath(QStringLiteral("discarded-stdout")));
     return TestPage::value(v->page()->mainFrame(), script);
 }
 
@@ -155,7 +118,7 @@ QString HostedPlugin::jsJson(const QString& script)
     QWebView* v = view();
     if (!v)
         return TestPage::thrown + QStringLiteral("no plug-in");
-    const DiscardedStdout quiet;
+    const StdoutCapture quiet(work_->filePath(QStringLiteral("discarded-stdout")));
     return TestPage::json(v->page()->mainFrame(), script);
 }
 

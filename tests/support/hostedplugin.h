@@ -17,9 +17,6 @@ class QWebView;
 class HostedPlugin
 {
 public:
-    // The teardown's calls restoring the graphics plane, the last the library sees.
-    static const QStringList teardownCalls;
-
     // pluginFile: the module to load; homeBody: the body of the home page.
     explicit HostedPlugin(const QString& pluginFile, const QByteArray& homeBody = QByteArray());
     ~HostedPlugin();
