@@ -4,6 +4,7 @@
 
 #include "httptestserver.h"
 #include "journallines.h"
+#include "testdata.h"
 #include "platform/stbapi/stbapi_control.h"
 #include "plugin/stbinterface.h"
 
@@ -62,8 +63,7 @@ QString resolutionLine(const QSize& size)
 
 QByteArray settings(const QByteArray& guiMode)
 {
-    return "<settings version=\"0.1\"><system><language>eng</language><gui_mode>" + guiMode
-        + "</gui_mode></system></settings>";
+    return TestData::read(QStringLiteral("settings/gui-mode.xml"), {{"GUI_MODE", guiMode}});
 }
 
 // Every message while it lives, with its category; passed on to the test's own output.

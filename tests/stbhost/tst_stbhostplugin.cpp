@@ -4,6 +4,7 @@
 
 #include "hostoptions.h"
 #include "journallines.h"
+#include "testdata.h"
 #include "pluginhost.h"
 
 #include <QApplication>
@@ -90,10 +91,8 @@ void StbHostPluginTest::init()
     page.close();
     QFile manifest(pluginDir() + "/PluginManifest.xml");
     QVERIFY(manifest.open(QIODevice::WriteOnly));
-    manifest.write("<!DOCTYPE korvel_mb420_plugin_configuration><plugin_config>"
-                   "<size type=\"resolution\" width=\"1280\" height=\"720\"/>"
-                   "<page type=\"homepage\" src=\""
-                   + QUrl::fromLocalFile(page.fileName()).toEncoded() + "\"/></plugin_config>");
+    manifest.write(TestData::read(QStringLiteral("manifests/homepage-1280x720.xml"),
+                                  {{"HOME", QUrl::fromLocalFile(page.fileName()).toEncoded()}}));
 }
 
 QStringList StbHostPluginTest::journal() const

@@ -4,6 +4,7 @@
 #include "pluginhost.h"
 #include "stbapi_control.h"
 #include "stdoutcapture.h"
+#include "testdata.h"
 #include "testpage.h"
 
 #include <QApplication>
@@ -31,10 +32,8 @@ HostedPlugin::HostedPlugin(const QString& pluginFile, const QByteArray& homeBody
     const QString home = writePage("home.html", homeBody);
     QFile manifest(root_->filePath(QString(kPluginBoxDir) + "/PluginManifest.xml"));
     if (manifest.open(QIODevice::WriteOnly)) {
-        manifest.write("<!DOCTYPE korvel_mb420_plugin_configuration><plugin_config>"
-                       "<size type=\"resolution\" width=\"1280\" height=\"720\"/>"
-                       "<page type=\"homepage\" src=\""
-                       + home.toUtf8() + "\"/></plugin_config>");
+        manifest.write(TestData::read(QStringLiteral("manifests/homepage-1280x720.xml"),
+                                      {{"HOME", home.toUtf8()}}));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "legacypage.h"
 #include "shellrecorder.h"
+#include "testdata.h"
 #include "stdoutcapture.h"
 
 #include "jsapi/displaytools.h"
@@ -24,19 +25,9 @@ const QString kPluginDir = QStringLiteral("/sdk/qt/STBGUI_PLUGIN/stbbrowser");
 const QString kInstalledCopy = QStringLiteral(
     "/home/user/config/plugins///sdk/qt/STBGUI_PLUGIN/stbbrowser/PluginManifest.xml");
 
-const QByteArray kFixedManifest =
-    "<!DOCTYPE korvel_mb420_plugin_configuration>\n"
-    "<plugin_config>\n"
-    "  <size type=\"resolution\" width=\"1920\" height=\"1080\"/>\n"
-    "</plugin_config>\n";
+const QByteArray kFixedManifest = TestData::read(QStringLiteral("manifests/fixed-1920x1080.xml"));
 
-const QByteArray kSystemWideManifest =
-    "<!DOCTYPE korvel_mb420_plugin_configuration>\n"
-    "<plugin_config>\n"
-    "  <size type=\"resolution\" src=\"systemwide\">"
-    "<mode id=\"HD\" width=\"1920\" height=\"1080\"/><mode id=\"SD\" width=\"720\" height=\"576\"/>"
-    "</size>\n"
-    "</plugin_config>\n";
+const QByteArray kSystemWideManifest = TestData::read(QStringLiteral("manifests/systemwide.xml"));
 
 // The listing text of these names, as the template gives it.
 QString listing(const QStringList& names)
@@ -129,8 +120,7 @@ void StbDisplayLegacyTest::cleanup()
 void StbDisplayLegacyTest::configure(const QByteArray& manifest)
 {
     QVERIFY(page_->writeFile(QStringLiteral("/etc/settings.xml"),
-                             "<settings version=\"0.1\"><system><gui_mode>HD</gui_mode></system>"
-                             "</settings>\n"));
+                             TestData::read(QStringLiteral("settings/gui-mode.xml"), {{"GUI_MODE", "HD"}})));
     QVERIFY(page_->writeFile(kPluginDir + QStringLiteral("/PluginManifest.xml"), manifest));
     PluginConfigParser::destroyInstance();
     PluginConfigParser::inst_ = new PluginConfigParser(QDir(page_->host(kPluginDir)));

@@ -10,6 +10,7 @@
 #include "jsapi/stbpvr.h"
 #include "platform/stbapi/stbapi_control.h"
 #include "pvrpage.h"
+#include "testdata.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -195,7 +196,7 @@ void StbPvrDateTextTest::slotsReadTheTextTheyGet()
     Common::BoxSystem::setRoot(root.path());
     kvlemu::reset();
     std::string error;
-    QVERIFY2(kvlemu::loadDeviceFile(KORVEL_TEST_DATA "/one-recording.json", &error), error.c_str());
+    QVERIFY2(kvlemu::loadDeviceFile(TestData::path("pvr/one-recording.json").toStdString(), &error), error.c_str());
     QStringList calls;
     {
         PvrPage page(StbPVR::instance());
