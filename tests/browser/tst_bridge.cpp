@@ -7,6 +7,7 @@
 #include "jsapi/stbmedia.h"
 #include "jsapi/stbpvr.h"
 #include "platform/stbapi/stbapi_control.h"
+#include "testpage.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -36,12 +37,7 @@ private slots:
     void legacyOnEventReadsTheEvent();
 
 private:
-    QVariant js(const QString& script)
-    {
-        return view_->page()->mainFrame()->evaluateJavaScript(
-            "(function() { try { return (function() {" + script + "})(); }"
-            " catch (e) { return 'thrown: ' + e; } })()");
-    }
+    QVariant js(const QString& script) { return TestPage::value(view_->page()->mainFrame(), script); }
     void load(const QByteArray& html)
     {
         QSignalSpy finished(view_, &QWebView::loadFinished);

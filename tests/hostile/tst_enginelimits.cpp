@@ -3,6 +3,8 @@
 // bounded data size, and documents how the child ends. The portal is trusted operator
 // content; these are the limits of that trust, not behaviour to rely on.
 
+#include "testdata.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -131,11 +133,11 @@ void EngineLimitsTest::writeManifest(const QString& home, const QString& error)
 {
     QFile manifest(dir_->filePath(QString("root/") + kPluginDir + "/PluginManifest.xml"));
     QVERIFY(manifest.open(QIODevice::WriteOnly));
-    manifest.write("<!DOCTYPE korvel_mb420_plugin_configuration><plugin_config>"
-                   "<size type=\"resolution\" width=\"1280\" height=\"720\"/>"
-                   "<page type=\"homepage\" src=\"" + home.toUtf8() + "\"/>"
-                   + (error.isEmpty() ? QByteArray() : "<page type=\"errorpage\" src=\"" + error.toUtf8() + "\"/>")
-                   + "</plugin_config>");
+    manifest.write(error.isEmpty()
+                       ? TestData::read(QStringLiteral("manifests/homepage-1280x720.xml"),
+                                        {{"HOME", home.toUtf8()}})
+                       : TestData::read(QStringLiteral("manifests/homepage-errorpage-1280x720.xml"),
+                                        {{"HOME", home.toUtf8()}, {"ERROR", error.toUtf8()}}));
 }
 
 void EngineLimitsTest::start(BoundedHost* host)

@@ -8,6 +8,7 @@
 // them, so a new slot is covered without a new line here.
 
 #include "hostedplugin.h"
+#include "journallines.h"
 #include "stbapi_control.h"
 
 #include <QMetaMethod>
@@ -107,7 +108,7 @@ const char kStillAnswers[] =
 // How often the journal holds the teardown's calls restoring the graphics plane.
 int timesRestored(const QStringList& lines)
 {
-    const QStringList& teardown = HostedPlugin::teardownCalls;
+    const QStringList& teardown = JournalLines::teardown;
     int restored = 0;
     for (int i = 0; i + teardown.size() <= lines.size(); ++i)
         restored += lines.mid(i, teardown.size()) == teardown;
@@ -186,7 +187,7 @@ void HostilePagesTest::verifyTeardown()
     if (plugin_->isRunning())
         QVERIFY(plugin_->endThroughF1());
     const QStringList lines = HostedPlugin::journal();
-    const QStringList& teardown = HostedPlugin::teardownCalls;
+    const QStringList& teardown = JournalLines::teardown;
     // The graphics plane is restored once, and nothing calls the library after it.
     QCOMPARE(timesRestored(lines), 1);
     QCOMPARE(lines.mid(lines.size() - teardown.size()), teardown);
@@ -432,7 +433,7 @@ void HostilePagesTest::dialogsWithEveryWayOut()
     QFile file(box.workFile("journal"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-    const QStringList& teardown = HostedPlugin::teardownCalls;
+    const QStringList& teardown = JournalLines::teardown;
     QVERIFY2(lines.mid(lines.size() - teardown.size()) == teardown, qPrintable(lines.join('\n') + "\n" + output));
     QCOMPARE(timesRestored(lines), 1);
 }

@@ -4,6 +4,7 @@
 // refused before the library is called; the same call without the NUL reaches it.
 
 #include "hostedplugin.h"
+#include "journallines.h"
 
 #include <QTest>
 
@@ -13,15 +14,6 @@ namespace {
 QStringList callsSince(int start)
 {
     return HostedPlugin::journal().mid(start);
-}
-
-bool calls(const QStringList& lines, const QString& function)
-{
-    for (const QString& line : lines) {
-        if (line.startsWith(function + QLatin1Char('(')))
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -106,7 +98,7 @@ void NulTextsTest::refusedBeforeTheLibrary()
     withNul.replace(QLatin1Char('@'), QLatin1String("\\u0000"));
     QCOMPARE(plugin_->jsJson("return " + withNul + ";"), QStringLiteral("-128"));
     const QStringList refused = callsSince(start);
-    QVERIFY2(!calls(refused, function), qPrintable(refused.join('\n')));
+    QVERIFY2(!JournalLines::calls(refused, function), qPrintable(refused.join('\n')));
 
     start = HostedPlugin::journal().size();
     QString clean = call;
@@ -114,7 +106,7 @@ void NulTextsTest::refusedBeforeTheLibrary()
     const QString result = plugin_->jsJson("return " + clean + ";");
     QVERIFY2(!result.startsWith(QLatin1String("thrown")), qPrintable(result));
     const QStringList passed = callsSince(start);
-    QVERIFY2(calls(passed, function), qPrintable(passed.join('\n')));
+    QVERIFY2(JournalLines::calls(passed, function), qPrintable(passed.join('\n')));
 }
 
 QTEST_MAIN(NulTextsTest)

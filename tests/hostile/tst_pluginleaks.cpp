@@ -4,6 +4,7 @@
 // suppressed by tests/sanitizers/lsan.supp, nothing of ours.
 
 #include "hostedplugin.h"
+#include "journallines.h"
 #include "stbapi_control.h"
 
 #include <QDir>
@@ -77,8 +78,8 @@ void PluginLeaksTest::startPageTeardownLeavesNothing()
         kvlemu::waitIdle();
         QTRY_COMPARE(plugin.js("return got.filter(function (e) { return /:144$/.test(e); }).length;").toInt(), 10);
         QVERIFY(plugin.endThroughF1());
-        QCOMPARE(HostedPlugin::journal().mid(HostedPlugin::journal().size() - HostedPlugin::teardownCalls.size()),
-                 HostedPlugin::teardownCalls);
+        QCOMPARE(HostedPlugin::journal().mid(HostedPlugin::journal().size() - JournalLines::teardown.size()),
+                 JournalLines::teardown);
     }
     // The plug-in is gone; what it allocated must be too.
     QCOMPARE(__lsan_do_recoverable_leak_check(), 0);

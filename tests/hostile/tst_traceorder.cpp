@@ -4,10 +4,11 @@
 // sound CreatePlayer applies, what ClosePlayer saves) trace in between, in order.
 
 #include "hostedplugin.h"
+#include "journallines.h"
+#include "traceline.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -24,21 +25,12 @@ QtMessageHandler g_previous = nullptr;
 // Trace lines are taken in and not shown; every other message goes on as before.
 void takeTraces(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    static const QRegularExpression line(QStringLiteral("^\\[ \"[^\"]*\" \"[^\"]*\" \\] \"(.*)\"$"));
-    const QRegularExpressionMatch match = line.match(message);
-    if (type == QtDebugMsg && g_traces && match.hasMatch()) {
-        QString text = match.captured(1);
-        text.replace(QLatin1String("\\\""), QLatin1String("\"")).replace(QLatin1String("\\\\"), QLatin1String("\\"));
-        g_traces->append({int(HostedPlugin::journal().size()), text});
+    const std::optional<QString> text = TraceLine::text(message);
+    if (type == QtDebugMsg && g_traces && text) {
+        g_traces->append({int(HostedPlugin::journal().size()), *text});
         return;
     }
     g_previous(type, context, message);
-}
-
-// The native function of a journal line, without its arguments and result.
-QString function(const QString& line)
-{
-    return line.left(line.indexOf(QLatin1Char('(')));
 }
 
 } // namespace
@@ -96,7 +88,7 @@ QStringList TraceOrderTest::sequence(const QString& script)
         while (next < traces_.size() && traces_.at(next).journalSize <= i)
             merged << "trace " + traces_.at(next++).text;
         if (i < calls.size())
-            merged << function(calls.at(i));
+            merged << JournalLines::function(calls.at(i));
     }
     return merged;
 }

@@ -3,6 +3,8 @@
 // operations, the splash and the exit key.
 
 #include "httptestserver.h"
+#include "journallines.h"
+#include "testdata.h"
 #include "platform/stbapi/stbapi_control.h"
 #include "plugin/stbinterface.h"
 
@@ -39,7 +41,7 @@ QStringList boxCalls()
     for (const std::string& line : kvlemu::journal()) {
         const QString text = QString::fromStdString(line);
         for (const char* name : kBoxCalls) {
-            if (text.startsWith(QLatin1String(name) + QLatin1Char('(')))
+            if (JournalLines::isCallOf(text, QLatin1String(name)))
                 lines << text;
         }
     }
@@ -47,14 +49,7 @@ QStringList boxCalls()
 }
 
 const QStringList kStart = {"KVL_SetCurrentLayout(0) = 0", "KVL_SetChromaKeyEnable(0) = 0"};
-const QStringList kCleanup = {
-    "KVL_SetGraphicsVisible(0) = 0",
-    "KVL_SetResolution({\"width\":1920,\"height\":1080}) = 0",
-    "KVL_SetGraphicsAlphaLevel(255) = 0",
-    "KVL_SetGraphicsViewport({\"x\":0,\"y\":0,\"width\":1920,\"height\":1080}) = 0",
-    "KVL_SetGraphicsVisible(1) = 0",
-    "KVL_SetChromaKeyEnable(0) = 0",
-};
+const QStringList& kCleanup = JournalLines::teardown;
 
 // Where the installed copy of the test's plug-in directory lives under the box root.
 const QString kInstalledCopy =
@@ -68,8 +63,7 @@ QString resolutionLine(const QSize& size)
 
 QByteArray settings(const QByteArray& guiMode)
 {
-    return "<settings version=\"0.1\"><system><language>eng</language><gui_mode>" + guiMode
-        + "</gui_mode></system></settings>";
+    return TestData::read(QStringLiteral("settings/gui-mode.xml"), {{"GUI_MODE", guiMode}});
 }
 
 // Every message while it lives, with its category; passed on to the test's own output.

@@ -3,6 +3,7 @@
 
 #include "platform/stbapi/stbapi_control.h"
 #include "stbapitest.h"
+#include "testdata.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -61,7 +62,7 @@ void StbApiDeviceFileTest::init()
 
 void StbApiDeviceFileTest::fullFile()
 {
-    const QString path = QFINDTESTDATA("data/device.json");
+    const QString path = TestData::path(QStringLiteral("device.json"));
     QVERIFY(!path.isEmpty());
     // Registered first: timed events go to the handler present when they fall due.
     g_hdmiValue = 0;

@@ -3,6 +3,8 @@
 // and a screenshot.
 
 #include "hostoptions.h"
+#include "journallines.h"
+#include "testdata.h"
 #include "pluginhost.h"
 
 #include <QApplication>
@@ -24,14 +26,7 @@ const QStringList kStartCalls = {
     "KVL_SetResolution({\"width\":1280,\"height\":720}) = 0",
     "KVL_GetDeviceModel(&) = 0",
 };
-const QStringList kTeardownCalls = {
-    "KVL_SetGraphicsVisible(0) = 0",
-    "KVL_SetResolution({\"width\":1920,\"height\":1080}) = 0",
-    "KVL_SetGraphicsAlphaLevel(255) = 0",
-    "KVL_SetGraphicsViewport({\"x\":0,\"y\":0,\"width\":1920,\"height\":1080}) = 0",
-    "KVL_SetGraphicsVisible(1) = 0",
-    "KVL_SetChromaKeyEnable(0) = 0",
-};
+const QStringList& kTeardownCalls = JournalLines::teardown;
 
 // True when the lines hold the expected ones in this order (others may come between).
 bool inOrder(const QStringList& lines, const QStringList& expected, int* from)
@@ -96,10 +91,8 @@ void StbHostPluginTest::init()
     page.close();
     QFile manifest(pluginDir() + "/PluginManifest.xml");
     QVERIFY(manifest.open(QIODevice::WriteOnly));
-    manifest.write("<!DOCTYPE korvel_mb420_plugin_configuration><plugin_config>"
-                   "<size type=\"resolution\" width=\"1280\" height=\"720\"/>"
-                   "<page type=\"homepage\" src=\""
-                   + QUrl::fromLocalFile(page.fileName()).toEncoded() + "\"/></plugin_config>");
+    manifest.write(TestData::read(QStringLiteral("manifests/homepage-1280x720.xml"),
+                                  {{"HOME", QUrl::fromLocalFile(page.fileName()).toEncoded()}}));
 }
 
 QStringList StbHostPluginTest::journal() const

@@ -2,6 +2,8 @@
 // against a page of the test's own on a fresh box root. What the script does shows in
 // the exit status, on standard error and in what the page saw.
 
+#include "testdata.h"
+
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -67,11 +69,9 @@ void TestStbHostScript::init()
     }
     QFile manifest(pluginDir() + QStringLiteral("/PluginManifest.xml"));
     QVERIFY(manifest.open(QIODevice::WriteOnly));
-    manifest.write("<!DOCTYPE korvel_mb420_plugin_configuration><plugin_config>"
-                   "<size type=\"resolution\" width=\"1280\" height=\"720\"/>"
-                   "<page type=\"homepage\" src=\""
-                   + QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("home.html"))).toEncoded()
-                   + "\"/></plugin_config>");
+    manifest.write(TestData::read(
+        QStringLiteral("manifests/homepage-1280x720.xml"),
+        {{"HOME", QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("home.html"))).toEncoded()}}));
 }
 
 TestStbHostScript::Run TestStbHostScript::runHost(const QByteArray& script, const QByteArray& input,

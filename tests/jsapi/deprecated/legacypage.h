@@ -12,6 +12,8 @@
 #include "jsapi/deprecated/stb_display.h"
 #include "jsapi/deprecated/stb_media.h"
 #include "stbapi_control.h"
+#include "testpage.h"
+#include "traceline.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -23,10 +25,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebFrame>
-#include <QWebView>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
@@ -44,11 +46,10 @@ public:
         kvlemu::reset();
         media_ = std::make_unique<KorvelJSDeprecated::stb_media>();
         display_ = std::make_unique<KorvelJSDeprecated::stb_display>();
-        view_ = std::make_unique<QWebView>();
-        view_->setHtml(QStringLiteral("<html><body></body></html>"));
+        page_ = std::make_unique<TestPage>();
         publish();
         // As the browser view delivers a pair: the last event first, then the page.
-        QObject::connect(EventNotifier::instance(), &EventNotifier::eventOccured, view_.get(),
+        QObject::connect(EventNotifier::instance(), &EventNotifier::eventOccured, page_->view(),
                          [this](int value, int type) {
                              if (media_)
                                  media_->setLastEvent(value, type);
@@ -61,7 +62,7 @@ public:
 
     ~LegacyPage()
     {
-        view_.reset();
+        page_.reset();
         media_.reset();
         display_.reset();
         KorvelStbBrowser::debug_level = -1;
@@ -91,7 +92,7 @@ public:
     }
 
     // The type of the expression's value and the value: "number 0", "string [\n]",
-    // or "threw: " and the error.
+    // or "thrown: " and the error.
     QString typed(const QString& expression)
     {
         return run(QStringLiteral("return typeof r + ' ' + (typeof r == 'string' ? r : "
@@ -99,7 +100,7 @@ public:
                    expression);
     }
 
-    // The expression's value as JSON text, or "threw: " and the error.
+    // The expression's value as JSON text, or "thrown: " and the error.
     QString js(const QString& expression)
     {
         return run(QStringLiteral("return r === undefined ? 'undefined' : JSON.stringify(r);"),
@@ -124,7 +125,7 @@ public:
         QCoreApplication::processEvents();
     }
 
-    QWebFrame* frame() const { return view_->page()->mainFrame(); }
+    QWebFrame* frame() const { return page_->frame(); }
 
     QString host(const QString& boxPath) const { return Common::BoxSystem::path(boxPath); }
 
@@ -171,18 +172,17 @@ public:
 private:
     QString run(const QString& tail, const QString& expression)
     {
-        const QString script =
-            QStringLiteral("(function() { function withoutTrailingComma(t) {"
-                           " return t.replace(/,\\n\\]$/, '\\n]'); }"
-                           " try { var r = (%1); %2 } catch (e) { return 'threw: ' + e; } })()")
-                .arg(expression, tail);
-        return frame()->evaluateJavaScript(script).toString();
+        return page_->value(QStringLiteral("function withoutTrailingComma(t) {"
+                                           " return t.replace(/,\\n\\]$/, '\\n]'); }"
+                                           " var r = (%1); %2")
+                                .arg(expression, tail))
+            .toString();
     }
 
     QTemporaryDir root_;
     std::unique_ptr<KorvelJSDeprecated::stb_media> media_;
     std::unique_ptr<KorvelJSDeprecated::stb_display> display_;
-    std::unique_ptr<QWebView> view_;
+    std::unique_ptr<TestPage> page_;
 };
 
 // The trace texts written while it lives, in order; other messages are kept apart.
@@ -222,12 +222,9 @@ public:
 private:
     static void handler(QtMsgType type, const QMessageLogContext&, const QString& message)
     {
-        static const QRegularExpression line(
-            QStringLiteral("^\\[ \"[^\"]+\" \"\\d\\d:\\d\\d:\\d\\d\" \\] (\".*\")$"),
-            QRegularExpression::DotMatchesEverythingOption);
-        const QRegularExpressionMatch match = line.match(message);
-        if (type == QtDebugMsg && match.hasMatch())
-            traces() << match.captured(1);
+        const std::optional<QString> quoted = TraceLine::quotedText(message);
+        if (type == QtDebugMsg && quoted)
+            traces() << *quoted;
         else
             others() << message;
     }
@@ -239,19 +236,12 @@ private:
 // A text as a trace line shows it: quoted as the debug stream quotes it.
 inline QString quotedTrace(const QString& text)
 {
-    QString quoted;
-    QDebug(&quoted) << text;
-    if (quoted.endsWith(QLatin1Char(' ')))
-        quoted.chop(1);
-    return quoted;
+    return TraceLine::quoted(text);
 }
 
 inline QStringList quotedTraces(const QStringList& texts)
 {
-    QStringList quoted;
-    for (const QString& text : texts)
-        quoted << quotedTrace(text);
-    return quoted;
+    return TraceLine::quoted(texts);
 }
 
 #endif

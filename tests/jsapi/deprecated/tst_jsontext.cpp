@@ -72,7 +72,7 @@ void JsonTextTest::appendsLatin1AsEscaped()
     QFETCH(QString, text);
     QFETCH(QString, contents);
     const QByteArray latin1 = text.toLatin1();
-    if (QString::fromLatin1(latin1) != text)
+    if (QString::fromLatin1(latin1.constData(), latin1.size()) != text)
         QSKIP("not Latin-1");
 
     QString out = QStringLiteral("[\"");

@@ -3,6 +3,8 @@
 // escaping, boot parameters, and the log file it shares with StbDisplay.
 
 #include "legacypage.h"
+#include "shellrecorder.h"
+#include "testdata.h"
 #include "stdoutcapture.h"
 
 #include "jsapi/displaytools.h"
@@ -23,27 +25,9 @@ const QString kPluginDir = QStringLiteral("/sdk/qt/STBGUI_PLUGIN/stbbrowser");
 const QString kInstalledCopy = QStringLiteral(
     "/home/user/config/plugins///sdk/qt/STBGUI_PLUGIN/stbbrowser/PluginManifest.xml");
 
-const QByteArray kFixedManifest =
-    "<!DOCTYPE korvel_mb420_plugin_configuration>\n"
-    "<plugin_config>\n"
-    "  <size type=\"resolution\" width=\"1920\" height=\"1080\"/>\n"
-    "</plugin_config>\n";
+const QByteArray kFixedManifest = TestData::read(QStringLiteral("manifests/fixed-1920x1080.xml"));
 
-const QByteArray kSystemWideManifest =
-    "<!DOCTYPE korvel_mb420_plugin_configuration>\n"
-    "<plugin_config>\n"
-    "  <size type=\"resolution\" src=\"systemwide\">"
-    "<mode id=\"HD\" width=\"1920\" height=\"1080\"/><mode id=\"SD\" width=\"720\" height=\"576\"/>"
-    "</size>\n"
-    "</plugin_config>\n";
-
-QByteArrayList g_shellCommands;
-
-int recordShell(const char* command)
-{
-    g_shellCommands << command;
-    return 0;
-}
+const QByteArray kSystemWideManifest = TestData::read(QStringLiteral("manifests/systemwide.xml"));
 
 // The listing text of these names, as the template gives it.
 QString listing(const QStringList& names)
@@ -116,12 +100,12 @@ private:
 void StbDisplayLegacyTest::initTestCase()
 {
     // reboot() must never reach the machine's shell.
-    Common::BoxSystem::setShellHandler(recordShell);
+    Common::BoxSystem::setShellHandler(ShellRecorder::record);
 }
 
 void StbDisplayLegacyTest::init()
 {
-    g_shellCommands.clear();
+    ShellRecorder::reset();
     page_ = std::make_unique<LegacyPage>();
     QVERIFY(page_->isValid());
 }
@@ -136,8 +120,7 @@ void StbDisplayLegacyTest::cleanup()
 void StbDisplayLegacyTest::configure(const QByteArray& manifest)
 {
     QVERIFY(page_->writeFile(QStringLiteral("/etc/settings.xml"),
-                             "<settings version=\"0.1\"><system><gui_mode>HD</gui_mode></system>"
-                             "</settings>\n"));
+                             TestData::read(QStringLiteral("settings/gui-mode.xml"), {{"GUI_MODE", "HD"}})));
     QVERIFY(page_->writeFile(kPluginDir + QStringLiteral("/PluginManifest.xml"), manifest));
     PluginConfigParser::destroyInstance();
     PluginConfigParser::inst_ = new PluginConfigParser(QDir(page_->host(kPluginDir)));
@@ -256,7 +239,7 @@ void StbDisplayLegacyTest::everySlot()
 
     const QByteArray logged = page_->readFile(kLog);
     QCOMPARE(logged.isEmpty(), QTest::currentDataTag() != QLatin1String("log"));
-    QCOMPARE(g_shellCommands, QTest::currentDataTag() == QLatin1String("reboot")
+    QCOMPARE(ShellRecorder::commands(), QTest::currentDataTag() == QLatin1String("reboot")
                                   ? QByteArrayList{"reboot"} : QByteArrayList{});
 }
 

@@ -5,6 +5,7 @@
 #include "legacypage.h"
 
 #include "bridgeprobe.h"
+#include "mediaslotrows.h"
 #include "jsapi/stbmedia.h"
 #include "jsapi/stbmedia_p.h"
 
@@ -23,7 +24,7 @@ using Tracks = std::vector<KVL_TrackInfo>;
 
 namespace {
 
-enum class Setup { NoPlayer, Idle, Playing };
+using MediaSlots::Setup;
 
 const QString kListInvalidId = QStringLiteral("{\"errordescr\":\"Invalid Id\"}");
 const QString kRecordInvalidId = QStringLiteral("{\"errordescr\" : \"Invalid Id\"}");
@@ -62,7 +63,6 @@ KVL_TrackInfo rawTrack(int32_t id, const QByteArray& descr, int32_t supported = 
 
 } // namespace
 
-Q_DECLARE_METATYPE(Setup)
 Q_DECLARE_METATYPE(TrackKind)
 Q_DECLARE_METATYPE(Tracks)
 
@@ -134,130 +134,21 @@ void StbMediaLegacyTest::everySlot_data()
     QTest::newRow("ClosePlayer") << Setup::Idle << "stb_media.ClosePlayer(1)"
         << QStringList{"stb_media.ClosePlayer(1)"} << QStringList{"KVL_ClosePlayer(1) = 0"}
         << "number 0";
-    QTest::newRow("GetPlayersCount") << Setup::Idle << "stb_media.GetPlayersCount()"
-        << QStringList{"stb_media.GetPlayersCount()"} << QStringList{"KVL_GetPlayersCount() = 1"}
-        << "number 1";
-    QTest::newRow("PlayFile")
-        << Setup::Idle << "stb_media.PlayFile(1, '/usb0/film.mkv', 5000000000, 7200000000, 29.97, 'a.srt')"
-        << QStringList{"stb_media.PlayFile(1, /usb0/film.mkv, 5000000000, 7200000000, 29.97, a.srt)"}
-        << QStringList{"KVL_PlayFile(1, \"/mnt/stb/usb0/film.mkv\", 5000000000, 7200000000, 29.97, "
-                       "\"a.srt\", -1, -1, -1) = 0"} << "number 0";
-    QTest::newRow("PlayStream") << Setup::Idle << "stb_media.PlayStream(1, 'udp://239.1.1.1:1234')"
-        << QStringList{"stb_media.PlayStream(1, udp://239.1.1.1:1234)"}
-        << QStringList{"KVL_PlayStream(1, \"udp://239.1.1.1:1234\", -1, -1, -1) = 0"} << "number 0";
-    QTest::newRow("PlayHttp, placeholders in the texts") << Setup::Idle
-        << "stb_media.PlayHttp(1, 'http://h/a%2b.ts', 'x=%1')"
-        << QStringList{"stb_media.PlayHttp(1, http://h/a%2b.ts, x=%1)"}
-        << QStringList{"KVL_PlayHttp(1, \"http://h/a%2b.ts\", \"x=%1\", -1, -1, -1) = 0"}
-        << "number 0";
     QTest::newRow("PlayRtsp, from position 0") << Setup::Idle << "stb_media.PlayRtsp(1, 'rtsp://h/v', 2)"
         << QStringList{"stb_media.PlayRtsp(1, rtsp://h/v, 2)"}
         << QStringList{"KVL_PlayRtsp(1, \"rtsp://h/v\", 0, 2, -1, -1, -1) = 0"} << "number 0";
-    QTest::newRow("PlayMagnet") << Setup::Idle
-        << QString::fromUtf8("stb_media.PlayMagnet(1, 'magnet:?xt=urn:btih:ab', 'Фильм \"1\"', "
-                             "4294967296, 10, 7200, 23.976)")
-        << QStringList{QString::fromUtf8("stb_media.PlayMagnet(1, magnet:?xt=urn:btih:ab, Фильм \"1\", "
-                                         "4294967296, 10, 7200, 23.976)")}
-        << QStringList{QString::fromUtf8("KVL_PlayMagnet(1, \"magnet:?xt=urn:btih:ab\", \"Фильм \\\"1\\\"\", "
-                                         "4294967296, 10, 7200, 23.976, -1, -1, -1) = 0")}
-        << "number 0";
-    QTest::newRow("Pause") << Setup::Playing << "stb_media.Pause(1)"
-        << QStringList{"stb_media.Pause(1)"} << QStringList{"KVL_Pause(1) = 0"} << "number 0";
-    QTest::newRow("Stop") << Setup::Playing << "stb_media.Stop(1)"
-        << QStringList{"stb_media.Stop(1)"} << QStringList{"KVL_Stop(1) = 0"} << "number 0";
-    QTest::newRow("Continue, refused") << Setup::Idle << "stb_media.Continue(1)"
-        << QStringList{"stb_media.Continue(1)"} << QStringList{"KVL_Continue(1) = -1"} << "number -1";
-    QTest::newRow("NextFrame, refused") << Setup::Idle << "stb_media.NextFrame(1)"
-        << QStringList{"stb_media.NextFrame(1)"} << QStringList{"KVL_NextFrame(1) = -1"}
-        << "number -1";
-    QTest::newRow("SetPosition") << Setup::Playing << "stb_media.SetPosition(1, 5000000000)"
-        << QStringList{"stb_media.SetPosition(1, 5000000000)"}
-        << QStringList{"KVL_SetPosition(1, 5000000000) = 0"} << "number 0";
-    QTest::newRow("GetPosition") << Setup::Playing << "stb_media.GetPosition(1)"
-        << QStringList{"stb_media.GetPosition(1)"} << QStringList{"KVL_GetPosition(1) = 5000000001"}
-        << "number 5000000001";
-    QTest::newRow("GetDuration") << Setup::Playing << "stb_media.GetDuration(1)"
-        << QStringList{"stb_media.GetDuration(1)"} << QStringList{"KVL_GetDuration(1) = 9000000000"}
-        << "number 9000000000";
-    QTest::newRow("SetSpeed") << Setup::Playing << "stb_media.SetSpeed(1, -4)"
-        << QStringList{"stb_media.SetSpeed(1, -4)"} << QStringList{"KVL_SetSpeed(1, -4) = 0"}
-        << "number 0";
-    QTest::newRow("GetSpeed") << Setup::Playing << "stb_media.GetSpeed(1)"
-        << QStringList{"stb_media.GetSpeed(1)"} << QStringList{"KVL_GetSpeed(1) = 1"} << "number 1";
-    QTest::newRow("GetVideoPid") << Setup::Idle << "stb_media.GetVideoPid(1)"
-        << QStringList{"stb_media.GetVideoPid(1)"} << QStringList{"KVL_GetVideoPid(1) = -1"}
-        << "number -1";
     QTest::newRow("GetVideoTrackList") << Setup::Idle << "stb_media.GetVideoTrackList(1)"
         << QStringList{"stb_media.GetVideoTrackList(1)"}
         << QStringList{"KVL_GetVideoTrackList(1, &, &) = 0"} << "string [\n]";
-    QTest::newRow("SetAudioPid") << Setup::Idle << "stb_media.SetAudioPid(1, 257)"
-        << QStringList{"stb_media.SetAudioPid(1, 257)"} << QStringList{"KVL_SetAudioPid(1, 257) = 0"}
-        << "number 0";
-    QTest::newRow("GetAudioPid") << Setup::Idle << "stb_media.GetAudioPid(1)"
-        << QStringList{"stb_media.GetAudioPid(1)"} << QStringList{"KVL_GetAudioPid(1) = -1"}
-        << "number -1";
     QTest::newRow("GetAudioTrackList") << Setup::Idle << "stb_media.GetAudioTrackList(1)"
         << QStringList{"stb_media.GetAudioTrackList(1)"}
         << QStringList{"KVL_GetAudioTrackList(1, &, &) = 0"} << "string [\n]";
-    QTest::newRow("SetSubtitlePid") << Setup::Idle << "stb_media.SetSubtitlePid(1, 258)"
-        << QStringList{"stb_media.SetSubtitlePid(1, 258)"}
-        << QStringList{"KVL_SetSubtitlePid(1, 258) = 0"} << "number 0";
-    QTest::newRow("GetSubtitlePid") << Setup::Idle << "stb_media.GetSubtitlePid(1)"
-        << QStringList{"stb_media.GetSubtitlePid(1)"} << QStringList{"KVL_GetSubtitlePid(1) = -1"}
-        << "number -1";
     QTest::newRow("GetSubtitleTrackList") << Setup::Idle << "stb_media.GetSubtitleTrackList(1)"
         << QStringList{"stb_media.GetSubtitleTrackList(1)"}
         << QStringList{"KVL_GetSubtitleTrackList(1, &, &) = 0"} << "string [\n]";
-    QTest::newRow("SetSubtitlesVisible") << Setup::Idle << "stb_media.SetSubtitlesVisible(1, 1)"
-        << QStringList{"stb_media.SetSubtitlesVisible(1, 1)"}
-        << QStringList{"KVL_SetSubtitlesVisible(1, 1) = 0"} << "number 0";
-    QTest::newRow("IsSubtitlesVisible") << Setup::Idle << "stb_media.IsSubtitlesVisible(1)"
-        << QStringList{"stb_media.IsSubtitlesVisible(1)"}
-        << QStringList{"KVL_IsSubtitlesVisible(1) = 0"} << "number 0";
-    QTest::newRow("SetVolume") << Setup::Idle << "stb_media.SetVolume(1, 35)"
-        << QStringList{"stb_media.SetVolume(1, 35)"} << QStringList{"KVL_SetVolume(1, 35) = 0"}
-        << "number 0";
-    QTest::newRow("GetVolume") << Setup::Idle << "stb_media.GetVolume(1)"
-        << QStringList{"stb_media.GetVolume(1)"} << QStringList{"KVL_GetVolume(1) = 50"} << "number 50";
-    QTest::newRow("IsMute") << Setup::Idle << "stb_media.IsMute(1)"
-        << QStringList{"stb_media.IsMute(1)"} << QStringList{"KVL_IsMute(1) = 0"} << "number 0";
-    QTest::newRow("SetMute") << Setup::Idle << "stb_media.SetMute(1, 1)"
-        << QStringList{"stb_media.SetMute(1, 1)"} << QStringList{"KVL_SetMute(1, 1) = 0"} << "number 0";
-    QTest::newRow("GetZoom") << Setup::Idle << "stb_media.GetZoom(1)"
-        << QStringList{"stb_media.GetZoom(1)"} << QStringList{"KVL_GetZoom(1) = 1"} << "number 1";
-    QTest::newRow("SetZoom") << Setup::Idle << "stb_media.SetZoom(1, 1.5)"
-        << QStringList{"stb_media.SetZoom(1, 1.5)"} << QStringList{"KVL_SetZoom(1, 1.5) = 0"}
-        << "number 0";
-    QTest::newRow("GetFps") << Setup::Playing << "stb_media.GetFps(1)"
-        << QStringList{"stb_media.GetFps(1)"} << QStringList{"KVL_GetFps(1) = 25"} << "number 25";
-    QTest::newRow("SetPlayerViewPort") << Setup::Idle << "stb_media.SetPlayerViewPort(1, 10, 20, 720, 576)"
-        << QStringList{"stb_media.SetPlayerViewPort(1, 10, 20, 720, 576)"}
-        << QStringList{"KVL_SetPlayerViewPort(1, {\"x\":10,\"y\":20,\"width\":720,\"height\":576}) = 0"}
-        << "number 0";
     QTest::newRow("GetPlayerViewPort") << Setup::Idle << "stb_media.GetPlayerViewPort(1)"
         << QStringList{"stb_media.GetPlayerViewPort(1)"} << QStringList{"KVL_GetPlayerViewPort(1, &) = 0"}
         << "string {\"x\":\"0\",\"y\":\"0\",\"width\":\"1920\",\"height\":\"1080\"}";
-    QTest::newRow("SetPlayerAlphaLevel") << Setup::Idle << "stb_media.SetPlayerAlphaLevel(1, 128)"
-        << QStringList{"stb_media.SetPlayerAlphaLevel(1, 128)"}
-        << QStringList{"KVL_SetPlayerAlphaLevel(1, 128) = 0"} << "number 0";
-    QTest::newRow("GetPlayerAlphaLevel") << Setup::Idle << "stb_media.GetPlayerAlphaLevel(1)"
-        << QStringList{"stb_media.GetPlayerAlphaLevel(1)"}
-        << QStringList{"KVL_GetPlayerAlphaLevel(1) = 255"} << "number 255";
-    QTest::newRow("SetPlayerVisible") << Setup::Idle << "stb_media.SetPlayerVisible(1, 0)"
-        << QStringList{"stb_media.SetPlayerVisible(1, 0)"}
-        << QStringList{"KVL_SetPlayerVisible(1, 0) = 0"} << "number 0";
-    QTest::newRow("IsPlayerVisible") << Setup::Idle << "stb_media.IsPlayerVisible(1)"
-        << QStringList{"stb_media.IsPlayerVisible(1)"} << QStringList{"KVL_IsPlayerVisible(1) = 1"}
-        << "number 1";
-    QTest::newRow("GetPlayerDisplayMode") << Setup::Idle << "stb_media.GetPlayerDisplayMode(1)"
-        << QStringList{"stb_media.GetPlayerDisplayMode(1)"}
-        << QStringList{"KVL_GetPlayerDisplayMode(1) = 0"} << "number 0";
-    QTest::newRow("SetPlayerDisplayMode") << Setup::Idle << "stb_media.SetPlayerDisplayMode(1, 2)"
-        << QStringList{"stb_media.SetPlayerDisplayMode(1, 2)"}
-        << QStringList{"KVL_SetPlayerDisplayMode(1, 2) = 0"} << "number 0";
-    QTest::newRow("GetPlayerState") << Setup::Playing << "stb_media.GetPlayerState(1)"
-        << QStringList{"stb_media.GetPlayerState(1)"} << QStringList{"KVL_GetPlayerState(1) = 1"}
-        << "number 1";
     QTest::newRow("GetLastMulticastEvent") << Setup::Idle << "stb_media.GetLastMulticastEvent(1)"
         << QStringList{"stb_media.GetLastMulticastEvent(1)"}
         << QStringList{"KVL_GetLastMulticastEvent(1, &) = 0"}
@@ -269,6 +160,10 @@ void StbMediaLegacyTest::everySlot_data()
         << QStringList{} << "string ";
     QTest::newRow("onEvent, written") << Setup::NoPlayer << "stb_media.onEvent = 'tick(%1)'"
         << QStringList{} << QStringList{} << "string tick(%1)";
+
+    // The slots both media objects only forward.
+    MediaSlots::addForwardingRows(QStringLiteral("stb_media"),
+                                  [](const QString& number) { return "number " + number; });
 }
 
 void StbMediaLegacyTest::everySlot()
@@ -311,7 +206,7 @@ void StbMediaLegacyTest::wrongArgumentTypes_data()
     QTest::addColumn<QString>("call");
     // Values the bridge converts as the CPU does are named as in bridgeprobe.h.
     QTest::addColumn<QStringList>("calls");
-    QTest::addColumn<QString>("result"); // "threw: ..." is the start of the bridge's error
+    QTest::addColumn<QString>("result"); // "thrown: ..." is the start of the bridge's error
 
     QTest::newRow("numeric text for int") << "stb_media.SetVolume('1', '30')"
         << QStringList{"KVL_SetVolume(1, 30) = 0"} << "number 0";
@@ -346,9 +241,9 @@ void StbMediaLegacyTest::wrongArgumentTypes_data()
         << QStringList{"KVL_GetPlayerViewPort(${asInt({})}, &) = -127"}
         << "string " + kRecordInvalidId;
     QTest::newRow("missing argument") << "stb_media.Stop()" << QStringList{}
-        << "threw: Error: too few arguments in call to Stop()";
+        << "thrown: Error: too few arguments in call to Stop()";
     QTest::newRow("null for int") << "stb_media.Stop(null)" << QStringList{}
-        << "threw: Error: incompatible type of argument(s) in call to Stop()";
+        << "thrown: Error: incompatible type of argument(s) in call to Stop()";
 }
 
 void StbMediaLegacyTest::wrongArgumentTypes()
@@ -362,7 +257,7 @@ void StbMediaLegacyTest::wrongArgumentTypes()
     QVERIFY(delivered);
     const QString received = page_->typed(call);
     const QStringList lines = LegacyPage::journal();
-    if (result.startsWith(QLatin1String("threw: ")))
+    if (result.startsWith(QLatin1String("thrown: ")))
         QVERIFY2(received.startsWith(result), qPrintable(received));
     else
         QCOMPARE(received, BridgeProbe::withReturned(result, lines));

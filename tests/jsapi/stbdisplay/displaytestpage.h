@@ -9,11 +9,12 @@
 #include "common/other/boxsystem.h"
 #include "jsapi/stbdisplay.h"
 #include "stbapi_control.h"
+#include "testpage.h"
+#include "traceline.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebFrame>
@@ -34,11 +35,10 @@ public:
         QDir(root_.path()).mkpath(QStringLiteral("tmp"));
         kvlemu::reset();
         KorvelJS::StbDisplay::instance();
-        view_.reset(new QWebView);
-        view_->setHtml(QStringLiteral("<html><body></body></html>"));
+        page_.reset(new TestPage);
         publish();
         // Stands in for the browser view's event delivery, queued as there.
-        QObject::connect(EventNotifier::instance(), &EventNotifier::eventOccured, view_.get(),
+        QObject::connect(EventNotifier::instance(), &EventNotifier::eventOccured, page_->view(),
                          [this](int value, int type) {
                              frame()->evaluateJavaScript(
                                  QStringLiteral("pairs.push([%1, %2]);").arg(value).arg(type));
@@ -48,7 +48,7 @@ public:
 
     ~DisplayTestPage()
     {
-        view_.reset();
+        page_.reset();
         delete KorvelJS::StbDisplay::inst_;
         KorvelJS::StbDisplay::inst_ = nullptr;
         KorvelStbBrowser::debug_level = -1;
@@ -66,22 +66,14 @@ public:
         frame()->evaluateJavaScript(QStringLiteral("var pairs = [];"));
     }
 
-    // The expression's value as JSON text, or "threw: " and the error.
-    QString js(const QString& expression)
-    {
-        const QString script = QStringLiteral(
-                                   "(function() { try { var r = (%1); "
-                                   "return r === undefined ? 'undefined' : JSON.stringify(r); }"
-                                   " catch (e) { return 'threw: ' + e; } })()")
-                                   .arg(expression);
-        return frame()->evaluateJavaScript(script).toString();
-    }
+    // The expression's value as JSON text, or "thrown: " and the error.
+    QString js(const QString& expression) { return page_->eval(expression); }
 
     // Event pairs the page received so far, as JSON.
     QString pairs() { return js(QStringLiteral("pairs")); }
 
-    QWebFrame* frame() const { return view_->page()->mainFrame(); }
-    QWebView* view() const { return view_.get(); }
+    QWebFrame* frame() const { return page_->frame(); }
+    QWebView* view() const { return page_->view(); }
 
     // The host-side path of a box path.
     QString host(const QString& boxPath) const { return Common::BoxSystem::path(boxPath); }
@@ -112,17 +104,11 @@ public:
     }
 
     // A trace line that must be written, as the tracer formats it.
-    static void expectTrace(const QString& text)
-    {
-        QTest::ignoreMessage(QtDebugMsg,
-                             QRegularExpression(QStringLiteral("^\\[ \"[^\"]+\" \"\\d\\d:\\d\\d:\\d\\d\" \\] \"")
-                                                + QRegularExpression::escape(text)
-                                                + QStringLiteral("\"$")));
-    }
+    static void expectTrace(const QString& text) { TraceLine::expect(text); }
 
 private:
     QTemporaryDir root_;
-    std::unique_ptr<QWebView> view_;
+    std::unique_ptr<TestPage> page_;
 };
 
 #endif

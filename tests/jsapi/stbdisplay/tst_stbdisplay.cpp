@@ -2,6 +2,7 @@
 // wrappers, graphics viewport, chroma key, output order and boot parameters.
 
 #include "displaytestpage.h"
+#include "testdata.h"
 
 #include "bridgeprobe.h"
 #include "fullfilesystem.h"
@@ -23,24 +24,13 @@ const QString kPluginDir = QStringLiteral("/sdk/qt/STBGUI_PLUGIN/stbbrowser");
 const QString kInstalledCopy = QStringLiteral(
     "/home/user/config/plugins///sdk/qt/STBGUI_PLUGIN/stbbrowser/PluginManifest.xml");
 
-const QByteArray kFixedManifest =
-    "<!DOCTYPE korvel_mb420_plugin_configuration>\n"
-    "<plugin_config>\n"
-    "  <size type=\"resolution\" width=\"1920\" height=\"1080\"/>\n"
-    "</plugin_config>\n";
+const QByteArray kFixedManifest = TestData::read(QStringLiteral("manifests/fixed-1920x1080.xml"));
 
-const QByteArray kSystemWideManifest =
-    "<!DOCTYPE korvel_mb420_plugin_configuration>\n"
-    "<plugin_config>\n"
-    "  <size type=\"resolution\" src=\"systemwide\">"
-    "<mode id=\"HD\" width=\"1920\" height=\"1080\"/><mode id=\"SD\" width=\"720\" height=\"576\"/>"
-    "</size>\n"
-    "</plugin_config>\n";
+const QByteArray kSystemWideManifest = TestData::read(QStringLiteral("manifests/systemwide.xml"));
 
 QByteArray settings(const QByteArray& guiMode)
 {
-    return "<settings version=\"0.1\"><system><gui_mode>" + guiMode
-        + "</gui_mode></system></settings>\n";
+    return TestData::read(QStringLiteral("settings/gui-mode.xml"), {{"GUI_MODE", guiMode}});
 }
 
 } // namespace
@@ -277,7 +267,7 @@ void StbDisplayTest::slotsTraceTheirCalls()
     QFETCH(QString, trace);
     KorvelStbBrowser::debug_level = 1;
     DisplayTestPage::expectTrace(trace);
-    QVERIFY(!page_->js(QStringLiteral("StbDisplay.") + call).startsWith(QLatin1String("threw")));
+    QVERIFY(!page_->js(QStringLiteral("StbDisplay.") + call).startsWith(TestPage::thrown));
 }
 
 void StbDisplayTest::graphicsViewport_data()

@@ -262,7 +262,7 @@ void StbDisplayFilesTest::slotsTraceTheirCalls()
     QFETCH(QString, trace);
     KorvelStbBrowser::debug_level = 1;
     DisplayTestPage::expectTrace(trace);
-    QVERIFY(!page_->js(QStringLiteral("StbDisplay.") + call).startsWith(QLatin1String("threw")));
+    QVERIFY(!page_->js(QStringLiteral("StbDisplay.") + call).startsWith(TestPage::thrown));
 }
 
 bool StbDisplayFilesTest::makeScripts()

@@ -2,6 +2,7 @@
 // the system actions.
 
 #include "displaytestpage.h"
+#include "shellrecorder.h"
 #include "stdoutcapture.h"
 
 #include "jsapi/displaytools.h"
@@ -20,15 +21,6 @@ using KorvelJS::StbDisplay;
 namespace {
 
 const QString kLog = QStringLiteral("/tmp/jsbrowser.log");
-
-QByteArrayList g_shellCommands;
-int g_shellResult = 0;
-
-int recordShell(const char* command)
-{
-    g_shellCommands << command;
-    return g_shellResult;
-}
 
 // Every message while it lives.
 class MessageCapture
@@ -117,7 +109,7 @@ private:
 void StbDisplaySystemTest::initTestCase()
 {
     // No test may ever run the machine's own reboot.
-    Common::BoxSystem::setShellHandler(recordShell);
+    Common::BoxSystem::setShellHandler(ShellRecorder::record);
 }
 
 void StbDisplaySystemTest::init()
@@ -125,8 +117,7 @@ void StbDisplaySystemTest::init()
     page_.reset(new DisplayTestPage);
     QVERIFY(page_->isValid());
     kvlemu::clearJournal();
-    g_shellCommands.clear();
-    g_shellResult = 0;
+    ShellRecorder::reset();
 }
 
 void StbDisplaySystemTest::cleanup()
@@ -226,7 +217,7 @@ void StbDisplaySystemTest::membersTraceTheirCalls()
     KorvelStbBrowser::debug_level = 1;
     DisplayTestPage::expectTrace(trace);
     StdoutCapture out(page_->host(QStringLiteral("/stdout")));
-    QVERIFY(!page_->js(expression).startsWith(QLatin1String("threw")));
+    QVERIFY(!page_->js(expression).startsWith(TestPage::thrown));
 }
 
 void StbDisplaySystemTest::logLineFormat_data()
@@ -454,9 +445,9 @@ void StbDisplaySystemTest::rebootGoesThroughTheShell_data()
 void StbDisplaySystemTest::rebootGoesThroughTheShell()
 {
     QFETCH(int, shellResult);
-    g_shellResult = shellResult;
+    ShellRecorder::result() = shellResult;
     QCOMPARE(page_->js(QStringLiteral("StbDisplay.Reboot()")), QStringLiteral("0"));
-    QCOMPARE(g_shellCommands, QByteArrayList{"reboot"});
+    QCOMPARE(ShellRecorder::commands(), QByteArrayList{"reboot"});
     QCOMPARE(DisplayTestPage::journal(), QStringList());
 }
 

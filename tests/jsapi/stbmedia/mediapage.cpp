@@ -4,13 +4,11 @@
 #include "common/other/boxsystem.h"
 #include "jsapi/stbmedia.h"
 #include "platform/stbapi/stbapi_control.h"
+#include "testpage.h"
+#include "traceline.h"
 
-#include <QDebug>
-#include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QWebFrame>
-#include <QWebView>
 
 MediaPage::MediaPage() = default;
 MediaPage::~MediaPage()
@@ -26,8 +24,7 @@ bool MediaPage::open()
     Common::BoxSystem::setRoot(root_->path());
     kvlemu::reset();
     media_ = KorvelJS::StbMedia::instance();
-    view_ = std::make_unique<QWebView>();
-    view_->setHtml(QStringLiteral("<html><body></body></html>"));
+    page_ = std::make_unique<TestPage>();
     publish();
     return true;
 }
@@ -35,7 +32,7 @@ bool MediaPage::open()
 void MediaPage::close()
 {
     KorvelStbBrowser::debug_level = -1;
-    view_.reset();
+    page_.reset();
     delete media_; // closes what the test left open, under the test's root
     media_ = nullptr;
     Common::BoxSystem::setRoot(QString());
@@ -51,21 +48,21 @@ void MediaPage::restart()
 
 void MediaPage::reload()
 {
-    view_->setHtml(QStringLiteral("<html><body></body></html>"));
+    page_->clear();
     publish();
 }
 
 void MediaPage::publish()
 {
     // What the browser view does for every page.
-    frame()->addToJavaScriptWindowObject(QStringLiteral("StbMedia"), media_);
+    page_->publish(QStringLiteral("StbMedia"), media_);
     frame()->evaluateJavaScript(QStringLiteral(
         "StbMedia.SetEventCallback = function(fun) {StbMedia.eventCallback = fun;};"));
 }
 
 QWebFrame* MediaPage::frame() const
 {
-    return view_->page()->mainFrame();
+    return page_->frame();
 }
 
 QString MediaPage::hostPath(const QString& boxPath) const
@@ -75,11 +72,7 @@ QString MediaPage::hostPath(const QString& boxPath) const
 
 QString MediaPage::run(const QString& body) const
 {
-    const QString script = QStringLiteral(
-        "(function() { try { var r = (function() { %1 })();"
-        " return r === undefined ? 'undefined' : JSON.stringify(r); }"
-        " catch (e) { return 'throw: ' + e; } })()").arg(body);
-    return frame()->evaluateJavaScript(script).toString();
+    return page_->json(body);
 }
 
 QStringList journal()
@@ -92,18 +85,10 @@ QStringList journal()
 
 void expectTrace(const QString& text)
 {
-    // The text as the debug stream quotes it.
-    QString quoted;
-    QDebug(&quoted) << text;
-    if (quoted.endsWith(QLatin1Char(' ')))
-        quoted.chop(1);
-    QTest::ignoreMessage(QtDebugMsg,
-                         QRegularExpression(QStringLiteral("^\\[ \"[^\"]+\" \"[^\"]+\" \\] ")
-                                            + QRegularExpression::escape(quoted) + '$'));
+    TraceLine::expect(text);
 }
 
 void expectTraces(const QStringList& texts)
 {
-    for (const QString& text : texts)
-        expectTrace(text);
+    TraceLine::expect(texts);
 }

@@ -11,7 +11,7 @@
 
 class QTemporaryDir;
 class QWebFrame;
-class QWebView;
+class TestPage;
 
 namespace KorvelJS {
 class StbMedia;
@@ -38,7 +38,7 @@ public:
     QString hostPath(const QString& boxPath) const;
 
     // Runs body as a function body in the page: the JSON text of what it returns,
-    // "undefined", or "throw: " and the error.
+    // "undefined", or "thrown: " and the error.
     QString run(const QString& body) const;
     QString eval(const QString& expression) const { return run("return " + expression + ";"); }
 
@@ -46,7 +46,7 @@ private:
     void publish();
 
     std::unique_ptr<QTemporaryDir> root_;
-    std::unique_ptr<QWebView> view_;
+    std::unique_ptr<TestPage> page_;
     KorvelJS::StbMedia* media_ = nullptr;
 };
 

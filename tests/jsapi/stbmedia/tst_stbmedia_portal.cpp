@@ -4,6 +4,7 @@
 #include "browser/korvelstbbrowser.h"
 #include "common/other/boxsystem.h"
 #include "platform/stbapi/stbapi_control.h"
+#include "testpage.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -59,10 +60,7 @@ private:
     void startView();
     QString js(const QString& expression) const
     {
-        return view_->page()->mainFrame()
-            ->evaluateJavaScript("(function() { try { return JSON.stringify(" + expression
-                                 + "); } catch (e) { return 'throw: ' + e; } })()")
-            .toString();
+        return TestPage::eval(view_->page()->mainFrame(), expression);
     }
 
     std::unique_ptr<QTemporaryDir> root_;

@@ -4,6 +4,7 @@
 #include "mediapage.h"
 
 #include "bridgeprobe.h"
+#include "mediaslotrows.h"
 #include "browser/korvelstbbrowser.h"
 #include "jsapi/stbmedia.h"
 #include "platform/stbapi/stbapi_control.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-enum class Setup { NoPlayer, Idle, Playing };
+using MediaSlots::Setup;
 
 // Player 1, made without StbMedia so that its calls stay out of the journal.
 void prepare(Setup setup)
@@ -36,7 +37,6 @@ QStringList registrations(int id)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Setup)
 
 class SlotsTest : public QObject
 {
@@ -76,117 +76,21 @@ void SlotsTest::everySlot_data()
     QTest::newRow("ClosePlayer") << Setup::Idle << "StbMedia.ClosePlayer(1)"
         << QStringList{"StbMedia.ClosePlayer(1)", "StbMedia.GetVolume(1)", "StbMedia.IsMute(1)"}
         << QStringList{"KVL_GetVolume(1) = 50", "KVL_IsMute(1) = 0", "KVL_ClosePlayer(1) = 0"} << "0";
-    QTest::newRow("GetPlayersCount") << Setup::Idle << "StbMedia.GetPlayersCount()"
-        << QStringList{"StbMedia.GetPlayersCount()"} << QStringList{"KVL_GetPlayersCount() = 1"} << "1";
-    QTest::newRow("PlayFile") << Setup::Idle
-        << "StbMedia.PlayFile(1, '/usb0/film.mkv', 5000000000, 7200000000, 29.97, 'a.srt')"
-        << QStringList{"StbMedia.PlayFile(1, /usb0/film.mkv, 5000000000, 7200000000, 29.97, a.srt)"}
-        << QStringList{"KVL_PlayFile(1, \"/mnt/stb/usb0/film.mkv\", 5000000000, 7200000000, 29.97, "
-                       "\"a.srt\", -1, -1, -1) = 0"} << "0";
-    QTest::newRow("PlayStream") << Setup::Idle << "StbMedia.PlayStream(1, 'udp://239.1.1.1:1234')"
-        << QStringList{"StbMedia.PlayStream(1, udp://239.1.1.1:1234)"}
-        << QStringList{"KVL_PlayStream(1, \"udp://239.1.1.1:1234\", -1, -1, -1) = 0"} << "0";
-    QTest::newRow("PlayHttp, placeholders in the texts") << Setup::Idle
-        << "StbMedia.PlayHttp(1, 'http://h/a%2b.ts', 'x=%1')"
-        << QStringList{"StbMedia.PlayHttp(1, http://h/a%2b.ts, x=%1)"}
-        << QStringList{"KVL_PlayHttp(1, \"http://h/a%2b.ts\", \"x=%1\", -1, -1, -1) = 0"} << "0";
     QTest::newRow("PlayRtsp") << Setup::Idle << "StbMedia.PlayRtsp(1, 'rtsp://h/v', 6000000000, 2)"
         << QStringList{"StbMedia.PlayRtsp(1, rtsp://h/v, 6000000000, 2)"}
         << QStringList{"KVL_PlayRtsp(1, \"rtsp://h/v\", 6000000000, 2, -1, -1, -1) = 0"} << "0";
-    QTest::newRow("PlayMagnet") << Setup::Idle
-        << QString::fromUtf8("StbMedia.PlayMagnet(1, 'magnet:?xt=urn:btih:ab', 'Фильм \"1\"', "
-                             "4294967296, 10, 7200, 23.976)")
-        << QStringList{QString::fromUtf8("StbMedia.PlayMagnet(1, magnet:?xt=urn:btih:ab, Фильм \"1\", "
-                                         "4294967296, 10, 7200, 23.976)")}
-        << QStringList{QString::fromUtf8("KVL_PlayMagnet(1, \"magnet:?xt=urn:btih:ab\", \"Фильм \\\"1\\\"\", "
-                                         "4294967296, 10, 7200, 23.976, -1, -1, -1) = 0")} << "0";
-    QTest::newRow("Pause") << Setup::Playing << "StbMedia.Pause(1)" << QStringList{"StbMedia.Pause(1)"}
-        << QStringList{"KVL_Pause(1) = 0"} << "0";
-    QTest::newRow("Stop") << Setup::Playing << "StbMedia.Stop(1)" << QStringList{"StbMedia.Stop(1)"}
-        << QStringList{"KVL_Stop(1) = 0"} << "0";
-    QTest::newRow("Continue, refused") << Setup::Idle << "StbMedia.Continue(1)"
-        << QStringList{"StbMedia.Continue(1)"} << QStringList{"KVL_Continue(1) = -1"} << "-1";
-    QTest::newRow("NextFrame, refused") << Setup::Idle << "StbMedia.NextFrame(1)"
-        << QStringList{"StbMedia.NextFrame(1)"} << QStringList{"KVL_NextFrame(1) = -1"} << "-1";
-    QTest::newRow("SetPosition") << Setup::Playing << "StbMedia.SetPosition(1, 5000000000)"
-        << QStringList{"StbMedia.SetPosition(1, 5000000000)"}
-        << QStringList{"KVL_SetPosition(1, 5000000000) = 0"} << "0";
-    QTest::newRow("GetPosition") << Setup::Playing << "StbMedia.GetPosition(1)"
-        << QStringList{"StbMedia.GetPosition(1)"} << QStringList{"KVL_GetPosition(1) = 5000000001"}
-        << "5000000001";
-    QTest::newRow("GetDuration") << Setup::Playing << "StbMedia.GetDuration(1)"
-        << QStringList{"StbMedia.GetDuration(1)"} << QStringList{"KVL_GetDuration(1) = 9000000000"}
-        << "9000000000";
-    QTest::newRow("SetSpeed") << Setup::Playing << "StbMedia.SetSpeed(1, -4)"
-        << QStringList{"StbMedia.SetSpeed(1, -4)"} << QStringList{"KVL_SetSpeed(1, -4) = 0"} << "0";
-    QTest::newRow("GetSpeed") << Setup::Playing << "StbMedia.GetSpeed(1)"
-        << QStringList{"StbMedia.GetSpeed(1)"} << QStringList{"KVL_GetSpeed(1) = 1"} << "1";
-    QTest::newRow("GetVideoPid") << Setup::Idle << "StbMedia.GetVideoPid(1)"
-        << QStringList{"StbMedia.GetVideoPid(1)"} << QStringList{"KVL_GetVideoPid(1) = -1"} << "-1";
     QTest::newRow("GetVideoTrackList") << Setup::Idle << "StbMedia.GetVideoTrackList(1)"
         << QStringList{"StbMedia.GetVideoTrackList(1)"}
         << QStringList{"KVL_GetVideoTrackList(1, &, &) = 0"} << "[]";
-    QTest::newRow("SetAudioPid") << Setup::Idle << "StbMedia.SetAudioPid(1, 257)"
-        << QStringList{"StbMedia.SetAudioPid(1, 257)"} << QStringList{"KVL_SetAudioPid(1, 257) = 0"} << "0";
-    QTest::newRow("GetAudioPid") << Setup::Idle << "StbMedia.GetAudioPid(1)"
-        << QStringList{"StbMedia.GetAudioPid(1)"} << QStringList{"KVL_GetAudioPid(1) = -1"} << "-1";
     QTest::newRow("GetAudioTrackList") << Setup::Idle << "StbMedia.GetAudioTrackList(1)"
         << QStringList{"StbMedia.GetAudioTrackList(1)"}
         << QStringList{"KVL_GetAudioTrackList(1, &, &) = 0"} << "[]";
-    QTest::newRow("SetSubtitlePid") << Setup::Idle << "StbMedia.SetSubtitlePid(1, 258)"
-        << QStringList{"StbMedia.SetSubtitlePid(1, 258)"}
-        << QStringList{"KVL_SetSubtitlePid(1, 258) = 0"} << "0";
-    QTest::newRow("GetSubtitlePid") << Setup::Idle << "StbMedia.GetSubtitlePid(1)"
-        << QStringList{"StbMedia.GetSubtitlePid(1)"} << QStringList{"KVL_GetSubtitlePid(1) = -1"} << "-1";
     QTest::newRow("GetSubtitleTrackList") << Setup::Idle << "StbMedia.GetSubtitleTrackList(1)"
         << QStringList{"StbMedia.GetSubtitleTrackList(1)"}
         << QStringList{"KVL_GetSubtitleTrackList(1, &, &) = 0"} << "[]";
-    QTest::newRow("SetSubtitlesVisible") << Setup::Idle << "StbMedia.SetSubtitlesVisible(1, 1)"
-        << QStringList{"StbMedia.SetSubtitlesVisible(1, 1)"}
-        << QStringList{"KVL_SetSubtitlesVisible(1, 1) = 0"} << "0";
-    QTest::newRow("IsSubtitlesVisible") << Setup::Idle << "StbMedia.IsSubtitlesVisible(1)"
-        << QStringList{"StbMedia.IsSubtitlesVisible(1)"}
-        << QStringList{"KVL_IsSubtitlesVisible(1) = 0"} << "0";
-    QTest::newRow("SetVolume") << Setup::Idle << "StbMedia.SetVolume(1, 35)"
-        << QStringList{"StbMedia.SetVolume(1, 35)"} << QStringList{"KVL_SetVolume(1, 35) = 0"} << "0";
-    QTest::newRow("GetVolume") << Setup::Idle << "StbMedia.GetVolume(1)"
-        << QStringList{"StbMedia.GetVolume(1)"} << QStringList{"KVL_GetVolume(1) = 50"} << "50";
-    QTest::newRow("IsMute") << Setup::Idle << "StbMedia.IsMute(1)" << QStringList{"StbMedia.IsMute(1)"}
-        << QStringList{"KVL_IsMute(1) = 0"} << "0";
-    QTest::newRow("SetMute") << Setup::Idle << "StbMedia.SetMute(1, 1)"
-        << QStringList{"StbMedia.SetMute(1, 1)"} << QStringList{"KVL_SetMute(1, 1) = 0"} << "0";
-    QTest::newRow("GetZoom") << Setup::Idle << "StbMedia.GetZoom(1)" << QStringList{"StbMedia.GetZoom(1)"}
-        << QStringList{"KVL_GetZoom(1) = 1"} << "1";
-    QTest::newRow("SetZoom") << Setup::Idle << "StbMedia.SetZoom(1, 1.5)"
-        << QStringList{"StbMedia.SetZoom(1, 1.5)"} << QStringList{"KVL_SetZoom(1, 1.5) = 0"} << "0";
-    QTest::newRow("GetFps") << Setup::Playing << "StbMedia.GetFps(1)" << QStringList{"StbMedia.GetFps(1)"}
-        << QStringList{"KVL_GetFps(1) = 25"} << "25";
-    QTest::newRow("SetPlayerViewPort") << Setup::Idle << "StbMedia.SetPlayerViewPort(1, 10, 20, 720, 576)"
-        << QStringList{"StbMedia.SetPlayerViewPort(1, 10, 20, 720, 576)"}
-        << QStringList{"KVL_SetPlayerViewPort(1, {\"x\":10,\"y\":20,\"width\":720,\"height\":576}) = 0"}
-        << "0";
     QTest::newRow("GetPlayerViewPort") << Setup::Idle << "StbMedia.GetPlayerViewPort(1)"
         << QStringList{"StbMedia.GetPlayerViewPort(1)"} << QStringList{"KVL_GetPlayerViewPort(1, &) = 0"}
         << "{\"height\":1080,\"width\":1920,\"x\":0,\"y\":0}";
-    QTest::newRow("SetPlayerAlphaLevel") << Setup::Idle << "StbMedia.SetPlayerAlphaLevel(1, 128)"
-        << QStringList{"StbMedia.SetPlayerAlphaLevel(1, 128)"}
-        << QStringList{"KVL_SetPlayerAlphaLevel(1, 128) = 0"} << "0";
-    QTest::newRow("GetPlayerAlphaLevel") << Setup::Idle << "StbMedia.GetPlayerAlphaLevel(1)"
-        << QStringList{"StbMedia.GetPlayerAlphaLevel(1)"}
-        << QStringList{"KVL_GetPlayerAlphaLevel(1) = 255"} << "255";
-    QTest::newRow("SetPlayerVisible") << Setup::Idle << "StbMedia.SetPlayerVisible(1, 0)"
-        << QStringList{"StbMedia.SetPlayerVisible(1, 0)"}
-        << QStringList{"KVL_SetPlayerVisible(1, 0) = 0"} << "0";
-    QTest::newRow("IsPlayerVisible") << Setup::Idle << "StbMedia.IsPlayerVisible(1)"
-        << QStringList{"StbMedia.IsPlayerVisible(1)"} << QStringList{"KVL_IsPlayerVisible(1) = 1"} << "1";
-    QTest::newRow("GetPlayerDisplayMode") << Setup::Idle << "StbMedia.GetPlayerDisplayMode(1)"
-        << QStringList{"StbMedia.GetPlayerDisplayMode(1)"}
-        << QStringList{"KVL_GetPlayerDisplayMode(1) = 0"} << "0";
-    QTest::newRow("SetPlayerDisplayMode") << Setup::Idle << "StbMedia.SetPlayerDisplayMode(1, 2)"
-        << QStringList{"StbMedia.SetPlayerDisplayMode(1, 2)"}
-        << QStringList{"KVL_SetPlayerDisplayMode(1, 2) = 0"} << "0";
-    QTest::newRow("GetPlayerState") << Setup::Playing << "StbMedia.GetPlayerState(1)"
-        << QStringList{"StbMedia.GetPlayerState(1)"} << QStringList{"KVL_GetPlayerState(1) = 1"} << "1";
     QTest::newRow("GetLastMulticastEvent") << Setup::Idle << "StbMedia.GetLastMulticastEvent(1)"
         << QStringList{"StbMedia.GetLastMulticastEvent(1)"}
         << QStringList{"KVL_GetLastMulticastEvent(1, &) = 0"} << "{\"ip_port\":\"\",\"state\":\"leave\"}";
@@ -216,6 +120,10 @@ void SlotsTest::everySlot_data()
         << QStringList{"StbMedia.onEvent"} << QStringList{} << "\"\"";
     QTest::newRow("onEvent, written") << Setup::NoPlayer << "StbMedia.onEvent = 'tick(%1)'"
         << QStringList{"StbMedia.onEvent(tick(%1))"} << QStringList{} << "\"tick(%1)\"";
+
+    // The slots both media objects only forward.
+    MediaSlots::addForwardingRows(QStringLiteral("StbMedia"),
+                                  [](const QString& number) { return number; });
 }
 
 void SlotsTest::everySlot()
@@ -323,7 +231,7 @@ void SlotsTest::wrongArgumentTypes_data()
     QTest::addColumn<QString>("call");
     // Values the bridge converts as the CPU does are named as in bridgeprobe.h.
     QTest::addColumn<QStringList>("calls");
-    QTest::addColumn<QString>("result"); // "throw: ..." is the start of the bridge's error
+    QTest::addColumn<QString>("result"); // "thrown: ..." is the start of the bridge's error
     QTest::addColumn<bool>("invalidId");
 
     QTest::newRow("numeric text for int") << "StbMedia.SetVolume('1', '30')"
@@ -366,14 +274,14 @@ void SlotsTest::wrongArgumentTypes_data()
         << "{\"code\":\"30\",\"message\":\"Invalid Id\",\"status\":\"FAIL\"}" << true;
     // The bridge refuses these itself: the page gets its error, the library nothing.
     QTest::newRow("missing argument") << "StbMedia.Stop()" << QStringList{}
-        << "throw: Error: too few arguments in call to Stop()" << false;
+        << "thrown: Error: too few arguments in call to Stop()" << false;
     QTest::newRow("null for int") << "StbMedia.Stop(null)" << QStringList{}
-        << "throw: Error: incompatible type of argument(s) in call to Stop()" << false;
+        << "thrown: Error: incompatible type of argument(s) in call to Stop()" << false;
     QTest::newRow("NaN for int") << "StbMedia.SetVolume(1, NaN)" << QStringList{}
-        << "throw: Error: incompatible type of argument(s) in call to SetVolume()" << false;
+        << "thrown: Error: incompatible type of argument(s) in call to SetVolume()" << false;
     QTest::newRow("PlayFile, nothing a number and no subtitle text")
         << "StbMedia.PlayFile('1', '/a.ts', '0', '0', 25, {})" << QStringList{}
-        << "throw: Error: ambiguous call of overloaded function PlayFile()" << false;
+        << "thrown: Error: ambiguous call of overloaded function PlayFile()" << false;
 }
 
 void SlotsTest::wrongArgumentTypes()
@@ -390,7 +298,7 @@ void SlotsTest::wrongArgumentTypes()
         QTest::ignoreMessage(QtWarningMsg, "Invalid Id");
     const QString received = page_.eval(call);
     const QStringList lines = journal();
-    if (result.startsWith(QLatin1String("throw: ")))
+    if (result.startsWith(QLatin1String("thrown: ")))
         QVERIFY2(received.startsWith(result), qPrintable(received));
     else
         QCOMPARE(received, BridgeProbe::withReturned(result, lines));

@@ -8,6 +8,7 @@
 #include "jsapi/stbpvr.h"
 #include "platform/stbapi/stbapi_control.h"
 #include "pvrpage.h"
+#include "testdata.h"
 
 #include <QFile>
 #include <QMetaMethod>
@@ -24,8 +25,7 @@ namespace {
 
 QString fixture(const char* name)
 {
-    QFile file(QStringLiteral(KORVEL_TEST_DATA "/") + name);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    return QString::fromUtf8(TestData::read(QStringLiteral("pvr/") + QLatin1String(name)));
 }
 
 QStringList journal()

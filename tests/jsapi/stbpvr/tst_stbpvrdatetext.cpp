@@ -10,6 +10,7 @@
 #include "jsapi/stbpvr.h"
 #include "platform/stbapi/stbapi_control.h"
 #include "pvrpage.h"
+#include "testdata.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -17,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebFrame>
-#include <QWebView>
 
 #include <cmath>
 #include <cstdio>
@@ -64,15 +64,12 @@ public slots:
 QString inPage(const QString& expression)
 {
     DateProbe probe;
-    QWebView view;
-    QWebFrame* frame = view.page()->mainFrame();
-    view.setHtml(QStringLiteral("<html></html>"));
-    frame->addToJavaScriptWindowObject(QStringLiteral("P"), &probe);
-    return frame
-        ->evaluateJavaScript(QStringLiteral("(function() { try { return String(%1); } catch (e) {"
-                                            " return /ambiguous/.test(String(e)) ? 'ambiguous' : 'thrown: ' + e; } })()")
-                                 .arg(expression))
-        .toString();
+    TestPage page;
+    page.publish(QStringLiteral("P"), &probe);
+    const QString result = page.value("return String(" + expression + ");").toString();
+    if (result.startsWith(TestPage::thrown) && result.contains(QLatin1String("ambiguous")))
+        return QStringLiteral("ambiguous");
+    return result;
 }
 
 const char kCrashChild[] = "--invalid-date-child";
@@ -199,7 +196,7 @@ void StbPvrDateTextTest::slotsReadTheTextTheyGet()
     Common::BoxSystem::setRoot(root.path());
     kvlemu::reset();
     std::string error;
-    QVERIFY2(kvlemu::loadDeviceFile(KORVEL_TEST_DATA "/one-recording.json", &error), error.c_str());
+    QVERIFY2(kvlemu::loadDeviceFile(TestData::path("pvr/one-recording.json").toStdString(), &error), error.c_str());
     QStringList calls;
     {
         PvrPage page(StbPVR::instance());

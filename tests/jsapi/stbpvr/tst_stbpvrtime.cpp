@@ -8,6 +8,7 @@
 #include "jsapi/stbpvr_time.h"
 #include "platform/stbapi/stbapi_control.h"
 #include "pvrpage.h"
+#include "testdata.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -129,7 +130,7 @@ void StbPvrTimeTest::init()
     Common::BoxSystem::setRoot(root_.path());
     kvlemu::reset();
     std::string error;
-    QVERIFY2(kvlemu::loadDeviceFile(KORVEL_TEST_DATA "/one-recording.json", &error), error.c_str());
+    QVERIFY2(kvlemu::loadDeviceFile(TestData::path("pvr/one-recording.json").toStdString(), &error), error.c_str());
     page_ = std::make_unique<PvrPage>(StbPVR::instance());
     kvlemu::clearJournal();
     KorvelStbBrowser::debug_level = 1;

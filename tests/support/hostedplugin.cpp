@@ -3,6 +3,9 @@
 #include "hostoptions.h"
 #include "pluginhost.h"
 #include "stbapi_control.h"
+#include "stdoutcapture.h"
+#include "testdata.h"
+#include "testpage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,47 +16,9 @@
 #include <QWebFrame>
 #include <QWebView>
 
-#include <cstdio>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-const QStringList HostedPlugin::teardownCalls = {
-    "KVL_SetGraphicsVisible(0) = 0",
-    "KVL_SetResolution({\"width\":1920,\"height\":1080}) = 0",
-    "KVL_SetGraphicsAlphaLevel(255) = 0",
-    "KVL_SetGraphicsViewport({\"x\":0,\"y\":0,\"width\":1920,\"height\":1080}) = 0",
-    "KVL_SetGraphicsVisible(1) = 0",
-    "KVL_SetChromaKeyEnable(0) = 0",
-};
-
 namespace {
 
 const char kPluginBoxDir[] = "sdk/qt/STBGUI_PLUGIN/stbbrowser";
-
-// Discards standard output while it lives.
-class DiscardedStdout
-{
-public:
-    DiscardedStdout()
-    {
-        std::fflush(stdout);
-        saved_ = ::dup(STDOUT_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        ::close(null);
-    }
-    ~DiscardedStdout()
-    {
-        std::fflush(stdout);
-        ::dup2(saved_, STDOUT_FILENO);
-        ::close(saved_);
-    }
-    Q_DISABLE_COPY(DiscardedStdout)
-
-private:
-    int saved_ = -1;
-};
 
 } // namespace
 
@@ -67,10 +32,8 @@ HostedPlugin::HostedPlugin(const QString& pluginFile, const QByteArray& homeBody
     const QString home = writePage("home.html", homeBody);
     QFile manifest(root_->filePath(QString(kPluginBoxDir) + "/PluginManifest.xml"));
     if (manifest.open(QIODevice::WriteOnly)) {
-        manifest.write("<!DOCTYPE korvel_mb420_plugin_configuration><plugin_config>"
-                       "<size type=\"resolution\" width=\"1280\" height=\"720\"/>"
-                       "<page type=\"homepage\" src=\""
-                       + home.toUtf8() + "\"/></plugin_config>");
+        manifest.write(TestData::read(QStringLiteral("manifests/homepage-1280x720.xml"),
+                                      {{"HOME", home.toUtf8()}}));
     }
 }
 
@@ -144,16 +107,18 @@ QVariant HostedPlugin::js(const QString& script)
 {
     QWebView* v = view();
     if (!v)
-        return QStringLiteral("thrown: no plug-in");
-    const DiscardedStdout quiet;
-    return v->page()->mainFrame()->evaluateJavaScript(
-        "(function() { try { return (function() {" + script + "\n})(); }"
-        " catch (e) { return 'thrown: ' + e; } })()");
+        return TestPage::thrown + QStringLiteral("no plug-in");
+    const StdoutCapture quiet(work_->filePath(QStringLiteral("discarded-stdout")));
+    return TestPage::value(v->page()->mainFrame(), script);
 }
 
 QString HostedPlugin::jsJson(const QString& script)
 {
-    return js("var r = (function() {" + script + "\n})(); return JSON.stringify(r);").toString();
+    QWebView* v = view();
+    if (!v)
+        return TestPage::thrown + QStringLiteral("no plug-in");
+    const StdoutCapture quiet(work_->filePath(QStringLiteral("discarded-stdout")));
+    return TestPage::json(v->page()->mainFrame(), script);
 }
 
 QString HostedPlugin::boxPath(const QString& path) const

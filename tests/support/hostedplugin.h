@@ -17,9 +17,6 @@ class QWebView;
 class HostedPlugin
 {
 public:
-    // The teardown's calls restoring the graphics plane, the last the library sees.
-    static const QStringList teardownCalls;
-
     // pluginFile: the module to load; homeBody: the body of the home page.
     explicit HostedPlugin(const QString& pluginFile, const QByteArray& homeBody = QByteArray());
     ~HostedPlugin();
@@ -40,7 +37,8 @@ public:
     // the text "thrown: " and the error. Standard output (the objects' Debug lines) is
     // discarded meanwhile.
     QVariant js(const QString& script);
-    // JSON.stringify of what the script returns, or the "thrown: " text.
+    // The JSON text of what the script returns, "undefined" for no value, or the
+    // "thrown: " text.
     QString jsJson(const QString& script);
 
     // A file of the box root (box path) or of the test's own directory.
