@@ -34,7 +34,7 @@ QVariant listing(const QString& dir, DisplayTools::EntryKind kind)
 
 QString scriptsDirectory()
 {
-    if (DisplayTools::deviceText(KVL_GetDeviceModel, QString()).contains(QLatin1String("800")))
+    if (DisplayTools::deviceModel().contains(QLatin1String("800")))
         return QStringLiteral("/usr/local/bin/custom/");
     return QStringLiteral("/sdk/custom_scripts/");
 }

@@ -2,9 +2,6 @@
 
 #include "browser/eventnotifier.h"
 
-#include <cstdlib>
-#include <memory>
-
 namespace KorvelJS {
 
 void statcb(int value) { EventNotifier::instance()->notifyEvent(value, 1); }
@@ -42,12 +39,13 @@ QVariantMap trackMap(const KVL_TrackInfo& track, TrackFields fields)
 
 TrackArray readTrackArray(TrackListFunction function, KVL_ID id)
 {
-    // Start empty: a failing library may leave both untouched.
+    // Start empty: a failing library may leave both untouched. The library sets the
+    // array on every path, so it is released on every path.
     KVL_TrackInfo* array = nullptr;
     int count = 0;
     TrackArray tracks;
     tracks.result = function(id, &array, &count);
-    tracks.tracks.reset(array);
+    tracks.items.reset(array);
     if (tracks.result != KVL_ERR_INVALID_ID)
         tracks.count = count;
     return tracks;

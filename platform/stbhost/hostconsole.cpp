@@ -1,6 +1,7 @@
 #include "hostconsole.h"
 
 #include "stbapi_control.h"
+#include "jsapi/nativebuffer.h"
 
 #include <QRegularExpression>
 #include <QSocketNotifier>
@@ -66,8 +67,7 @@ QString describe(const kvlemu::Player& p)
     if (p.multicast.ip_port[0]) {
         text += QStringLiteral(", multicast %1 %2")
                     .arg(p.multicast.state ? "join" : "leave")
-                    .arg(QString::fromLatin1(p.multicast.ip_port, int(qstrnlen(p.multicast.ip_port,
-                                                                              sizeof p.multicast.ip_port))));
+                    .arg(KorvelJS::NativeBuffer::fieldText(p.multicast.ip_port));
     }
     return text;
 }
