@@ -2,7 +2,7 @@
 
 #include "boxfilereply.h"
 #include "common/other/boxsystem.h"
-#include "jsapi/displaytools.h"
+#include "jsapi/displayshared.h"
 #include "plugin/pluginconfigparser.h"
 
 #include <QDebug>

@@ -1,7 +1,7 @@
 // The log file in /tmp: a directory every process of the box may write to, so the file
 // is opened without following a link, and it never grows past its limit.
 
-#include "displaytools.h"
+#include "displayshared.h"
 
 #include "common/other/boxsystem.h"
 #include "plugin/stringresources.h"

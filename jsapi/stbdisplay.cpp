@@ -5,7 +5,7 @@
 
 #include "browser/eventnotifier.h"
 #include "common/other/jsapitracer.h"
-#include "displaytools.h"
+#include "displayshared.h"
 #include "jsapi/nativebuffer.h"
 
 #include <QFile>
@@ -19,12 +19,7 @@ constexpr int kSyncDoneEvent = 137;
 constexpr int kEvent143 = 143;
 constexpr int kHdmiEvent = 144;
 
-QVariantMap failure(const QString& message, const QVariant& code)
-{
-    return {{QStringLiteral("status"), QStringLiteral("FAIL")},
-            {QStringLiteral("message"), message},
-            {QStringLiteral("code"), code}};
-}
+using DisplayTools::failure;
 
 // Removes the handler registered for the event and returns it.
 KVL_EventCallback takeHandler(int event)

@@ -4,7 +4,7 @@
 
 #include "common/other/boxsystem.h"
 #include "common/other/jsapitracer.h"
-#include "displaytools.h"
+#include "displayshared.h"
 #include "scriptprocess.h"
 
 #include <QDebug>
@@ -16,12 +16,7 @@ namespace KorvelJS {
 
 namespace {
 
-QVariantMap failure(const QString& message, const QVariant& code)
-{
-    return {{QStringLiteral("status"), QStringLiteral("FAIL")},
-            {QStringLiteral("message"), message},
-            {QStringLiteral("code"), code}};
-}
+using DisplayTools::failure;
 
 QVariant listing(const QString& dir, DisplayTools::EntryKind kind)
 {

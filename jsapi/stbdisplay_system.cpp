@@ -5,7 +5,7 @@
 #include "common/other/boxsystem.h"
 #include "common/other/jsapitracer.h"
 #include "jsapi/nativetext.h"
-#include "displaytools.h"
+#include "displayshared.h"
 
 #include <QWebSettings>
 

@@ -5,7 +5,7 @@
 #include "common/other/boxsystem.h"
 #include "common/other/jsapitracer.h"
 #include <stbapi.h>
-#include "stbmedia_p.h"
+#include "mediashared.h"
 
 #include <QFileInfo>
 #include <QSettings>

@@ -1,7 +1,7 @@
 // Storage listings: the directory is opened once and listed through that descriptor,
 // so a directory swapped for a link between the check and the listing is never read.
 
-#include "displaytools.h"
+#include "displayshared.h"
 
 #include "common/other/boxsystem.h"
 

@@ -4,7 +4,7 @@
 #include "browser/modalloops.h"
 #include "common/other/tools.h"
 #include <stbapi.h>
-#include "jsapi/displaytools.h"
+#include "jsapi/displayshared.h"
 #include "jsapi/stbdisplay.h"
 #include "manifestcheck.h"
 #include "pluginconfigparser.h"

@@ -5,7 +5,7 @@
 #include "common/other/boxsystem.h"
 #include "common/other/jsapitracer.h"
 #include "jsapi/nativetext.h"
-#include "jsapi/displaytools.h"
+#include "jsapi/displayshared.h"
 #include <stbapi.h>
 
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "common/other/jsapitracer.h"
 #include <stbapi.h>
 #include "jsapi/nativebuffer.h"
-#include "jsapi/stbmedia_p.h"
+#include "jsapi/mediashared.h"
 #include "jsontext.h"
 
 #include <QVariantMap>

@@ -5,7 +5,7 @@
 #include "legacypage.h"
 #include "stdoutcapture.h"
 
-#include "jsapi/displaytools.h"
+#include "jsapi/displayshared.h"
 #include "jsapi/stbdisplay.h"
 #include "plugin/pluginconfigparser.h"
 

@@ -6,7 +6,7 @@
 
 #include "bridgeprobe.h"
 #include "jsapi/stbmedia.h"
-#include "jsapi/stbmedia_p.h"
+#include "jsapi/mediashared.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

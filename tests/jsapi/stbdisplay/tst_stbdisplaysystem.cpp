@@ -4,7 +4,7 @@
 #include "displaytestpage.h"
 #include "stdoutcapture.h"
 
-#include "jsapi/displaytools.h"
+#include "jsapi/displayshared.h"
 
 #include <QNetworkInterface>
 #include <QSignalSpy>

@@ -1,6 +1,7 @@
-#include "stbmedia_p.h"
+#include "mediashared.h"
 
 #include "browser/eventnotifier.h"
+#include "common/other/boxpaths.h"
 
 namespace KorvelJS {
 
@@ -21,7 +22,7 @@ namespace Media {
 
 QString storagePath(const QString& path)
 {
-    static const QString base = QStringLiteral("/mnt/stb");
+    const QLatin1String base = Common::BoxPaths::storageBase;
     return path.contains(base) ? path : base + path;
 }
 

@@ -1,4 +1,4 @@
-#include "displaytools.h"
+#include "displayshared.h"
 
 #include "browser/eventnotifier.h"
 #include "common/other/boxsystem.h"

@@ -1,9 +1,9 @@
-#ifndef STBMEDIA_P_H
-#define STBMEDIA_P_H
+#ifndef MEDIASHARED_H
+#define MEDIASHARED_H
 
-// Pieces of the media objects that StbMedia and the legacy stb_media share: the
-// trace texts, the native player event handlers, the storage path rule and the
-// reading of the library's track lists and records.
+// Helpers that StbMedia and the legacy stb_media share: the native player event
+// handlers, the storage path rule and the reading of the library's track lists and
+// records.
 
 #include "jsapi/nativebuffer.h"
 #include <stbapi.h>
