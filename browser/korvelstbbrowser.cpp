@@ -1,5 +1,6 @@
 #include "korvelstbbrowser.h"
 
+#include "browserlog.h"
 #include "common/other/boxsystem.h"
 #include "common/other/regularfile.h"
 #include "eventnotifier.h"
@@ -191,7 +192,7 @@ KorvelStbBrowser::KorvelStbBrowser(QWidget* parent)
     connect(nam, &QNetworkAccessManager::finished, this, [](QNetworkReply* reply) {
         // A handshake refused for its protocol or ciphers reports no certificate errors.
         if (reply->error() == QNetworkReply::SslHandshakeFailedError)
-            qDebug() << "ssl handshake failed: " << reply->url() << reply->errorString();
+            qCDebug(lcBrowser) << "ssl handshake failed: " << reply->url() << reply->errorString();
     });
 
     // Callbacks post from library threads.
@@ -348,7 +349,7 @@ void KorvelStbBrowser::dumpPage()
     QString refusal;
     if (!openDumpFile(&file, &refusal)) {
         qDebug() << "Cannot open file to dump html";
-        qDebug().noquote() << kDumpFile << refusal;
+        qCDebug(lcBrowser).noquote() << kDumpFile << refusal;
         return;
     }
     QTextStream(&file) << page()->currentFrame()->toHtml();

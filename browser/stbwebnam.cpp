@@ -1,6 +1,7 @@
 #include "stbwebnam.h"
 
 #include "boxfilereply.h"
+#include "browserlog.h"
 #include "common/other/boxsystem.h"
 #include "jsapi/displayshared.h"
 #include "plugin/pluginconfigparser.h"
@@ -101,7 +102,7 @@ QNetworkReply* StbWebNam::createRequest(Operation op, const QNetworkRequest& req
     if (url.isLocalFile() && !fromLocalDocument(request)) {
         const QString hostPath = op == GetOperation || op == HeadOperation ? readableHostPath(url) : QString();
         if (hostPath.isEmpty()) {
-            qDebug() << "Refused file request: " << url.toString();
+            qCDebug(lcBrowser) << "Refused file request: " << url.toString();
             return new BoxFileReply(op, copy, this);
         }
         return new BoxFileReply(op, copy, hostPath, this);
