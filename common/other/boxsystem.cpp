@@ -37,11 +37,6 @@ QString BoxSystem::boxPath(const QString& hostPath)
     return hostPath;
 }
 
-QString BoxSystem::root()
-{
-    return g_root.isEmpty() ? QStringLiteral("/") : g_root;
-}
-
 int BoxSystem::shell(const QByteArray& command)
 {
     if (g_shell)
