@@ -49,8 +49,8 @@ QString readableHostPath(const QUrl& url)
     QString hostPath;
     QString hostBase;
     if (isWithin(boxPath, storage)) {
-        hostPath = Common::BoxSystem::path(boxPath);
-        hostBase = Common::BoxSystem::path(storage);
+        hostPath = Common::BoxSystem::hostPath(boxPath);
+        hostBase = Common::BoxSystem::hostPath(storage);
     } else if (const PluginConfigParser* config = PluginConfigParser::inst_) {
         hostBase = QDir::cleanPath(config->pluginDirectory().absolutePath());
         const QString pluginBox = Common::BoxSystem::boxPath(hostBase);

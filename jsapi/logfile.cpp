@@ -65,7 +65,7 @@ QFile* openLogFile(QObject* parent)
 {
     auto* file = new QFile(parent);
     const QByteArray path =
-        QFile::encodeName(Common::BoxSystem::path(StringResources::logFilePath));
+        QFile::encodeName(Common::BoxSystem::hostPath(StringResources::logFilePath));
     int& handles = openHandles()[path];
     if (handles == 0)
         keepPreviousRun(path);

@@ -60,7 +60,7 @@ QVariantMap StbDisplay::ExecBlocking(const QString& cmd, const QString& args)
 {
     JsApiTracer::TRACE("StbDisplay.ExecBlocking(%1, %2)", cmd, args);
     const QString boxDir = scriptsDirectory();
-    const QString hostDir = Common::BoxSystem::path(boxDir);
+    const QString hostDir = Common::BoxSystem::hostPath(boxDir);
 
     if (!QFileInfo(hostDir).isDir())
         return failure(boxDir + QLatin1String(": No such directory"), QStringLiteral("41"));

@@ -22,7 +22,7 @@ constexpr qint64 kMaxSettingsSize = 64 * 1024;
 
 QString soundSettingsFile()
 {
-    return Common::BoxSystem::path(
+    return Common::BoxSystem::hostPath(
         QStringLiteral("/home/user/config/config_files/qtstbapi.conf"));
 }
 

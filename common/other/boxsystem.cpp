@@ -11,7 +11,7 @@ QString g_root; // empty: the real "/"
 BoxSystem::ShellHandler g_shell = nullptr;
 } // namespace
 
-QString BoxSystem::path(const QString& boxPath)
+QString BoxSystem::hostPath(const QString& boxPath)
 {
     if (g_root.isEmpty() || !boxPath.startsWith(QLatin1Char('/')))
         return boxPath;

@@ -156,7 +156,7 @@ QString HostedPlugin::jsJson(const QString& script)
     return js("var r = (function() {" + script + "\n})(); return JSON.stringify(r);").toString();
 }
 
-QString HostedPlugin::boxPath(const QString& path) const
+QString HostedPlugin::hostPath(const QString& path) const
 {
     return root_->path() + path;
 }

@@ -126,7 +126,7 @@ public:
 
     QWebFrame* frame() const { return view_->page()->mainFrame(); }
 
-    QString host(const QString& boxPath) const { return Common::BoxSystem::path(boxPath); }
+    QString host(const QString& boxPath) const { return Common::BoxSystem::hostPath(boxPath); }
 
     bool writeFile(const QString& boxPath, const QByteArray& content)
     {
