@@ -100,7 +100,7 @@ QString setting(QString* source)
         return g_hostSetting;
     }
     *source = QString::fromLatin1(InspectorServer::boxFile);
-    QFile file(Common::BoxSystem::path(*source));
+    QFile file(Common::BoxSystem::hostPath(*source));
     if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
         return QString();
     // "[ffff:...:ffff]:65535" and a line end fit many times over.

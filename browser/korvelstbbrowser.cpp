@@ -1,5 +1,6 @@
 #include "korvelstbbrowser.h"
 
+#include "browserlog.h"
 #include "common/other/boxsystem.h"
 #include "common/other/regularfile.h"
 #include "eventnotifier.h"
@@ -58,7 +59,7 @@ const QString kDumpFile = QStringLiteral("/tmp/page.html");
 // refused before anything is truncated; a FIFO does not block the view.
 bool openDumpFile(QFile* file, QString* refusal)
 {
-    const int fd = ::open(QFile::encodeName(Common::BoxSystem::path(kDumpFile)).constData(),
+    const int fd = ::open(QFile::encodeName(Common::BoxSystem::hostPath(kDumpFile)).constData(),
                           O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) {
         *refusal = errno == ELOOP ? QStringLiteral("is a link")
@@ -115,7 +116,7 @@ bool parseLevel(const QByteArray& line, int* level)
 void loadCaBundle()
 {
     const QList<QSslCertificate> authorities = QSslCertificate::fromPath(
-        Common::BoxSystem::path(QStringLiteral("/etc/ssl/certs/ca-bundle.crt")), QSsl::Pem,
+        Common::BoxSystem::hostPath(QStringLiteral("/etc/ssl/certs/ca-bundle.crt")), QSsl::Pem,
         QSslCertificate::PatternSyntax::FixedString);
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     config.setCaCertificates(authorities);
@@ -149,8 +150,8 @@ KorvelStbBrowser::KorvelStbBrowser(QWidget* parent)
     loadCaBundle();
 
     fileWatcher_ = new QFileSystemWatcher(this);
-    fileWatcher_->addPath(Common::BoxSystem::path(QStringLiteral("/etc")));
-    fileWatcher_->addPath(Common::BoxSystem::path(kDebugFile));
+    fileWatcher_->addPath(Common::BoxSystem::hostPath(QStringLiteral("/etc")));
+    fileWatcher_->addPath(Common::BoxSystem::hostPath(kDebugFile));
     connect(fileWatcher_, &QFileSystemWatcher::fileChanged, this, &KorvelStbBrowser::checkDebugFile);
     connect(fileWatcher_, &QFileSystemWatcher::directoryChanged, this, &KorvelStbBrowser::checkDebugFile);
     checkDebugFile();
@@ -191,7 +192,7 @@ KorvelStbBrowser::KorvelStbBrowser(QWidget* parent)
     connect(nam, &QNetworkAccessManager::finished, this, [](QNetworkReply* reply) {
         // A handshake refused for its protocol or ciphers reports no certificate errors.
         if (reply->error() == QNetworkReply::SslHandshakeFailedError)
-            qDebug() << "ssl handshake failed: " << reply->url() << reply->errorString();
+            qCDebug(lcBrowser) << "ssl handshake failed: " << reply->url() << reply->errorString();
     });
 
     // Callbacks post from library threads.
@@ -353,7 +354,7 @@ void KorvelStbBrowser::dumpPage()
     QString refusal;
     if (!openDumpFile(&file, &refusal)) {
         qDebug() << "Cannot open file to dump html";
-        qDebug().noquote() << kDumpFile << refusal;
+        qCDebug(lcBrowser).noquote() << kDumpFile << refusal;
         return;
     }
     QTextStream(&file) << page()->currentFrame()->toHtml();
@@ -361,7 +362,7 @@ void KorvelStbBrowser::dumpPage()
 
 void KorvelStbBrowser::checkDebugFile()
 {
-    const QString path = Common::BoxSystem::path(kDebugFile);
+    const QString path = Common::BoxSystem::hostPath(kDebugFile);
     if (!QFile::exists(path)) {
         if (debug_level >= 0)
             debug_level = -1;

@@ -1,8 +1,9 @@
 #include "stbwebnam.h"
 
 #include "boxfilereply.h"
+#include "browserlog.h"
 #include "common/other/boxsystem.h"
-#include "jsapi/displaytools.h"
+#include "jsapi/displayshared.h"
 #include "plugin/pluginconfigparser.h"
 
 #include <QDebug>
@@ -48,8 +49,8 @@ QString readableHostPath(const QUrl& url)
     QString hostPath;
     QString hostBase;
     if (isWithin(boxPath, storage)) {
-        hostPath = Common::BoxSystem::path(boxPath);
-        hostBase = Common::BoxSystem::path(storage);
+        hostPath = Common::BoxSystem::hostPath(boxPath);
+        hostBase = Common::BoxSystem::hostPath(storage);
     } else if (const PluginConfigParser* config = PluginConfigParser::inst_) {
         hostBase = QDir::cleanPath(config->pluginDirectory().absolutePath());
         const QString pluginBox = Common::BoxSystem::boxPath(hostBase);
@@ -101,7 +102,7 @@ QNetworkReply* StbWebNam::createRequest(Operation op, const QNetworkRequest& req
     if (url.isLocalFile() && !fromLocalDocument(request)) {
         const QString hostPath = op == GetOperation || op == HeadOperation ? readableHostPath(url) : QString();
         if (hostPath.isEmpty()) {
-            qDebug() << "Refused file request: " << url.toString();
+            qCDebug(lcBrowser) << "Refused file request: " << url.toString();
             return new BoxFileReply(op, copy, this);
         }
         return new BoxFileReply(op, copy, hostPath, this);

@@ -1,7 +1,7 @@
 // The log file in /tmp: a directory every process of the box may write to, so the file
 // is opened without following a link, and it never grows past its limit.
 
-#include "displaytools.h"
+#include "displayshared.h"
 
 #include "common/other/boxsystem.h"
 #include "plugin/stringresources.h"
@@ -65,7 +65,7 @@ QFile* openLogFile(QObject* parent)
 {
     auto* file = new QFile(parent);
     const QByteArray path =
-        QFile::encodeName(Common::BoxSystem::path(StringResources::logFilePath));
+        QFile::encodeName(Common::BoxSystem::hostPath(StringResources::logFilePath));
     int& handles = openHandles()[path];
     if (handles == 0)
         keepPreviousRun(path);

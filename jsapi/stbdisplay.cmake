@@ -1,5 +1,5 @@
 target_sources(korvelcore PRIVATE
-  displaytools.h displaytools.cpp
+  displayshared.h displayshared.cpp
   stbdisplay.h stbdisplay.cpp
   stbdisplay_system.cpp
   stbdisplay_files.cpp

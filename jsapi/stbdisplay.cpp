@@ -5,13 +5,11 @@
 
 #include "browser/eventnotifier.h"
 #include "common/other/jsapitracer.h"
-#include "displaytools.h"
+#include "displayshared.h"
+#include "jsapi/nativebuffer.h"
 
 #include <QFile>
 #include <QVarLengthArray>
-
-#include <cstdlib>
-#include <memory>
 
 namespace KorvelJS {
 
@@ -21,12 +19,7 @@ constexpr int kSyncDoneEvent = 137;
 constexpr int kEvent143 = 143;
 constexpr int kHdmiEvent = 144;
 
-QVariantMap failure(const QString& message, const QVariant& code)
-{
-    return {{QStringLiteral("status"), QStringLiteral("FAIL")},
-            {QStringLiteral("message"), message},
-            {QStringLiteral("code"), code}};
-}
+using DisplayTools::failure;
 
 // Removes the handler registered for the event and returns it.
 KVL_EventCallback takeHandler(int event)
@@ -207,15 +200,12 @@ int StbDisplay::SetOrder(const QStringList& order)
 QVariant StbDisplay::GetOrder()
 {
     JsApiTracer::TRACE("StbDisplay.GetOrder()");
-    int* outputs = nullptr;
-    int count = 0;
-    // The array is the library's only when the call succeeded; on failure the pointer
-    // may hold anything and is never released.
-    if (KVL_GetOrder(&outputs, &count) != 0)
+    const auto outputs =
+        NativeBuffer::readArray<int>(KVL_GetOrder, [](int result) { return result == 0; });
+    if (outputs.result != 0)
         return failure(QStringLiteral("get order failed"), 99);
-    const std::unique_ptr<int, decltype(&std::free)> guard(outputs, &std::free);
     QVariantList list;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < outputs.size(); ++i)
         list.append(outputs[i]);
     return list;
 }

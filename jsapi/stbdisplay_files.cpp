@@ -4,7 +4,7 @@
 
 #include "common/other/boxsystem.h"
 #include "common/other/jsapitracer.h"
-#include "displaytools.h"
+#include "displayshared.h"
 #include "scriptprocess.h"
 
 #include <QDebug>
@@ -16,12 +16,7 @@ namespace KorvelJS {
 
 namespace {
 
-QVariantMap failure(const QString& message, const QVariant& code)
-{
-    return {{QStringLiteral("status"), QStringLiteral("FAIL")},
-            {QStringLiteral("message"), message},
-            {QStringLiteral("code"), code}};
-}
+using DisplayTools::failure;
 
 QVariant listing(const QString& dir, DisplayTools::EntryKind kind)
 {
@@ -34,7 +29,7 @@ QVariant listing(const QString& dir, DisplayTools::EntryKind kind)
 
 QString scriptsDirectory()
 {
-    if (DisplayTools::deviceText(KVL_GetDeviceModel, QString()).contains(QLatin1String("800")))
+    if (DisplayTools::deviceModel().contains(QLatin1String("800")))
         return QStringLiteral("/usr/local/bin/custom/");
     return QStringLiteral("/sdk/custom_scripts/");
 }
@@ -65,7 +60,7 @@ QVariantMap StbDisplay::ExecBlocking(const QString& cmd, const QString& args)
 {
     JsApiTracer::TRACE("StbDisplay.ExecBlocking(%1, %2)", cmd, args);
     const QString boxDir = scriptsDirectory();
-    const QString hostDir = Common::BoxSystem::path(boxDir);
+    const QString hostDir = Common::BoxSystem::hostPath(boxDir);
 
     if (!QFileInfo(hostDir).isDir())
         return failure(boxDir + QLatin1String(": No such directory"), QStringLiteral("41"));

@@ -5,7 +5,7 @@
 #include "common/other/boxsystem.h"
 #include "common/other/jsapitracer.h"
 #include "jsapi/nativetext.h"
-#include "displaytools.h"
+#include "displayshared.h"
 
 #include <QWebSettings>
 
@@ -98,7 +98,7 @@ int StbDisplay::EnableHtml5LocalStorage(bool isEnabled)
     settings->setAttribute(QWebSettings::LocalStorageEnabled, isEnabled);
     if (isEnabled) {
         settings->setLocalStoragePath(
-            Common::BoxSystem::path(QStringLiteral("/home/user/config/html5localstorage")));
+            Common::BoxSystem::hostPath(QStringLiteral("/home/user/config/html5localstorage")));
     }
     return 0;
 }

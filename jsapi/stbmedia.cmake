@@ -3,5 +3,5 @@ target_sources(korvelcore PRIVATE
   stbmedia.cpp
   stbmedia_controls.cpp
   stbmedia_tracks.cpp
-  stbmedia_p.h
-  stbmedia_p.cpp)
+  mediashared.h
+  mediashared.cpp)

@@ -5,7 +5,7 @@
 #include "common/other/jsapitracer.h"
 #include "jsapi/nativetext.h"
 #include <stbapi.h>
-#include "stbmedia_p.h"
+#include "mediashared.h"
 
 #include <cmath>
 

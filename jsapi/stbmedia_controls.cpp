@@ -5,7 +5,7 @@
 #include "common/other/boxsystem.h"
 #include "common/other/jsapitracer.h"
 #include <stbapi.h>
-#include "stbmedia_p.h"
+#include "mediashared.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -22,7 +22,7 @@ constexpr qint64 kMaxSettingsSize = 64 * 1024;
 
 QString soundSettingsFile()
 {
-    return Common::BoxSystem::path(
+    return Common::BoxSystem::hostPath(
         QStringLiteral("/home/user/config/config_files/qtstbapi.conf"));
 }
 

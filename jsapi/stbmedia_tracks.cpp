@@ -4,7 +4,7 @@
 
 #include "common/other/jsapitracer.h"
 #include <stbapi.h>
-#include "stbmedia_p.h"
+#include "mediashared.h"
 
 #include <QDebug>
 

@@ -2,6 +2,7 @@
 
 #include "browser/eventnotifier.h"
 #include "common/other/jsapitracer.h"
+#include "jsapi/nativebuffer.h"
 #include "jsapi/nativetext.h"
 #include "stbpvr_time.h"
 
@@ -11,21 +12,13 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-#include <cstdlib>
-#include <memory>
-
 namespace KorvelJS {
 
 namespace {
 
 constexpr int kRecordsEvent = 139;
 
-// Fixed fields need not hold a NUL: read them no further than the field.
-template <size_t N>
-QString fieldText(const char (&field)[N])
-{
-    return QString::fromLatin1(field, static_cast<int>(qstrnlen(field, N)));
-}
+using NativeBuffer::fieldText;
 
 QVariantMap recordMap(const KVL_RecordInfo& record)
 {
@@ -99,15 +92,10 @@ int StbPVR::AddRecord(QString url, QString fn, QString starttime, int duration)
 QVariant StbPVR::GetRecordsList()
 {
     JsApiTracer::TRACE("StbPVR.GetRecordsList()");
-    KVL_RecordInfo* records = nullptr;
-    int count = 0;
+    const auto records = NativeBuffer::readArray<KVL_RecordInfo>(
+        KVL_GetRecordsList, [](int result) { return result >= 0; });
     QVariantList list;
-    // The array is the library's only when the call succeeded; on failure the pointer
-    // may hold anything and is never released.
-    if (KVL_GetRecordsList(&records, &count) < 0)
-        return list;
-    const std::unique_ptr<KVL_RecordInfo, decltype(&free)> release(records, &free);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < records.size(); ++i)
         list.append(recordMap(records[i]));
     return list;
 }
@@ -154,7 +142,7 @@ QString StbPVR::GetRecordFilename(KVL_ID id)
     const char* name = KVL_GetRecordFilename(id);
     if (!name)
         return QString();
-    return QString::fromLatin1(name, static_cast<int>(qstrnlen(name, sizeof(KVL_RecordInfo::file))));
+    return NativeBuffer::fieldLatin1(name, sizeof(KVL_RecordInfo::file));
 }
 
 void StbPVR::CleanUpRecords()

@@ -1,7 +1,7 @@
 // Storage listings: the directory is opened once and listed through that descriptor,
 // so a directory swapped for a link between the check and the listing is never read.
 
-#include "displaytools.h"
+#include "displayshared.h"
 
 #include "common/other/boxsystem.h"
 
@@ -127,9 +127,9 @@ std::optional<QStringList> listStorage(const QString& boxPath, EntryKind kind)
         || !isWithin(cleaned, storageBase))
         return std::nullopt;
 
-    const QByteArray host = QFile::encodeName(Common::BoxSystem::path(cleaned));
+    const QByteArray host = QFile::encodeName(Common::BoxSystem::hostPath(cleaned));
     const QString canonicalBase =
-        realPath(QFile::encodeName(Common::BoxSystem::path(storageBase)));
+        realPath(QFile::encodeName(Common::BoxSystem::hostPath(storageBase)));
 
     const int fd = ::open(host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {

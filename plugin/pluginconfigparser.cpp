@@ -22,7 +22,7 @@ namespace {
 
 QString manifestPath(const QDir& boxDir)
 {
-    return Common::BoxSystem::path(boxDir.path() + QLatin1Char('/') + StringResources::pluginConfigFile);
+    return Common::BoxSystem::hostPath(boxDir.path() + QLatin1Char('/') + StringResources::pluginConfigFile);
 }
 
 bool nestsTooDeep(const QByteArray& text)
@@ -121,7 +121,7 @@ void PluginConfigParser::take(const QString& type)
 QString PluginConfigParser::filePath(const QString& configured) const
 {
     if (QDir::isAbsolutePath(configured))
-        return Common::BoxSystem::path(configured);
+        return Common::BoxSystem::hostPath(configured);
     return pluginDir_.absoluteFilePath(configured);
 }
 
@@ -213,7 +213,7 @@ bool PluginConfigParser::setResolution(const QSize& size)
 
 bool PluginConfigParser::save()
 {
-    if (!QDir().mkpath(Common::BoxSystem::path(installedDir_.path())))
+    if (!QDir().mkpath(Common::BoxSystem::hostPath(installedDir_.path())))
         return false;
 
     QDomDocument copy(StringResources::pluginConfig);

@@ -4,6 +4,7 @@
 #include "browser/modalloops.h"
 #include "common/other/tools.h"
 #include <stbapi.h>
+#include "jsapi/displayshared.h"
 #include "jsapi/stbdisplay.h"
 #include "manifestcheck.h"
 #include "pluginconfigparser.h"
@@ -21,10 +22,6 @@
 #include <QWebInspector>
 #include <QWebPage>
 #include <QWebSettings>
-
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 
 PluginWrapper::PluginWrapper(QWidget* parent)
     : CStbApplication(parent)
@@ -198,13 +195,8 @@ void PluginWrapper::runApplication()
     browser_->page()->setPalette(pal);
     browser_->setAttribute(Qt::WA_OpaquePaintEvent, false);
 
-    // A failed query has no model; what it left in the pointer is not ours to free.
-    char* model = nullptr;
-    if (KVL_GetDeviceModel(&model) == 0) {
-        const std::unique_ptr<char, decltype(&std::free)> modelGuard(model, &std::free);
-        if (model && strcasestr(model, "MB-800"))
-            setAttribute(Qt::WA_TranslucentBackground);
-    }
+    if (KorvelJS::DisplayTools::deviceModel().contains(QLatin1String("MB-800"), Qt::CaseInsensitive))
+        setAttribute(Qt::WA_TranslucentBackground);
 
     browser_->settings()->setAttribute(QWebSettings::DeveloperExtrasEnabled, true);
     browser_->loadPage(QUrl(config_->homePage()));

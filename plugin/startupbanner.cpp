@@ -36,7 +36,7 @@ QString settingsLine(const StartupBanner::Facts& facts)
                                .arg(facts.config ? facts.config->languageCode() : QStringLiteral("eng"),
                                     facts.displayMode == 1920 ? QStringLiteral("HD") : QStringLiteral("SD"))
                                .arg(facts.displayMode);
-    QFile file(Common::BoxSystem::path(settingsFile));
+    QFile file(Common::BoxSystem::hostPath(settingsFile));
     if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly)) {
         const QString reason = file.exists() ? file.errorString() : QStringLiteral("no such file");
         return QStringLiteral("settings: %1 cannot be read (%2): %3 by default")
@@ -69,7 +69,7 @@ QStringList lines(const Facts& facts)
                   .arg(facts.resolution.width())
                   .arg(facts.resolution.height())
                   .arg(facts.resolutionReason);
-    const bool hasDebugFile = QFileInfo::exists(Common::BoxSystem::path(debugFile));
+    const bool hasDebugFile = QFileInfo::exists(Common::BoxSystem::hostPath(debugFile));
     banner << QStringLiteral("debug level: %1 (%2%3), tracing %4")
                   .arg(facts.debugLevel)
                   .arg(hasDebugFile ? QString() : QStringLiteral("no "), debugFile,

@@ -11,7 +11,7 @@ QString g_root; // empty: the real "/"
 BoxSystem::ShellHandler g_shell = nullptr;
 } // namespace
 
-QString BoxSystem::path(const QString& boxPath)
+QString BoxSystem::hostPath(const QString& boxPath)
 {
     if (g_root.isEmpty() || !boxPath.startsWith(QLatin1Char('/')))
         return boxPath;
@@ -35,11 +35,6 @@ QString BoxSystem::boxPath(const QString& hostPath)
     if (hostPath.startsWith(g_root + QLatin1Char('/')))
         return hostPath.mid(g_root.size());
     return hostPath;
-}
-
-QString BoxSystem::root()
-{
-    return g_root.isEmpty() ? QStringLiteral("/") : g_root;
 }
 
 int BoxSystem::shell(const QByteArray& command)

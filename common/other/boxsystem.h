@@ -16,10 +16,9 @@ public:
     using ShellHandler = int (*)(const char* command);
 
     // The host-side path of a box path ("/etc/settings.xml" under the root).
-    static QString path(const QString& boxPath);
+    static QString hostPath(const QString& boxPath);
     // The box path of a host-side path; paths outside the root come back unchanged.
     static QString boxPath(const QString& hostPath);
-    static QString root();
 
     // Runs a command as system() does on the box, or hands it to the host's handler.
     static int shell(const QByteArray& command);

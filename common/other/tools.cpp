@@ -65,7 +65,7 @@ QString settingsValue(const QString& section, const QString& key)
 {
     QByteArray content;
     QString error;
-    if (!readRegularFile(BoxSystem::path(settingsFilePath), settingsSizeLimit, &content, &error)) {
+    if (!readRegularFile(BoxSystem::hostPath(settingsFilePath), settingsSizeLimit, &content, &error)) {
         printError("QString Common::settingsValue(const QString&, const QString&)",
                    QLatin1String("Can't open ") + settingsFilePath + QLatin1Char(' ') + error);
         return QString();

@@ -4,7 +4,7 @@
 #include "stb_display.h"
 
 #include "common/other/jsapitracer.h"
-#include "jsapi/displaytools.h"
+#include "jsapi/displayshared.h"
 #include <stbapi.h>
 
 #include <QFile>

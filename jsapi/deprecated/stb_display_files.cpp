@@ -3,7 +3,7 @@
 #include "stb_display.h"
 
 #include "common/other/jsapitracer.h"
-#include "jsapi/displaytools.h"
+#include "jsapi/displayshared.h"
 #include "jsontext.h"
 
 namespace KorvelJSDeprecated {

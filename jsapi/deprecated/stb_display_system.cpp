@@ -5,7 +5,7 @@
 #include "common/other/boxsystem.h"
 #include "common/other/jsapitracer.h"
 #include "jsapi/nativetext.h"
-#include "jsapi/displaytools.h"
+#include "jsapi/displayshared.h"
 #include <stbapi.h>
 
 #include <QFile>
@@ -82,7 +82,7 @@ QString stb_display::stb_cpufreq() const
 QString stb_display::getFirmwareVersion() const
 {
     JsApiTracer::TRACE("stb_display.getFirmwareVersion()");
-    QFile file(Common::BoxSystem::path(QStringLiteral("/home/user/version")));
+    QFile file(Common::BoxSystem::hostPath(QStringLiteral("/home/user/version")));
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     QTextStream stream(&file);

@@ -5,7 +5,7 @@
 #include "common/other/jsapitracer.h"
 #include "jsapi/nativetext.h"
 #include <stbapi.h>
-#include "jsapi/stbmedia_p.h"
+#include "jsapi/mediashared.h"
 
 namespace KorvelJSDeprecated {
 

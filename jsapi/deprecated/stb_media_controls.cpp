@@ -4,7 +4,7 @@
 
 #include "common/other/jsapitracer.h"
 #include <stbapi.h>
-#include "jsapi/stbmedia_p.h"
+#include "jsapi/mediashared.h"
 
 namespace KorvelJSDeprecated {
 

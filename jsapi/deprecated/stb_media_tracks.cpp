@@ -4,13 +4,13 @@
 
 #include "common/other/jsapitracer.h"
 #include <stbapi.h>
-#include "jsapi/stbmedia_p.h"
+#include "jsapi/nativebuffer.h"
+#include "jsapi/mediashared.h"
 #include "jsontext.h"
 
 #include <QVariantMap>
 
 #include <charconv>
-#include <cstring>
 
 namespace KorvelJSDeprecated {
 
@@ -45,9 +45,7 @@ QString trackListText(KorvelJS::Media::TrackListFunction function, int id, Track
         text += QLatin1String("{\"id\":\"");
         appendNumber(text, track.id);
         text += QLatin1String("\",\"descr\":\"");
-        // The field as fieldText reads it: up to its NUL or its end.
-        JsonText::appendEscaped(
-            text, QLatin1String(track.descr, int(strnlen(track.descr, sizeof track.descr))));
+        JsonText::appendEscaped(text, KorvelJS::NativeBuffer::fieldLatin1(track.descr));
         text += QLatin1String("\",\"supported\":\"");
         appendNumber(text, track.supported);
         if (fields == TrackFields::WithEncoding) {

@@ -55,19 +55,19 @@ std::string element(const std::string& path, int index)
 class Reader
 {
 public:
-    Reader(std::string label, std::string* error) : m_label(std::move(label)), m_error(error) {}
+    Reader(std::string label, std::string* error) : label_(std::move(label)), error_(error) {}
 
     bool fail(const std::string& key, const std::string& problem)
     {
-        if (m_error)
-            *m_error = m_label + ": key " + quoted(key) + ": " + problem;
+        if (error_)
+            *error_ = label_ + ": key " + quoted(key) + ": " + problem;
         return false;
     }
 
     bool failFile(const std::string& problem)
     {
-        if (m_error)
-            *m_error = m_label + ": " + problem;
+        if (error_)
+            *error_ = label_ + ": " + problem;
         return false;
     }
 
@@ -159,8 +159,8 @@ public:
     }
 
 private:
-    std::string m_label;
-    std::string* m_error;
+    std::string label_;
+    std::string* error_;
 };
 
 bool readTracks(Reader& r, const QJsonValue& value, const std::string& key,

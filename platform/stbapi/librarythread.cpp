@@ -25,132 +25,132 @@ int64_t systemMs()
 LibraryThread::~LibraryThread()
 {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stop = true;
-        m_queue.clear();
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+        queue_.clear();
     }
-    m_wake.notify_all();
-    if (!m_thread.joinable())
+    wake_.notify_all();
+    if (!thread_.joinable())
         return;
     // exit() called from a callback: the thread cannot wait for itself.
     if (isCurrent())
-        m_thread.detach();
+        thread_.detach();
     else
-        m_thread.join();
+        thread_.join();
 }
 
 void LibraryThread::post(std::function<void()> task, std::chrono::milliseconds delay, bool background)
 {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(mutex_);
         enqueueLocked(std::move(task), nowLocked() + std::max<int64_t>(delay.count(), 0), background);
     }
-    m_wake.notify_all();
+    wake_.notify_all();
 }
 
 void LibraryThread::postAt(std::function<void()> task, int64_t dueMs, bool background)
 {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(mutex_);
         enqueueLocked(std::move(task), dueMs, background);
     }
-    m_wake.notify_all();
+    wake_.notify_all();
 }
 
 void LibraryThread::enqueueLocked(std::function<void()> task, int64_t dueMs, bool background)
 {
-    if (m_stop)
+    if (stop_)
         return;
-    if (!m_thread.joinable())
-        m_thread = std::thread(&LibraryThread::run, this);
-    m_queue.emplace(std::make_pair(dueMs, m_nextSeq++), Task{std::move(task), background});
+    if (!thread_.joinable())
+        thread_ = std::thread(&LibraryThread::run, this);
+    queue_.emplace(std::make_pair(dueMs, nextSeq_++), Task{std::move(task), background});
 }
 
 void LibraryThread::cancelPending()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_queue.clear();
-    m_progress.notify_all();
+    std::unique_lock<std::mutex> lock(mutex_);
+    queue_.clear();
+    progress_.notify_all();
     if (isCurrent())
         return;
-    m_progress.wait(lock, [this] { return m_running == 0; });
+    progress_.wait(lock, [this] { return running_ == 0; });
 }
 
 void LibraryThread::waitIdle()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    const uint64_t last = m_nextSeq - 1;
-    m_progress.wait(lock, [this, last] {
-        if (m_running != 0 && m_running <= last)
+    std::unique_lock<std::mutex> lock(mutex_);
+    const uint64_t last = nextSeq_ - 1;
+    progress_.wait(lock, [this, last] {
+        if (running_ != 0 && running_ <= last)
             return false;
-        return std::none_of(m_queue.begin(), m_queue.end(), [this, last](const auto& entry) {
+        return std::none_of(queue_.begin(), queue_.end(), [this, last](const auto& entry) {
             return entry.first.second <= last && !entry.second.background
-                && (!m_held || dueLocked(entry.first.first));
+                && (!held_ || dueLocked(entry.first.first));
         });
     });
 }
 
 bool LibraryThread::isCurrent() const
 {
-    return m_thread.get_id() == std::this_thread::get_id();
+    return thread_.get_id() == std::this_thread::get_id();
 }
 
 int64_t LibraryThread::nowMs()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(mutex_);
     return nowLocked();
 }
 
 int64_t LibraryThread::wallMs()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_held ? m_heldWallBase + (m_heldNow - m_heldNowBase) : systemMs();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return held_ ? heldWallBase_ + (heldNow_ - heldNowBase_) : systemMs();
 }
 
 void LibraryThread::hold(int64_t wallMs)
 {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(mutex_);
         // Steady time goes on from where it stands, so what is queued keeps its place.
-        m_heldNow = nowLocked();
-        m_held = true;
-        m_heldNowBase = m_heldNow;
-        m_heldWallBase = wallMs;
+        heldNow_ = nowLocked();
+        held_ = true;
+        heldNowBase_ = heldNow_;
+        heldWallBase_ = wallMs;
     }
-    m_wake.notify_all();
+    wake_.notify_all();
 }
 
 void LibraryThread::release()
 {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_held = false;
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_ = false;
     }
-    m_wake.notify_all();
+    wake_.notify_all();
 }
 
 void LibraryThread::advance(int64_t ms)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (!m_held || isCurrent())
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!held_ || isCurrent())
         return;
-    const int64_t target = m_heldNow + std::max<int64_t>(ms, 0);
+    const int64_t target = heldNow_ + std::max<int64_t>(ms, 0);
     const auto settled = [this] {
-        return m_running == 0 && (m_queue.empty() || !dueLocked(m_queue.begin()->first.first));
+        return running_ == 0 && (queue_.empty() || !dueLocked(queue_.begin()->first.first));
     };
     for (;;) {
-        m_progress.wait(lock, settled);
-        if (m_queue.empty() || m_queue.begin()->first.first > target)
+        progress_.wait(lock, settled);
+        if (queue_.empty() || queue_.begin()->first.first > target)
             break;
-        m_heldNow = m_queue.begin()->first.first;
-        m_wake.notify_all();
+        heldNow_ = queue_.begin()->first.first;
+        wake_.notify_all();
     }
-    m_heldNow = target;
+    heldNow_ = target;
 }
 
 int64_t LibraryThread::nowLocked() const
 {
-    return m_held ? m_heldNow : steadyMs();
+    return held_ ? heldNow_ : steadyMs();
 }
 
 bool LibraryThread::dueLocked(int64_t dueMs) const
@@ -160,27 +160,27 @@ bool LibraryThread::dueLocked(int64_t dueMs) const
 
 void LibraryThread::run()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    while (!m_stop) {
-        if (m_queue.empty()) {
-            m_wake.wait(lock);
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stop_) {
+        if (queue_.empty()) {
+            wake_.wait(lock);
             continue;
         }
-        const int64_t due = m_queue.begin()->first.first;
+        const int64_t due = queue_.begin()->first.first;
         if (!dueLocked(due)) {
-            if (m_held)
-                m_wake.wait(lock);
+            if (held_)
+                wake_.wait(lock);
             else
-                m_wake.wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::milliseconds(due)));
+                wake_.wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::milliseconds(due)));
             continue;
         }
-        auto node = m_queue.extract(m_queue.begin());
-        m_running = node.key().second;
+        auto node = queue_.extract(queue_.begin());
+        running_ = node.key().second;
         lock.unlock();
         node.mapped().run();
         lock.lock();
-        m_running = 0;
-        m_progress.notify_all();
+        running_ = 0;
+        progress_.notify_all();
     }
 }
 

@@ -60,18 +60,18 @@ private:
     int64_t nowLocked() const;
     bool dueLocked(int64_t dueMs) const;
 
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_progress;
-    std::map<std::pair<int64_t, uint64_t>, Task> m_queue;
-    uint64_t m_nextSeq = 1;
-    uint64_t m_running = 0; // sequence number of the running task, 0 when none
-    bool m_stop = false;
-    bool m_held = false;
-    int64_t m_heldNow = 0;      // the held clock's steady time
-    int64_t m_heldWallBase = 0; // its wall-clock time at m_heldNowBase
-    int64_t m_heldNowBase = 0;
-    std::thread m_thread;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable progress_;
+    std::map<std::pair<int64_t, uint64_t>, Task> queue_;
+    uint64_t nextSeq_ = 1;
+    uint64_t running_ = 0; // sequence number of the running task, 0 when none
+    bool stop_ = false;
+    bool held_ = false;
+    int64_t heldNow_ = 0;      // the held clock's steady time
+    int64_t heldWallBase_ = 0; // its wall-clock time at heldNowBase_
+    int64_t heldNowBase_ = 0;
+    std::thread thread_;
 };
 
 } // namespace kvlemu::detail

@@ -4,7 +4,7 @@
 
 #include "device.h"
 #include "events.h"
-#include "recorder.h"
+#include "recordings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,7 @@
 #include "hostconsole.h"
 
 #include "stbapi_control.h"
+#include "jsapi/nativebuffer.h"
 
 #include <QRegularExpression>
 #include <QSocketNotifier>
@@ -66,8 +67,7 @@ QString describe(const kvlemu::Player& p)
     if (p.multicast.ip_port[0]) {
         text += QStringLiteral(", multicast %1 %2")
                     .arg(p.multicast.state ? "join" : "leave")
-                    .arg(QString::fromLatin1(p.multicast.ip_port, int(qstrnlen(p.multicast.ip_port,
-                                                                              sizeof p.multicast.ip_port))));
+                    .arg(KorvelJS::NativeBuffer::fieldText(p.multicast.ip_port));
     }
     return text;
 }
@@ -98,16 +98,16 @@ QString setDeviceText(const QString& which, const QString& text, bool present)
 
 HostConsole::HostConsole(int fd, QObject* parent)
     : QObject(parent)
-    , m_fd(fd)
+    , fd_(fd)
 {
-    if (fcntl(m_fd, F_GETFL) == -1)
+    if (fcntl(fd_, F_GETFL) == -1)
         return; // closed: nobody is going to type
     // Started in the background of a shell, reading the terminal would stop the whole
     // host; ignored, the read fails instead and the console goes quiet.
-    if (isatty(m_fd))
+    if (isatty(fd_))
         std::signal(SIGTTIN, SIG_IGN);
-    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &HostConsole::readable);
+    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &HostConsole::readable);
 }
 
 HostConsole::~HostConsole() = default;
@@ -115,33 +115,33 @@ HostConsole::~HostConsole() = default;
 void HostConsole::readable()
 {
     char buffer[4096];
-    const ssize_t count = ::read(m_fd, buffer, sizeof buffer);
+    const ssize_t count = ::read(fd_, buffer, sizeof buffer);
     if (count < 0 && (errno == EINTR || errno == EAGAIN))
         return;
     if (count <= 0) {
         stop();
         return;
     }
-    m_pending.append(buffer, int(count));
+    pending_.append(buffer, int(count));
     int end;
-    while ((end = m_pending.indexOf('\n')) >= 0) {
-        const QString line = QString::fromUtf8(m_pending.left(end));
-        m_pending.remove(0, end + 1);
+    while ((end = pending_.indexOf('\n')) >= 0) {
+        const QString line = QString::fromUtf8(pending_.left(end));
+        pending_.remove(0, end + 1);
         emit lineRead(line);
     }
 }
 
 void HostConsole::stop()
 {
-    if (!m_notifier)
+    if (!notifier_)
         return;
-    m_notifier->setEnabled(false);
-    m_notifier->deleteLater();
-    m_notifier = nullptr;
+    notifier_->setEnabled(false);
+    notifier_->deleteLater();
+    notifier_ = nullptr;
     // A last line without its line end still counts.
-    if (!m_pending.trimmed().isEmpty())
-        emit lineRead(QString::fromUtf8(m_pending));
-    m_pending.clear();
+    if (!pending_.trimmed().isEmpty())
+        emit lineRead(QString::fromUtf8(pending_));
+    pending_.clear();
 }
 
 QString HostConsole::help()

@@ -34,9 +34,9 @@ private slots:
 private:
     void stop();
 
-    int m_fd;
-    QSocketNotifier* m_notifier = nullptr;
-    QByteArray m_pending;
+    int fd_;
+    QSocketNotifier* notifier_ = nullptr;
+    QByteArray pending_;
 };
 
 #endif

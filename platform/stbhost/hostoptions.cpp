@@ -60,7 +60,7 @@ HostOptions::Result HostOptions::parse(const QStringList& arguments)
                        quitAfterOption, scriptOption, inspectOption, helpOption});
 
     if (!parser.parse(arguments)) {
-        m_error = parser.errorText();
+        error_ = parser.errorText();
         return Result::Error;
     }
     if (parser.isSet(helpOption))
@@ -70,7 +70,7 @@ HostOptions::Result HostOptions::parse(const QStringList& arguments)
                                              &screenshotOption, &quitAfterOption, &scriptOption,
                                              &inspectOption}) {
         if (parser.isSet(*option) && parser.value(*option).isEmpty()) {
-            m_error = QStringLiteral("Empty value for option '%1'.").arg(option->names().constFirst());
+            error_ = QStringLiteral("Empty value for option '%1'.").arg(option->names().constFirst());
             return Result::Error;
         }
     }
@@ -91,7 +91,7 @@ HostOptions::Result HostOptions::parse(const QStringList& arguments)
         const uint port = m.captured(3).toUInt();
         if (!m.hasMatch() || port == 0 || port > 65535
             || (!address.isEmpty() && QHostAddress(address).isNull())) {
-            m_error = QStringLiteral("--inspect needs [ADDRESS:]PORT (a port 1 to 65535, an IP address), not '%1'.")
+            error_ = QStringLiteral("--inspect needs [ADDRESS:]PORT (a port 1 to 65535, an IP address), not '%1'.")
                           .arg(inspect);
             return Result::Error;
         }
@@ -101,7 +101,7 @@ HostOptions::Result HostOptions::parse(const QStringList& arguments)
         bool ok = false;
         quitAfterMs = parser.value(quitAfterOption).toInt(&ok);
         if (!ok || quitAfterMs < 0) {
-            m_error = QStringLiteral("--quit-after needs a number of milliseconds, not '%1'.")
+            error_ = QStringLiteral("--quit-after needs a number of milliseconds, not '%1'.")
                           .arg(parser.value(quitAfterOption));
             return Result::Error;
         }
@@ -109,7 +109,7 @@ HostOptions::Result HostOptions::parse(const QStringList& arguments)
 
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1 || positional.constFirst().isEmpty()) {
-        m_error = positional.isEmpty() ? QStringLiteral("Missing PLUGIN_DIR.")
+        error_ = positional.isEmpty() ? QStringLiteral("Missing PLUGIN_DIR.")
                                        : QStringLiteral("Exactly one PLUGIN_DIR expected.");
         return Result::Error;
     }

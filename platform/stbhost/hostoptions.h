@@ -13,7 +13,7 @@ public:
 
     // arguments[0] is the program name.
     Result parse(const QStringList& arguments);
-    QString errorText() const { return m_error; }
+    QString errorText() const { return error_; }
 
     static QString usage();
 
@@ -28,7 +28,7 @@ public:
     QString pluginDir;
 
 private:
-    QString m_error;
+    QString error_;
 };
 
 #endif

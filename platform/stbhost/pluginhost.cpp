@@ -59,16 +59,16 @@ QString describe(const QPixmap& pixmap)
 
 PluginHost::PluginHost(const HostOptions& options, QObject* parent)
     : QObject(parent)
-    , m_options(options)
+    , options_(options)
 {
-    m_pluginFile = m_options.pluginFile.isEmpty()
+    pluginFile_ = options_.pluginFile.isEmpty()
         ? QCoreApplication::applicationDirPath() + QStringLiteral("/libkorvelstbbrowser.so")
-        : m_options.pluginFile;
+        : options_.pluginFile;
 }
 
 PluginHost::~PluginHost()
 {
-    delete m_root.data();
+    delete root_.data();
 }
 
 void PluginHost::choosePlatform()
@@ -90,33 +90,33 @@ int PluginHost::start()
 
     // Queued: the plug-in emits exit() from inside its own code, which must have
     // returned before the object goes away. It may also emit it more than once.
-    connect(m_root, SIGNAL(exit()), this, SLOT(finish()), Qt::QueuedConnection);
+    connect(root_, SIGNAL(exit()), this, SLOT(finish()), Qt::QueuedConnection);
 
-    m_application->setFullPath(m_options.pluginDir);
+    application_->setFullPath(options_.pluginDir);
     reportDescription();
-    m_application->showFullScreen();
+    application_->showFullScreen();
 
-    if (m_options.quitAfterMs >= 0)
-        QTimer::singleShot(m_options.quitAfterMs, this, &PluginHost::finish);
+    if (options_.quitAfterMs >= 0)
+        QTimer::singleShot(options_.quitAfterMs, this, &PluginHost::finish);
 
     // Typed commands run beside the script's, each in their own order: a developer can
     // unplug HDMI while the script waits for the portal to notice.
-    for (ScriptRunner** runner : {&m_runner, &m_typed}) {
-        *runner = new ScriptRunner(m_application, this);
+    for (ScriptRunner** runner : {&runner_, &typed_}) {
+        *runner = new ScriptRunner(application_, this);
         connect(*runner, &ScriptRunner::finished, this, &PluginHost::finishWith, Qt::QueuedConnection);
     }
-    for (const ScriptCommand& command : qAsConst(m_script))
-        m_runner->enqueue(command);
+    for (const ScriptCommand& command : qAsConst(script_))
+        runner_->enqueue(command);
     return ExitOk;
 }
 
 int PluginHost::readScript()
 {
-    if (m_options.scriptFile.isEmpty())
+    if (options_.scriptFile.isEmpty())
         return ExitOk;
-    QFile file(m_options.scriptFile);
+    QFile file(options_.scriptFile);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        report(QStringLiteral("cannot read the script %1: %2").arg(m_options.scriptFile, file.errorString()));
+        report(QStringLiteral("cannot read the script %1: %2").arg(options_.scriptFile, file.errorString()));
         return ExitNoInput;
     }
     // Every line is checked before the plug-in starts: a typo costs no portal run.
@@ -124,13 +124,13 @@ int PluginHost::readScript()
     for (int i = 0; i < lines.size(); ++i) {
         ScriptCommand command;
         QString error;
-        const QString where = QStringLiteral("%1:%2: ").arg(m_options.scriptFile).arg(i + 1);
+        const QString where = QStringLiteral("%1:%2: ").arg(options_.scriptFile).arg(i + 1);
         if (!ScriptCommand::parse(lines[i], &command, &error)) {
             report(where + error);
             return ExitDeviceFile;
         }
         command.where = where;
-        m_script << command;
+        script_ << command;
     }
     return ExitOk;
 }
@@ -143,22 +143,22 @@ void PluginHost::command(const QString& line)
         report(error);
         return;
     }
-    if (m_typed)
-        m_typed->enqueue(command);
+    if (typed_)
+        typed_->enqueue(command);
 }
 
 int PluginHost::setUpDevice()
 {
     // The library's files (played ones, finished recordings) live in the same box.
-    kvlemu::setBoxRoot(QFile::encodeName(m_options.root).toStdString());
-    if (!m_options.journalFile.isEmpty()
-        && !kvlemu::setJournalFile(QFile::encodeName(m_options.journalFile).toStdString())) {
-        report(QStringLiteral("cannot write the journal %1").arg(m_options.journalFile));
+    kvlemu::setBoxRoot(QFile::encodeName(options_.root).toStdString());
+    if (!options_.journalFile.isEmpty()
+        && !kvlemu::setJournalFile(QFile::encodeName(options_.journalFile).toStdString())) {
+        report(QStringLiteral("cannot write the journal %1").arg(options_.journalFile));
         return ExitCannotWrite;
     }
-    if (!m_options.deviceFile.isEmpty()) {
+    if (!options_.deviceFile.isEmpty()) {
         std::string error;
-        if (!kvlemu::loadDeviceFile(QFile::encodeName(m_options.deviceFile).toStdString(), &error)) {
+        if (!kvlemu::loadDeviceFile(QFile::encodeName(options_.deviceFile).toStdString(), &error)) {
             report(QString::fromStdString(error)); // it names the file
             return ExitDeviceFile;
         }
@@ -168,74 +168,74 @@ int PluginHost::setUpDevice()
 
 int PluginHost::loadPlugin()
 {
-    m_loader.setFileName(m_pluginFile);
-    if (!m_loader.load()) {
-        report(QStringLiteral("cannot load the plug-in %1: %2").arg(m_pluginFile, m_loader.errorString()));
+    loader_.setFileName(pluginFile_);
+    if (!loader_.load()) {
+        report(QStringLiteral("cannot load the plug-in %1: %2").arg(pluginFile_, loader_.errorString()));
         return ExitPluginFailed;
     }
 
     // Before instance(): the plug-in's root object may touch the box as it is built.
-    if (!m_options.root.isEmpty() && !installBoxSeam())
+    if (!options_.root.isEmpty() && !installBoxSeam())
         return ExitPluginFailed;
-    if (!m_options.inspect.isEmpty()) {
-        QLibrary library(m_loader.fileName());
+    if (!options_.inspect.isEmpty()) {
+        QLibrary library(loader_.fileName());
         const auto setInspector = reinterpret_cast<void (*)(const char*)>(library.resolve(setInspectorSymbol));
         if (!setInspector) {
             report(QStringLiteral("the plug-in %1 does not export %2, needed for --inspect")
-                       .arg(m_pluginFile, QLatin1String(setInspectorSymbol)));
+                       .arg(pluginFile_, QLatin1String(setInspectorSymbol)));
             return ExitPluginFailed;
         }
-        setInspector(m_options.inspect.toLocal8Bit().constData());
+        setInspector(options_.inspect.toLocal8Bit().constData());
     }
 
-    QObject* root = m_loader.instance();
+    QObject* root = loader_.instance();
     if (!root) {
-        report(QStringLiteral("the plug-in %1 gave no root object: %2").arg(m_pluginFile, m_loader.errorString()));
+        report(QStringLiteral("the plug-in %1 gave no root object: %2").arg(pluginFile_, loader_.errorString()));
         return ExitPluginFailed;
     }
     if (!qobject_cast<StbInterface*>(root)) {
         report(QStringLiteral("the plug-in %1 does not answer the interface %2 (its root object is a %3)")
-                   .arg(m_pluginFile, QLatin1String(StbInterface_iid),
+                   .arg(pluginFile_, QLatin1String(StbInterface_iid),
                         QLatin1String(root->metaObject()->className())));
         delete root;
         return ExitPluginFailed;
     }
     // The meta-object of CStbApplication is the plug-in's, so no qobject_cast here.
-    m_application = static_cast<CStbApplication*>(root->qt_metacast("CStbApplication"));
-    if (!m_application) {
+    application_ = static_cast<CStbApplication*>(root->qt_metacast("CStbApplication"));
+    if (!application_) {
         report(QStringLiteral("the plug-in %1 answers %2 but its root object is no CStbApplication")
-                   .arg(m_pluginFile, QLatin1String(StbInterface_iid)));
+                   .arg(pluginFile_, QLatin1String(StbInterface_iid)));
         delete root;
         return ExitPluginFailed;
     }
-    m_root = root;
+    root_ = root;
     return ExitOk;
 }
 
 bool PluginHost::installBoxSeam()
 {
     // Shares the handle the plug-in loader opened.
-    QLibrary library(m_loader.fileName());
+    QLibrary library(loader_.fileName());
     const auto setRoot = reinterpret_cast<SetBoxRoot>(library.resolve(setBoxRootSymbol));
     const auto setShell = reinterpret_cast<SetBoxShell>(library.resolve(setBoxShellSymbol));
     if (!setRoot || !setShell) {
         report(QStringLiteral("the plug-in %1 does not export %2, needed for --root; "
                               "not running it against the real box paths")
-                   .arg(m_pluginFile, QLatin1String(setRoot ? setBoxShellSymbol : setBoxRootSymbol)));
+                   .arg(pluginFile_, QLatin1String(setRoot ? setBoxShellSymbol : setBoxRootSymbol)));
         return false;
     }
-    setRoot(QFile::encodeName(QDir::cleanPath(QDir(m_options.root).absolutePath())).constData());
+    setRoot(QFile::encodeName(QDir::cleanPath(QDir(options_.root).absolutePath())).constData());
     setShell(&journalShell);
     return true;
 }
 
 void PluginHost::reportDescription()
 {
-    report(QStringLiteral("appName: \"%1\"").arg(m_application->appName()));
-    report(QStringLiteral("appDescription: \"%1\"").arg(m_application->appDescription()));
-    report(QStringLiteral("appLogo: %1").arg(describe(m_application->appLogo())));
-    report(QStringLiteral("appLogoSmall: %1").arg(describe(m_application->appLogoSmall())));
-    report(QStringLiteral("supportsSD: %1").arg(m_application->supportsSD() ? "true" : "false"));
+    report(QStringLiteral("appName: \"%1\"").arg(application_->appName()));
+    report(QStringLiteral("appDescription: \"%1\"").arg(application_->appDescription()));
+    report(QStringLiteral("appLogo: %1").arg(describe(application_->appLogo())));
+    report(QStringLiteral("appLogoSmall: %1").arg(describe(application_->appLogoSmall())));
+    report(QStringLiteral("supportsSD: %1").arg(application_->supportsSD() ? "true" : "false"));
 }
 
 void PluginHost::finish()
@@ -247,21 +247,21 @@ void PluginHost::finishWith(int status)
 {
     // Reached again by a repeated exit(), or by the quit timer while the
     // plug-in's destructor processes events.
-    if (m_finishing)
+    if (finishing_)
         return;
-    m_finishing = true;
+    finishing_ = true;
 
-    if (m_root) {
-        if (!m_options.screenshotFile.isEmpty()) {
-            const QPixmap shot = ScriptRunner::picture(m_application);
-            if (!shot.save(m_options.screenshotFile, "PNG")) {
-                report(QStringLiteral("cannot write the screenshot %1").arg(m_options.screenshotFile));
+    if (root_) {
+        if (!options_.screenshotFile.isEmpty()) {
+            const QPixmap shot = ScriptRunner::picture(application_);
+            if (!shot.save(options_.screenshotFile, "PNG")) {
+                report(QStringLiteral("cannot write the screenshot %1").arg(options_.screenshotFile));
                 if (status == ExitOk)
                     status = ExitCannotWrite;
             }
         }
-        delete m_root.data();
+        delete root_.data();
     }
-    m_application = nullptr;
+    application_ = nullptr;
     QCoreApplication::exit(status);
 }

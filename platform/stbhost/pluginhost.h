@@ -43,15 +43,15 @@ private:
     bool installBoxSeam();
     void reportDescription();
 
-    HostOptions m_options;
-    QString m_pluginFile;
-    QPluginLoader m_loader;
-    QPointer<QObject> m_root;
-    CStbApplication* m_application = nullptr;
-    bool m_finishing = false;
-    QList<ScriptCommand> m_script;
-    ScriptRunner* m_runner = nullptr; // the script's commands
-    ScriptRunner* m_typed = nullptr;  // those typed on standard input
+    HostOptions options_;
+    QString pluginFile_;
+    QPluginLoader loader_;
+    QPointer<QObject> root_;
+    CStbApplication* application_ = nullptr;
+    bool finishing_ = false;
+    QList<ScriptCommand> script_;
+    ScriptRunner* runner_ = nullptr; // the script's commands
+    ScriptRunner* typed_ = nullptr;  // those typed on standard input
 };
 
 #endif

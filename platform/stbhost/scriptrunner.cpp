@@ -70,13 +70,13 @@ QPixmap ScriptRunner::picture(QWidget* root)
 
 ScriptRunner::ScriptRunner(QWidget* root, QObject* parent)
     : QObject(parent)
-    , m_root(root)
-    , m_poll(new QTimer(this))
+    , root_(root)
+    , poll_(new QTimer(this))
 {
-    m_poll->setInterval(kPollMs);
-    connect(m_poll, &QTimer::timeout, this, [this] {
-        if (m_pending)
-            (this->*m_pending)();
+    poll_->setInterval(kPollMs);
+    connect(poll_, &QTimer::timeout, this, [this] {
+        if (pending_)
+            (this->*pending_)();
     });
 }
 
@@ -84,28 +84,28 @@ ScriptRunner::~ScriptRunner() = default;
 
 void ScriptRunner::enqueue(const ScriptCommand& command)
 {
-    if (command.kind == ScriptCommand::Empty || m_ended)
+    if (command.kind == ScriptCommand::Empty || ended_)
         return;
-    m_queue.enqueue(command);
+    queue_.enqueue(command);
     next();
 }
 
 void ScriptRunner::next()
 {
-    if (m_busy || m_ended || m_queue.isEmpty())
+    if (busy_ || ended_ || queue_.isEmpty())
         return;
-    m_busy = true;
-    m_current = m_queue.dequeue();
-    run(m_current);
+    busy_ = true;
+    current_ = queue_.dequeue();
+    run(current_);
 }
 
 void ScriptRunner::done()
 {
-    m_poll->stop();
-    m_pending = nullptr;
+    poll_->stop();
+    pending_ = nullptr;
     // Queued: the next command starts from the event loop, after what this one posted.
     QMetaObject::invokeMethod(this, [this] {
-        m_busy = false;
+        busy_ = false;
         next();
     }, Qt::QueuedConnection);
 }
@@ -118,15 +118,15 @@ void ScriptRunner::answer(const QString& message) const
 
 void ScriptRunner::fail(int status, const QString& message)
 {
-    answer(m_current.where + message);
-    if (m_current.where.isEmpty()) {
+    answer(current_.where + message);
+    if (current_.where.isEmpty()) {
         done();
         return;
     }
-    m_poll->stop();
-    m_pending = nullptr;
-    m_ended = true;
-    m_queue.clear();
+    poll_->stop();
+    pending_ = nullptr;
+    ended_ = true;
+    queue_.clear();
     emit finished(status);
 }
 
@@ -153,12 +153,12 @@ void ScriptRunner::run(const ScriptCommand& command)
         withView(&ScriptRunner::evaluate);
         return;
     case ScriptCommand::Wait:
-        m_started.start();
-        m_lastError.clear();
-        m_pending = &ScriptRunner::poll;
+        started_.start();
+        lastError_.clear();
+        pending_ = &ScriptRunner::poll;
         poll();
-        if (m_pending == &ScriptRunner::poll)
-            m_poll->start();
+        if (pending_ == &ScriptRunner::poll)
+            poll_->start();
         return;
     case ScriptCommand::Screenshot:
         screenshot();
@@ -171,8 +171,8 @@ void ScriptRunner::run(const ScriptCommand& command)
         QTimer::singleShot(command.number, this, &ScriptRunner::done);
         return;
     case ScriptCommand::Quit:
-        m_ended = true;
-        m_queue.clear();
+        ended_ = true;
+        queue_.clear();
         emit finished(command.number);
         return;
     }
@@ -180,39 +180,39 @@ void ScriptRunner::run(const ScriptCommand& command)
 
 QWebView* ScriptRunner::view() const
 {
-    return m_root ? m_root->findChild<QWebView*>() : nullptr;
+    return root_ ? root_->findChild<QWebView*>() : nullptr;
 }
 
 QWidget* ScriptRunner::keyTarget() const
 {
     QWidget* focus = QApplication::focusWidget();
-    if (focus && m_root && (focus == m_root || m_root->isAncestorOf(focus)))
+    if (focus && root_ && (focus == root_ || root_->isAncestorOf(focus)))
         return focus;
     // A dialog of the plug-in's (stbhost shows nothing of its own) without a focus widget.
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
     if (QWebView* browser = view())
         return browser;
-    return m_root;
+    return root_;
 }
 
 void ScriptRunner::withView(void (ScriptRunner::*then)())
 {
-    m_then = then;
-    m_started.start();
-    m_pending = &ScriptRunner::awaitView;
+    then_ = then;
+    started_.start();
+    pending_ = &ScriptRunner::awaitView;
     awaitView();
-    if (m_pending == &ScriptRunner::awaitView)
-        m_poll->start();
+    if (pending_ == &ScriptRunner::awaitView)
+        poll_->start();
 }
 
 void ScriptRunner::awaitView()
 {
     if (view()) {
-        m_poll->stop();
-        m_pending = nullptr;
-        (this->*m_then)();
-    } else if (m_started.elapsed() > kViewTimeoutMs) {
+        poll_->stop();
+        pending_ = nullptr;
+        (this->*then_)();
+    } else if (started_.elapsed() > kViewTimeoutMs) {
         fail(ExitScriptFailed, QStringLiteral("the plug-in shows no browser view"));
     }
 }
@@ -228,7 +228,7 @@ void ScriptRunner::pressKeys()
     // run inside this command. QtTest's key events take the window system's way:
     // shortcuts (Ctrl+L), the application's filters (F1) and the plug-in's key-repeat
     // filter all see them.
-    for (int combined : m_current.keys) {
+    for (int combined : current_.keys) {
         QMetaObject::invokeMethod(this, [this, combined] {
             const QPointer<QWidget> target(keyTarget());
             const Qt::Key key = Qt::Key(combined & ~Qt::KeyboardModifierMask);
@@ -242,9 +242,9 @@ void ScriptRunner::pressKeys()
         }, Qt::QueuedConnection);
     }
     // Typed at the console, a key says it went; a script's keys show in what they do.
-    if (m_current.where.isEmpty()) {
+    if (current_.where.isEmpty()) {
         QStringList names;
-        for (int combined : m_current.keys)
+        for (int combined : current_.keys)
             names << QKeySequence(combined).toString(QKeySequence::PortableText);
         answer(QStringLiteral("key %1 pressed").arg(names.join(QLatin1Char(' '))));
     }
@@ -253,12 +253,12 @@ void ScriptRunner::pressKeys()
 
 void ScriptRunner::evaluate()
 {
-    const QVariantList result = view()->page()->mainFrame()->evaluateJavaScript(evalScript(m_current.text)).toList();
+    const QVariantList result = view()->page()->mainFrame()->evaluateJavaScript(evalScript(current_.text)).toList();
     if (result.size() != 2) {
-        answer(m_current.where + QStringLiteral("eval: no page to evaluate in"));
+        answer(current_.where + QStringLiteral("eval: no page to evaluate in"));
     } else if (result[0].toString() == QLatin1String("threw")) {
         // The portal runs on: a script error is an answer, not the end of the run.
-        answer(m_current.where + QStringLiteral("eval threw: ") + result[1].toString());
+        answer(current_.where + QStringLiteral("eval threw: ") + result[1].toString());
     } else {
         answer(result[1].toString());
     }
@@ -268,20 +268,20 @@ void ScriptRunner::evaluate()
 void ScriptRunner::poll()
 {
     if (QWebView* browser = view()) {
-        const QVariant result = browser->page()->mainFrame()->evaluateJavaScript(conditionScript(m_current.text));
+        const QVariant result = browser->page()->mainFrame()->evaluateJavaScript(conditionScript(current_.text));
         if (result.type() == QVariant::Bool && result.toBool()) {
-            answer(m_current.where + QStringLiteral("true after %1 ms").arg(m_started.elapsed()));
+            answer(current_.where + QStringLiteral("true after %1 ms").arg(started_.elapsed()));
             done();
             return;
         }
         if (result.type() == QVariant::String)
-            m_lastError = result.toString();
+            lastError_ = result.toString();
     }
-    if (m_started.elapsed() >= m_current.number) {
+    if (started_.elapsed() >= current_.number) {
         fail(ExitScriptFailed, QStringLiteral("wait timed out after %1 ms: %2%3")
-                                   .arg(m_current.number)
-                                   .arg(m_current.text,
-                                        m_lastError.isEmpty() ? QString() : QStringLiteral(" (") + m_lastError + ')'));
+                                   .arg(current_.number)
+                                   .arg(current_.text,
+                                        lastError_.isEmpty() ? QString() : QStringLiteral(" (") + lastError_ + ')'));
     }
 }
 
@@ -295,7 +295,7 @@ void ScriptRunner::load()
     timeout->setSingleShot(true);
     auto finish = [this, timeout](const QString& note) {
         if (!note.isEmpty())
-            answer(m_current.where + note);
+            answer(current_.where + note);
         timeout->deleteLater();
         done();
     };
@@ -310,18 +310,18 @@ void ScriptRunner::load()
         finish(QStringLiteral("the page has not finished loading after %1 ms; going on").arg(kLoadTimeoutMs));
     });
     timeout->start(kLoadTimeoutMs);
-    const QUrl url = m_current.kind == ScriptCommand::Load ? m_current.url : browser->url();
+    const QUrl url = current_.kind == ScriptCommand::Load ? current_.url : browser->url();
     browser->setUrl(url);
 }
 
 void ScriptRunner::screenshot()
 {
-    if (!m_root) {
+    if (!root_) {
         fail(ExitScriptFailed, QStringLiteral("no plug-in to take a picture of"));
         return;
     }
-    if (!picture(m_root).save(m_current.text, "PNG")) {
-        fail(ExitCannotWrite, QStringLiteral("cannot write the screenshot %1").arg(m_current.text));
+    if (!picture(root_).save(current_.text, "PNG")) {
+        fail(ExitCannotWrite, QStringLiteral("cannot write the screenshot %1").arg(current_.text));
         return;
     }
     done();

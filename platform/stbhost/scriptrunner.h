@@ -53,16 +53,16 @@ private:
     void load();
     void screenshot();
 
-    QPointer<QWidget> m_root;
-    QQueue<ScriptCommand> m_queue;
-    ScriptCommand m_current;
-    bool m_busy = false;
-    bool m_ended = false;
-    QTimer* m_poll = nullptr;
-    QElapsedTimer m_started;
-    QString m_lastError;
-    void (ScriptRunner::*m_pending)() = nullptr; // what the poll timer checks
-    void (ScriptRunner::*m_then)() = nullptr;    // what runs once the view is there
+    QPointer<QWidget> root_;
+    QQueue<ScriptCommand> queue_;
+    ScriptCommand current_;
+    bool busy_ = false;
+    bool ended_ = false;
+    QTimer* poll_ = nullptr;
+    QElapsedTimer started_;
+    QString lastError_;
+    void (ScriptRunner::*pending_)() = nullptr; // what the poll timer checks
+    void (ScriptRunner::*then_)() = nullptr;    // what runs once the view is there
 };
 
 #endif

@@ -19,11 +19,14 @@
 namespace {
 
 QStringList g_messages;
+QStringList g_categorized; // "CATEGORY: MESSAGE"
 
-void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
+void collect(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type == QtDebugMsg)
-        g_messages << message;
+    if (type != QtDebugMsg)
+        return;
+    g_messages << message;
+    g_categorized << QLatin1String(context.category) + QLatin1String(": ") + message;
 }
 
 const char kPluginDir[] = "sdk/qt/STBGUI_PLUGIN/stbbrowser";
@@ -126,6 +129,7 @@ void FileAccessTest::init()
     server_ = new HttpTestServer(this);
     QVERIFY(server_->listen());
     g_messages.clear();
+    g_categorized.clear();
     previous_ = qInstallMessageHandler(collect);
 }
 
@@ -251,6 +255,8 @@ void FileAccessTest::httpPageCannotNavigateToAFile()
     const QString url = fileUrl("@OUTSIDE@/secret.txt");
     view_->page()->mainFrame()->evaluateJavaScript("location.href = '" + url + "';");
     QTRY_VERIFY(g_messages.contains("Refused file request:  \"" + url + "\""));
+    // The view's own diagnostic, under the view's category.
+    QVERIFY(g_categorized.contains("korvel.browser: Refused file request:  \"" + url + "\""));
     QTest::qWait(300);
     QVERIFY(!view_->page()->mainFrame()->toPlainText().contains("host secret"));
 }

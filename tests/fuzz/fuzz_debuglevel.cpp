@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     FuzzSupport::startApplication(FuzzSupport::App::Gui);
     FuzzSupport::silenceDiagnostics();
     FuzzSupport::boxRoot();
-    QDir().mkpath(Common::BoxSystem::path(QStringLiteral("/etc")));
+    QDir().mkpath(Common::BoxSystem::hostPath(QStringLiteral("/etc")));
     kvlemu::reset();
     g_view = new KorvelStbBrowser;
     return 0;

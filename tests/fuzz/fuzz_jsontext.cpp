@@ -66,7 +66,7 @@ void fileNameRoundTrips(const QByteArray& name)
     if (name.isEmpty() || name.size() > 255 || name.contains('/') || name.contains('\0')
         || name.startsWith('.'))
         return;
-    const QString dir = Common::BoxSystem::path(kListingBoxDir);
+    const QString dir = Common::BoxSystem::hostPath(kListingBoxDir);
     const QString path = dir + QLatin1Char('/') + QFile::decodeName(name);
     {
         QFile file(path);
@@ -131,8 +131,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     FuzzSupport::startApplication(FuzzSupport::App::Core);
     FuzzSupport::silenceDiagnostics();
     FuzzSupport::boxRoot();
-    QDir().mkpath(Common::BoxSystem::path(kListingBoxDir));
-    QDir().mkpath(Common::BoxSystem::path(QStringLiteral("/tmp")));
+    QDir().mkpath(Common::BoxSystem::hostPath(kListingBoxDir));
+    QDir().mkpath(Common::BoxSystem::hostPath(QStringLiteral("/tmp")));
     kvlemu::reset();
     g_media = new KorvelJSDeprecated::stb_media;
     g_display = new KorvelJSDeprecated::stb_display;

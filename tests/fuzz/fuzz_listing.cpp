@@ -74,7 +74,7 @@ QString expectedName(const QByteArray& raw)
 
 void makeRawEntry(const QString& boxDir, const QByteArray& name)
 {
-    const QByteArray path = QFile::encodeName(Common::BoxSystem::path(boxDir)) + '/' + name;
+    const QByteArray path = QFile::encodeName(Common::BoxSystem::hostPath(boxDir)) + '/' + name;
     bool made = false;
     if (name.endsWith("dir")) {
         made = ::mkdir(path.constData(), 0755) == 0;
@@ -89,7 +89,7 @@ void makeRawEntry(const QString& boxDir, const QByteArray& name)
 
 void makeDir(const QString& boxPath)
 {
-    QDir().mkpath(Common::BoxSystem::path(boxPath));
+    QDir().mkpath(Common::BoxSystem::hostPath(boxPath));
 }
 
 void makeFile(const QString& boxPath)
@@ -99,7 +99,7 @@ void makeFile(const QString& boxPath)
 
 void makeLink(const QString& boxPath, const QString& target)
 {
-    if (!QFile::link(target, Common::BoxSystem::path(boxPath)))
+    if (!QFile::link(target, Common::BoxSystem::hostPath(boxPath)))
         FuzzSupport::fail("the tree can be built", boxPath);
 }
 
@@ -144,7 +144,7 @@ void buildTree()
         makeRawEntry(QStringLiteral("/mnt/stb/raw"), name.first);
 
     char real[PATH_MAX];
-    if (!::realpath(QFile::encodeName(Common::BoxSystem::path(QStringLiteral("/mnt/stb"))).constData(), real))
+    if (!::realpath(QFile::encodeName(Common::BoxSystem::hostPath(QStringLiteral("/mnt/stb"))).constData(), real))
         FuzzSupport::fail("the base has a real path");
     g_hostBase = QFile::decodeName(real);
     for (const char* dir : {"", "/usb0", "/usb0/sub", "/.cache", "/a b", "/raw"}) {
@@ -171,7 +171,7 @@ std::optional<QSet<QString>> expected(const QString& boxPath, Kind kind)
     // A NUL would end the path early in the system's calls.
     if (boxPath.contains(QChar(0)) || !within(cleaned, QStringLiteral("/mnt/stb")))
         return std::nullopt;
-    const QByteArray host = QFile::encodeName(Common::BoxSystem::path(cleaned));
+    const QByteArray host = QFile::encodeName(Common::BoxSystem::hostPath(cleaned));
     struct stat info;
     if (::stat(host.constData(), &info) != 0)
         return QSet<QString>();

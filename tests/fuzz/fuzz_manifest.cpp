@@ -50,7 +50,7 @@ bool hasDefaults(const PluginConfigParser& c)
 void writeOrRemove(const QString& boxPath, const std::string& content)
 {
     if (content.empty())
-        QFile::remove(Common::BoxSystem::path(boxPath));
+        QFile::remove(Common::BoxSystem::hostPath(boxPath));
     else
         FuzzSupport::writeBoxFile(boxPath, QByteArray::fromStdString(content));
 }
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     FuzzSupport::boxRoot();
     // Where the reader looks for the installed copy of this plug-in directory.
     FuzzSupport::writeBoxFile(kPluginBoxDir + QStringLiteral("/PluginManifest.xml"), "<x/>");
-    const PluginConfigParser probe{QDir(Common::BoxSystem::path(kPluginBoxDir))};
+    const PluginConfigParser probe{QDir(Common::BoxSystem::hostPath(kPluginBoxDir))};
     g_installedBoxFile = probe.installedDirectory().path() + QStringLiteral("/PluginManifest.xml");
     return 0;
 }
@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     writeOrRemove(g_installedBoxFile, installed);
     writeOrRemove(QStringLiteral("/etc/settings.xml"), settings);
 
-    const QDir pluginDir(Common::BoxSystem::path(kPluginBoxDir));
+    const QDir pluginDir(Common::BoxSystem::hostPath(kPluginBoxDir));
     const PluginConfigParser config(pluginDir);
 
     if (!wellFormed(manifest)) {
@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (!wellFormed(installed)) {
         // The values of the plug-in's own manifest stay.
-        QFile::remove(Common::BoxSystem::path(g_installedBoxFile));
+        QFile::remove(Common::BoxSystem::hostPath(g_installedBoxFile));
         const PluginConfigParser own(pluginDir);
         FuzzSupport::check(!config.isValid(), "a broken installed copy makes the manifest invalid",
                            describe(config));

@@ -71,7 +71,7 @@ inline QString boxRoot()
 // Writes a file of the box, making its directory; the host path is returned.
 inline QString writeBoxFile(const QString& boxPath, const QByteArray& content)
 {
-    const QString path = Common::BoxSystem::path(boxPath);
+    const QString path = Common::BoxSystem::hostPath(boxPath);
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) {

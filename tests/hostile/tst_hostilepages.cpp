@@ -412,8 +412,8 @@ void HostilePagesTest::dialogsWithEveryWayOut()
     host.setProcessEnvironment(env);
     host.setProcessChannelMode(QProcess::MergedChannels);
     // The host's deletion is the console's quit, sent once the dialog is up.
-    host.start(STBHOST, {"--root", box.boxPath(""), "--journal", box.workFile("journal"),
-                         box.boxPath("/sdk/qt/STBGUI_PLUGIN/stbbrowser")});
+    host.start(STBHOST, {"--root", box.hostPath(""), "--journal", box.workFile("journal"),
+                         box.hostPath("/sdk/qt/STBGUI_PLUGIN/stbbrowser")});
     QVERIFY(host.waitForStarted());
 
     QString output;

@@ -67,8 +67,8 @@ void PluginLeaksTest::startPageTeardownLeavesNothing()
 {
     {
         HostedPlugin plugin(BROWSER_PLUGIN, kPage);
-        QVERIFY(QDir().mkpath(plugin.boxPath("/mnt/stb/usb0/sub")));
-        QFile film(plugin.boxPath("/mnt/stb/usb0/film.mkv"));
+        QVERIFY(QDir().mkpath(plugin.hostPath("/mnt/stb/usb0/sub")));
+        QFile film(plugin.hostPath("/mnt/stb/usb0/film.mkv"));
         QVERIFY(film.open(QIODevice::WriteOnly));
         film.close();
         QVERIFY(plugin.start());

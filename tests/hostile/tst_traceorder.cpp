@@ -58,8 +58,8 @@ private:
 void TraceOrderTest::initTestCase()
 {
     plugin_.reset(new HostedPlugin(BROWSER_PLUGIN));
-    QVERIFY(QDir().mkpath(plugin_->boxPath("/etc")));
-    QFile level(plugin_->boxPath("/etc/stbjsapi_debug"));
+    QVERIFY(QDir().mkpath(plugin_->hostPath("/etc")));
+    QFile level(plugin_->hostPath("/etc/stbjsapi_debug"));
     QVERIFY(level.open(QIODevice::WriteOnly));
     QCOMPARE(level.write("1\n"), qint64(2));
     level.close();

@@ -5,6 +5,7 @@
 #include "stbapitest.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +39,8 @@ private slots:
     void lines();
     void journalFileIsWrittenBeforeTheCallReturns();
     void clearJournalKeepsTheDevice();
+    void numberResultsAreTheDeclaredOnes_data();
+    void numberResultsAreTheDeclaredOnes();
 };
 
 void StbApiJournalTest::init()
@@ -198,6 +201,41 @@ void StbApiJournalTest::clearJournalKeepsTheDevice()
     kvlemu::clearJournal();
     QVERIFY(journalLines().isEmpty());
     QCOMPARE(kvlemu::state().layout, 1);
+}
+
+// The library's list of functions with a number result is kept by hand; every function
+// the header declares is on it exactly when its declared result is a number (not void,
+// no pointer, no handler).
+void StbApiJournalTest::numberResultsAreTheDeclaredOnes_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<bool>("numberResult");
+
+    QFile header(QStringLiteral(KORVEL_STBAPI_HEADER));
+    QVERIFY2(header.open(QIODevice::ReadOnly | QIODevice::Text), KORVEL_STBAPI_HEADER);
+    static const QRegularExpression declaration(
+        QStringLiteral("^([A-Za-z_][A-Za-z0-9_ ]*?[ *]*)\\b(KVL_[A-Za-z0-9_]+)\\s*\\("),
+        QRegularExpression::MultilineOption);
+    int functions = 0;
+    auto matches = declaration.globalMatch(QString::fromUtf8(header.readAll()));
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        const QString result = match.captured(1).simplified();
+        if (result == QLatin1String("typedef") || result.startsWith(QLatin1String("typedef ")))
+            continue;
+        const bool number = !result.contains(QLatin1Char('*')) && result != QLatin1String("void")
+                            && result != QLatin1String("KVL_EventCallback");
+        QTest::newRow(qPrintable(match.captured(2))) << match.captured(2) << number;
+        ++functions;
+    }
+    QVERIFY2(functions > 80, "the header's declarations are read");
+}
+
+void StbApiJournalTest::numberResultsAreTheDeclaredOnes()
+{
+    QFETCH(QString, function);
+    QFETCH(bool, numberResult);
+    QCOMPARE(kvlemu::forceResult(function.toStdString(), 0), numberResult);
 }
 
 QTEST_GUILESS_MAIN(StbApiJournalTest)

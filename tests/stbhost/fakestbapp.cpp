@@ -81,7 +81,7 @@ void FakeStbApp::record(const QString& call)
 }
 
 FakeStbApp::FakeStbApp()
-    : m_mode(qEnvironmentVariable("FAKESTBAPP_MODE", QStringLiteral("exit")))
+    : mode_(qEnvironmentVariable("FAKESTBAPP_MODE", QStringLiteral("exit")))
 {
     record(QStringLiteral("instance %1").arg(QGuiApplication::platformName()));
     setAutoFillBackground(true);
@@ -157,13 +157,13 @@ void FakeStbApp::running()
     // As the real plug-in does, once shown full screen.
     setFixedSize(320, 200);
     qApp->installEventFilter(this);
-    if (m_mode == QLatin1String("stay"))
+    if (mode_ == QLatin1String("stay"))
         return;
-    if (m_mode == QLatin1String("listen")) {
+    if (mode_ == QLatin1String("listen")) {
         listen();
         return;
     }
-    if (m_mode == QLatin1String("shell")) {
+    if (mode_ == QLatin1String("shell")) {
         const QByteArray command = qgetenv("FAKESTBAPP_COMMAND");
         // Never the real system(): without a handler there is no shell at all.
         if (g_shell)
@@ -193,7 +193,7 @@ bool FakeStbApp::eventFilter(QObject* watched, QEvent* event)
     record(QStringLiteral("F1"));
     // The screenshot must show the picture as it is at exit(), not as first shown.
     setColour(Qt::green);
-    const int emissions = m_mode == QLatin1String("exit-twice") ? 2 : 1;
+    const int emissions = mode_ == QLatin1String("exit-twice") ? 2 : 1;
     for (int i = 0; i < emissions; ++i) {
         emit exit();
         record(QStringLiteral("exit returned"));

@@ -44,7 +44,7 @@ private:
     void listen();
     void setColour(const QColor& colour);
 
-    QString m_mode;
+    QString mode_;
 };
 
 #endif

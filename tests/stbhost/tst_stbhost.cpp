@@ -40,29 +40,29 @@ private:
     QProcessEnvironment environment(const QString& mode = QStringLiteral("exit")) const;
     Run runHost(const QStringList& arguments, const QProcessEnvironment& env);
     Run runHost(const QStringList& arguments) { return runHost(arguments, environment()); }
-    QString inDir(QString text) const { return text.replace(QLatin1String("@DIR@"), m_dir->path()); }
+    QString inDir(QString text) const { return text.replace(QLatin1String("@DIR@"), dir_->path()); }
     QStringList inDir(QStringList list) const;
     QStringList calls() const;
     QStringList fileLines(const QString& path) const;
 
-    QScopedPointer<QTemporaryDir> m_dir;
+    QScopedPointer<QTemporaryDir> dir_;
 };
 
 const char usageStart[] = "Usage: stbhost [--root DIR]";
 
 void TestStbHost::init()
 {
-    m_dir.reset(new QTemporaryDir);
-    QVERIFY(m_dir->isValid());
-    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("box")));
-    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("plugindir")));
+    dir_.reset(new QTemporaryDir);
+    QVERIFY(dir_->isValid());
+    QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("box")));
+    QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("plugindir")));
 }
 
 QProcessEnvironment TestStbHost::environment(const QString& mode) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("FAKESTBAPP_CALLS"), m_dir->filePath(QStringLiteral("calls.txt")));
+    env.insert(QStringLiteral("FAKESTBAPP_CALLS"), dir_->filePath(QStringLiteral("calls.txt")));
     env.insert(QStringLiteral("FAKESTBAPP_MODE"), mode);
     return env;
 }
@@ -71,7 +71,7 @@ TestStbHost::Run TestStbHost::runHost(const QStringList& arguments, const QProce
 {
     QProcess process;
     process.setProcessEnvironment(env);
-    process.setWorkingDirectory(m_dir->path());
+    process.setWorkingDirectory(dir_->path());
     process.start(QStringLiteral(STBHOST), arguments);
     Run run;
     if (!process.waitForFinished(120000)) {
@@ -103,7 +103,7 @@ QStringList TestStbHost::fileLines(const QString& path) const
 
 QStringList TestStbHost::calls() const
 {
-    return fileLines(m_dir->filePath(QStringLiteral("calls.txt")));
+    return fileLines(dir_->filePath(QStringLiteral("calls.txt")));
 }
 
 void TestStbHost::badArguments_data()
@@ -138,7 +138,7 @@ void TestStbHost::badArguments()
     QVERIFY2(run.err.contains(usageStart), run.err.constData());
     QVERIFY2(run.err.contains(named.toUtf8()), run.err.constData());
     QVERIFY(run.out.isEmpty());
-    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("calls.txt"))));
+    QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("calls.txt"))));
 }
 
 void TestStbHost::help()
@@ -173,7 +173,7 @@ void TestStbHost::pluginRefused()
     QFETCH(QString, reason);
     plugin = inDir(plugin);
 
-    QFile text(m_dir->filePath(QStringLiteral("plugindir/libtext.so")));
+    QFile text(dir_->filePath(QStringLiteral("plugindir/libtext.so")));
     QVERIFY(text.open(QIODevice::WriteOnly));
     text.write("not a shared library\n");
     text.close();
@@ -198,7 +198,7 @@ void TestStbHost::deviceFileRefused()
 {
     QFETCH(QByteArray, content);
 
-    const QString device = m_dir->filePath(QStringLiteral("device.json"));
+    const QString device = dir_->filePath(QStringLiteral("device.json"));
     if (!content.isEmpty()) {
         QFile file(device);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -261,7 +261,7 @@ void TestStbHost::runsPlugin()
     QFETCH(QStringList, expectedCalls);
     QFETCH(QColor, shotColour);
 
-    QFile device(m_dir->filePath(QStringLiteral("device.json")));
+    QFile device(dir_->filePath(QStringLiteral("device.json")));
     QVERIFY(device.open(QIODevice::WriteOnly));
     device.write("{\"model\": \"MB420\", \"hdmiState\": 1}\n");
     device.close();
@@ -274,7 +274,7 @@ void TestStbHost::runsPlugin()
         else
             env.insert(change.left(equals), change.mid(equals + 1));
     }
-    const QString shot = m_dir->filePath(QStringLiteral("shot.png"));
+    const QString shot = dir_->filePath(QStringLiteral("shot.png"));
     const Run run = runHost(inDir(options) + QStringList{"--plugin", FAKE_APP_PLUGIN, "--screenshot", shot,
                                                         "plugindir"}, env);
     QVERIFY2(run.exitCode == 0, run.err.constData());
@@ -313,7 +313,7 @@ void TestStbHost::outputNotWritable()
     QFETCH(QString, option);
     QFETCH(QStringList, expectedCalls);
 
-    const QString target = m_dir->filePath(QStringLiteral("no/such/dir/out"));
+    const QString target = dir_->filePath(QStringLiteral("no/such/dir/out"));
     const Run run = runHost({option, target, "--plugin", FAKE_APP_PLUGIN, "plugindir"});
     QCOMPARE(run.exitCode, 73);
     QVERIFY2(run.err.contains(target.toUtf8()), run.err.constData());
@@ -347,7 +347,7 @@ void TestStbHost::shellCommand()
 
     QProcessEnvironment env = environment(QStringLiteral("shell"));
     env.insert(QStringLiteral("FAKESTBAPP_COMMAND"), inDir(command));
-    const QString journal = m_dir->filePath(QStringLiteral("journal.txt"));
+    const QString journal = dir_->filePath(QStringLiteral("journal.txt"));
     QStringList arguments{"--journal", journal, "--plugin", FAKE_APP_PLUGIN, "plugindir"};
     if (withRoot)
         arguments = QStringList{"--root", "box"} + arguments;
@@ -357,7 +357,7 @@ void TestStbHost::shellCommand()
     QVERIFY2(calls().contains(inDir(fakeSaw)), qPrintable(calls().join(QLatin1Char('\n'))));
     const QStringList systemLines = fileLines(journal).filter(QRegularExpression(QStringLiteral("^system\\(")));
     QCOMPARE(systemLines, journalLine.isEmpty() ? QStringList{} : QStringList{inDir(journalLine)});
-    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("ran"))));
+    QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("ran"))));
 }
 
 QTEST_GUILESS_MAIN(TestStbHost)

@@ -20,19 +20,19 @@ private slots:
 private:
     QStringList calls() const;
 
-    QScopedPointer<QTemporaryDir> m_dir;
+    QScopedPointer<QTemporaryDir> dir_;
 };
 
 void TestStbHostConsole::init()
 {
-    m_dir.reset(new QTemporaryDir);
-    QVERIFY(m_dir->isValid());
-    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("plugindir")));
+    dir_.reset(new QTemporaryDir);
+    QVERIFY(dir_->isValid());
+    QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("plugindir")));
 }
 
 QStringList TestStbHostConsole::calls() const
 {
-    QFile file(m_dir->filePath(QStringLiteral("calls.txt")));
+    QFile file(dir_->filePath(QStringLiteral("calls.txt")));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -97,11 +97,11 @@ void TestStbHostConsole::commands()
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("FAKESTBAPP_CALLS"), m_dir->filePath(QStringLiteral("calls.txt")));
+    env.insert(QStringLiteral("FAKESTBAPP_CALLS"), dir_->filePath(QStringLiteral("calls.txt")));
     env.insert(QStringLiteral("FAKESTBAPP_MODE"), QStringLiteral("listen"));
     QProcess host;
     host.setProcessEnvironment(env);
-    host.setWorkingDirectory(m_dir->path());
+    host.setWorkingDirectory(dir_->path());
     // --quit-after only in case the fake plug-in never hears its last event.
     host.start(QStringLiteral(STBHOST), {"--plugin", FAKE_APP_PLUGIN, "--quit-after", "120000", "plugindir"});
     QVERIFY(host.waitForStarted());

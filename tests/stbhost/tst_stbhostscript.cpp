@@ -50,20 +50,20 @@ private:
     };
     Run runHost(const QByteArray& script, const QByteArray& input = QByteArray(),
                 const QStringList& options = QStringList());
-    QString pluginDir() const { return m_dir->filePath(QStringLiteral("root/sdk/qt/STBGUI_PLUGIN/stbbrowser")); }
-    QString scriptFile() const { return m_dir->filePath(QStringLiteral("test.script")); }
-    QString inDir(QString text) const { return text.replace(QLatin1String("@DIR@"), m_dir->path()); }
+    QString pluginDir() const { return dir_->filePath(QStringLiteral("root/sdk/qt/STBGUI_PLUGIN/stbbrowser")); }
+    QString scriptFile() const { return dir_->filePath(QStringLiteral("test.script")); }
+    QString inDir(QString text) const { return text.replace(QLatin1String("@DIR@"), dir_->path()); }
 
-    QScopedPointer<QTemporaryDir> m_dir;
+    QScopedPointer<QTemporaryDir> dir_;
 };
 
 void TestStbHostScript::init()
 {
-    m_dir.reset(new QTemporaryDir);
-    QVERIFY(m_dir->isValid());
+    dir_.reset(new QTemporaryDir);
+    QVERIFY(dir_->isValid());
     QVERIFY(QDir().mkpath(pluginDir()));
     for (const auto& [name, content] : {std::pair{"home.html", kPage}, {"other.html", kOtherPage}}) {
-        QFile page(m_dir->filePath(QString::fromLatin1(name)));
+        QFile page(dir_->filePath(QString::fromLatin1(name)));
         QVERIFY(page.open(QIODevice::WriteOnly));
         page.write(content);
     }
@@ -71,7 +71,7 @@ void TestStbHostScript::init()
     QVERIFY(manifest.open(QIODevice::WriteOnly));
     manifest.write(TestData::read(
         QStringLiteral("manifests/homepage-1280x720.xml"),
-        {{"HOME", QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("home.html"))).toEncoded()}}));
+        {{"HOME", QUrl::fromLocalFile(dir_->filePath(QStringLiteral("home.html"))).toEncoded()}}));
 }
 
 TestStbHostScript::Run TestStbHostScript::runHost(const QByteArray& script, const QByteArray& input,
@@ -87,10 +87,10 @@ TestStbHostScript::Run TestStbHostScript::runHost(const QByteArray& script, cons
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     host.setProcessEnvironment(env);
-    host.setWorkingDirectory(m_dir->path());
+    host.setWorkingDirectory(dir_->path());
     // --quit-after only in case a script never ends.
-    host.start(QStringLiteral(STBHOST), options + QStringList{"--root", m_dir->filePath("root"), "--journal",
-                                                              m_dir->filePath("journal"), "--script", scriptFile(),
+    host.start(QStringLiteral(STBHOST), options + QStringList{"--root", dir_->filePath("root"), "--journal",
+                                                              dir_->filePath("journal"), "--script", scriptFile(),
                                                               "--quit-after", "120000", pluginDir()});
     Run run;
     if (!host.waitForStarted())
@@ -184,7 +184,7 @@ void TestStbHostScript::scripts()
         from = at + 1;
     }
     if (QTest::currentDataTag() == QByteArray("a screenshot has the plug-in's size")) {
-        const QImage shot(m_dir->filePath(QStringLiteral("shot.png")));
+        const QImage shot(dir_->filePath(QStringLiteral("shot.png")));
         // The size the plug-in fixed for itself, not the 800 by 600 of Qt's offscreen screen;
         // its browser, of the manifest's size, shows the page.
         QCOMPARE(shot.size(), QSize(1920, 1080));
@@ -225,7 +225,7 @@ void TestStbHostScript::refusedScript()
     QVERIFY2(run.err.contains(QStringLiteral("stbhost: %1:%2").arg(scriptFile(), message)),
              qPrintable(run.err.join('\n')));
     // Refused before the plug-in started: the box was never called.
-    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("journal"))));
+    QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("journal"))));
 }
 
 void TestStbHostScript::standardInput()
@@ -242,10 +242,10 @@ void TestStbHostScript::standardInput()
 
     // A script that cannot be read.
     QProcess host;
-    host.start(QStringLiteral(STBHOST), {"--script", m_dir->filePath("absent.script"), pluginDir()});
+    host.start(QStringLiteral(STBHOST), {"--script", dir_->filePath("absent.script"), pluginDir()});
     QVERIFY(host.waitForFinished(60000));
     QCOMPARE(host.exitCode(), 66);
-    QVERIFY(host.readAllStandardError().contains(QFile::encodeName(m_dir->filePath("absent.script"))));
+    QVERIFY(host.readAllStandardError().contains(QFile::encodeName(dir_->filePath("absent.script"))));
 }
 
 void TestStbHostScript::typedBesideScript()

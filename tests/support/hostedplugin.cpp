@@ -121,7 +121,7 @@ QString HostedPlugin::jsJson(const QString& script)
     return TestPage::json(v->page()->mainFrame(), script);
 }
 
-QString HostedPlugin::boxPath(const QString& path) const
+QString HostedPlugin::hostPath(const QString& path) const
 {
     return root_->path() + path;
 }

@@ -42,7 +42,7 @@ public:
     QString jsJson(const QString& script);
 
     // A file of the box root (box path) or of the test's own directory.
-    QString boxPath(const QString& path) const;
+    QString hostPath(const QString& path) const;
     QString workFile(const QString& name) const;
     // A page in the test's own directory, as a URL the page can load.
     QString writePage(const QString& name, const QByteArray& body);

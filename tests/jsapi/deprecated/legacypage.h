@@ -127,7 +127,7 @@ public:
 
     QWebFrame* frame() const { return page_->frame(); }
 
-    QString host(const QString& boxPath) const { return Common::BoxSystem::path(boxPath); }
+    QString host(const QString& boxPath) const { return Common::BoxSystem::hostPath(boxPath); }
 
     bool writeFile(const QString& boxPath, const QByteArray& content)
     {

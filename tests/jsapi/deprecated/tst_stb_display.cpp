@@ -7,7 +7,7 @@
 #include "testdata.h"
 #include "stdoutcapture.h"
 
-#include "jsapi/displaytools.h"
+#include "jsapi/displayshared.h"
 #include "jsapi/stbdisplay.h"
 #include "plugin/pluginconfigparser.h"
 

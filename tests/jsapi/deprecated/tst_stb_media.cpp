@@ -7,7 +7,7 @@
 #include "bridgeprobe.h"
 #include "mediaslotrows.h"
 #include "jsapi/stbmedia.h"
-#include "jsapi/stbmedia_p.h"
+#include "jsapi/mediashared.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

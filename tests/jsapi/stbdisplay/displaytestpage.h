@@ -76,7 +76,7 @@ public:
     QWebView* view() const { return page_->view(); }
 
     // The host-side path of a box path.
-    QString host(const QString& boxPath) const { return Common::BoxSystem::path(boxPath); }
+    QString host(const QString& boxPath) const { return Common::BoxSystem::hostPath(boxPath); }
 
     bool writeFile(const QString& boxPath, const QByteArray& content,
                    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner)

@@ -5,7 +5,7 @@
 #include "shellrecorder.h"
 #include "stdoutcapture.h"
 
-#include "jsapi/displaytools.h"
+#include "jsapi/displayshared.h"
 
 #include <QNetworkInterface>
 #include <QSignalSpy>

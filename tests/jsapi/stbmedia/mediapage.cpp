@@ -67,7 +67,7 @@ QWebFrame* MediaPage::frame() const
 
 QString MediaPage::hostPath(const QString& boxPath) const
 {
-    return Common::BoxSystem::path(boxPath);
+    return Common::BoxSystem::hostPath(boxPath);
 }
 
 QString MediaPage::run(const QString& body) const

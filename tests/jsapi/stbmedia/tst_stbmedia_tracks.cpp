@@ -4,7 +4,7 @@
 #include "mediapage.h"
 
 #include "jsapi/stbmedia.h"
-#include "jsapi/stbmedia_p.h"
+#include "jsapi/mediashared.h"
 #include "platform/stbapi/stbapi_control.h"
 
 #include <QJsonArray>

@@ -1,9 +1,7 @@
-#include "stbmedia_p.h"
+#include "mediashared.h"
 
 #include "browser/eventnotifier.h"
-
-#include <cstdlib>
-#include <memory>
+#include "common/other/boxpaths.h"
 
 namespace KorvelJS {
 
@@ -24,7 +22,7 @@ namespace Media {
 
 QString storagePath(const QString& path)
 {
-    static const QString base = QStringLiteral("/mnt/stb");
+    const QLatin1String base = Common::BoxPaths::storageBase;
     return path.contains(base) ? path : base + path;
 }
 
@@ -42,12 +40,13 @@ QVariantMap trackMap(const KVL_TrackInfo& track, TrackFields fields)
 
 TrackArray readTrackArray(TrackListFunction function, KVL_ID id)
 {
-    // Start empty: a failing library may leave both untouched.
+    // Start empty: a failing library may leave both untouched. The library sets the
+    // array on every path, so it is released on every path.
     KVL_TrackInfo* array = nullptr;
     int count = 0;
     TrackArray tracks;
     tracks.result = function(id, &array, &count);
-    tracks.tracks.reset(array);
+    tracks.items.reset(array);
     if (tracks.result != KVL_ERR_INVALID_ID)
         tracks.count = count;
     return tracks;

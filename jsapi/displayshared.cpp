@@ -1,16 +1,15 @@
-#include "displaytools.h"
+#include "displayshared.h"
 
 #include "browser/eventnotifier.h"
 #include "common/other/boxsystem.h"
 #include "common/other/tools.h"
+#include "jsapi/nativebuffer.h"
 #include "plugin/pluginconfigparser.h"
 
 #include <QNetworkInterface>
 #include <QRegularExpression>
 
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 
 namespace KorvelJS {
 namespace DisplayTools {
@@ -52,13 +51,7 @@ QString ipAddress()
 
 QString deviceText(int (*query)(char**), const QString& fallback)
 {
-    char* text = nullptr;
-    // Only a successful query hands out a text of the heap; what a failed one leaves
-    // behind may be the library's own.
-    if (query(&text) != 0)
-        return fallback;
-    const std::unique_ptr<char, decltype(&std::free)> guard(text, &std::free);
-    return QString::fromLatin1(text);
+    return NativeBuffer::libraryText(query).value_or(fallback);
 }
 
 QString deviceModel()
@@ -104,7 +97,7 @@ QString bootParamValue(const QString& key)
     char value[KVL_BOOT_PARAM_VALUE_SIZE] = {};
     const QByteArray nativeKey = key.toUtf8();
     KVL_GetBootParamValue(nativeKey.constData(), value);
-    return QString::fromLatin1(value, int(qstrnlen(value, sizeof value)));
+    return NativeBuffer::fieldText(value);
 }
 
 int setDfbres(const QString& value)

@@ -1,19 +1,16 @@
-#ifndef STBMEDIA_P_H
-#define STBMEDIA_P_H
+#ifndef MEDIASHARED_H
+#define MEDIASHARED_H
 
-// Pieces of the media objects that StbMedia and the legacy stb_media share: the
-// trace texts, the native player event handlers, the storage path rule and the
-// reading of the library's track lists and records.
+// Helpers that StbMedia and the legacy stb_media share: the native player event
+// handlers, the storage path rule and the reading of the library's track lists and
+// records.
 
+#include "jsapi/nativebuffer.h"
 #include <stbapi.h>
 
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
-
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 
 namespace KorvelJS {
 
@@ -38,28 +35,14 @@ namespace Media {
 // name it anywhere, without a separator.
 QString storagePath(const QString& path);
 
-// A fixed text field of a native record, up to its NUL or, lacking one, its end.
-template <size_t N>
-QString fieldText(const char (&field)[N])
-{
-    return QString::fromLatin1(field, static_cast<int>(strnlen(field, N)));
-}
+using NativeBuffer::fieldText;
 
 using TrackListFunction = int (*)(KVL_ID, KVL_TrackInfo**, int*);
 
 enum class TrackFields { Common, WithEncoding };
 
-// A track list as the library handed it out; the array goes back with free().
-struct TrackArray
-{
-    int result = 0; // the library's; KVL_ERR_INVALID_ID leaves the array empty
-    int count = 0;  // as the library reported it
-    std::unique_ptr<KVL_TrackInfo, decltype(&free)> tracks{nullptr, &free};
-
-    // The records to read: none without an array, whatever the count says.
-    int size() const { return tracks && count > 0 ? count : 0; }
-    const KVL_TrackInfo& operator[](int i) const { return tracks.get()[i]; }
-};
+// A track list as the library handed it out; KVL_ERR_INVALID_ID leaves it empty.
+using TrackArray = NativeBuffer::Array<KVL_TrackInfo>;
 
 TrackArray readTrackArray(TrackListFunction function, KVL_ID id);
 

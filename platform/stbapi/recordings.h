@@ -1,5 +1,5 @@
-#ifndef KVLEMU_RECORDER_H
-#define KVLEMU_RECORDER_H
+#ifndef KVLEMU_RECORDINGS_H
+#define KVLEMU_RECORDINGS_H
 
 #include "device.h"
 

@@ -1,11 +1,14 @@
-#ifndef DISPLAYTOOLS_H
-#define DISPLAYTOOLS_H
+#ifndef DISPLAYSHARED_H
+#define DISPLAYSHARED_H
 
+#include "common/other/boxpaths.h"
 #include <stbapi.h>
 
 #include <QLatin1String>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -19,8 +22,7 @@ namespace KorvelJS {
 // applied inside.
 namespace DisplayTools {
 
-// Not constexpr: clang does not evaluate the strlen in QLatin1String(const char*).
-inline const QLatin1String storageBase("/mnt/stb");
+using Common::BoxPaths::storageBase;
 constexpr int logSizeLimit = 1048576;
 
 // The log file opened for appending: every object that logs holds its own handle, and
@@ -57,6 +59,14 @@ QString bootParamValue(const QString& key);
 // The "dfbres" write: 0 when the size was saved and (-128, 137) raised, else 1 (a save
 // that failed included, with the size before it kept).
 int setDfbres(const QString& value);
+
+// {"status": "FAIL", "message": message, "code": code}, the failure value of a slot.
+inline QVariantMap failure(const QString& message, const QVariant& code)
+{
+    return {{QStringLiteral("status"), QStringLiteral("FAIL")},
+            {QStringLiteral("message"), message},
+            {QStringLiteral("code"), code}};
+}
 
 enum class EntryKind { Dirs, Files };
 // The names of the directories ("." and ".." included) or files of a storage
