@@ -1,6 +1,7 @@
 #include "pluginwrapper.h"
 
 #include "browser/korvelstbbrowser.h"
+#include "builtinlogo.h"
 #include "common/other/tools.h"
 #include <stbapi.h>
 #include "jsapi/stbdisplay.h"
@@ -64,23 +65,23 @@ QString PluginWrapper::appDescription()
     return tr("Middleware browser");
 }
 
-QPixmap PluginWrapper::logo(const QString& configured, const QString& builtIn) const
+QPixmap PluginWrapper::logo(const QString& configured, const QString& builtIn, int builtInSide) const
 {
     if (configured.isEmpty())
-        return QPixmap(builtIn);
+        return builtInLogo(builtIn, builtInSide);
     return QPixmap(pluginDir_.absoluteFilePath(configured));
 }
 
 QPixmap PluginWrapper::appLogo()
 {
     return logo(config_ ? config_->bigIcon() : QString(),
-                QStringLiteral(":/images/korvelstbbrowser_b.png"));
+                QStringLiteral(":/images/korvelstbbrowser_b.rgba"), 450);
 }
 
 QPixmap PluginWrapper::appLogoSmall()
 {
     return logo(config_ ? config_->smallIcon() : QString(),
-                QStringLiteral(":/images/korvelstbbrowser_s.png"));
+                QStringLiteral(":/images/korvelstbbrowser_s.rgba"), 300);
 }
 
 QString PluginWrapper::relativePath() const

@@ -53,7 +53,7 @@ private:
     Q_DISABLE_COPY(PluginWrapper)
 
     QSize chooseResolution() const;
-    QPixmap logo(const QString& configured, const QString& builtIn) const;
+    QPixmap logo(const QString& configured, const QString& builtIn, int builtInSide) const;
     static void cleanupStbApi();
 
     bool shuttingDown_ = false;
