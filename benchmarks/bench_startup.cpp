@@ -275,7 +275,7 @@ int runCallgrind(const std::vector<StartCase>& cases, const QString& dir)
             if (qEnvironmentVariableIsEmpty("KORVEL_BENCH_KEEP_DUMPS"))
                 QFile::remove(out);
         }
-        Bench::Row row{"start-up, " + c.name, "Ir", totals[1], totals[0], "<= 1.10", Bench::ratioAtMost(1.10), {}};
+        Bench::Row row{"start-up, " + c.name, "Ir", totals[1], totals[0], "<= 1.10", Bench::ratioAtMost(1.10), {}, {}};
         if (totals[0] < 0 || totals[1] < 0)
             row.note = "not run";
         rows.push_back(row);
