@@ -75,13 +75,13 @@ QPixmap PluginWrapper::logo(const QString& configured, const QString& builtIn, i
 QPixmap PluginWrapper::appLogo()
 {
     return logo(config_ ? config_->bigIcon() : QString(),
-                QStringLiteral(":/images/korvelstbbrowser_b.rgba"), 450);
+                QStringLiteral(":/images/korvelstbbrowser_b.bgra"), 450);
 }
 
 QPixmap PluginWrapper::appLogoSmall()
 {
     return logo(config_ ? config_->smallIcon() : QString(),
-                QStringLiteral(":/images/korvelstbbrowser_s.rgba"), 300);
+                QStringLiteral(":/images/korvelstbbrowser_s.bgra"), 300);
 }
 
 QString PluginWrapper::relativePath() const

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the plug-in's globe logos into resources/images: RGBA PNG, and the premultiplied
-RGBA bytes the plug-in builds in."""
+pixels the plug-in builds in."""
 import math, struct, sys, zlib
 from pathlib import Path
 
@@ -32,12 +32,13 @@ def globe(size, premultiplied=False):
         rows.append(bytes(row))
     raw = b''.join(rows)
     if premultiplied:
-        # What the plug-in hands out as is: RGBA bytes premultiplied by alpha, no filter bytes.
+        # What the plug-in hands out as is: premultiplied pixels in the byte order of the
+        # raster engine's own format on a little-endian box (B, G, R, A), no filter bytes.
         out = bytearray()
         for row in rows:
             for i in range(1, len(row), 4):
                 r, g, b, a = row[i:i + 4]
-                out += bytes(((r * a + 127) // 255, (g * a + 127) // 255, (b * a + 127) // 255, a))
+                out += bytes(((b * a + 127) // 255, (g * a + 127) // 255, (r * a + 127) // 255, a))
         return bytes(out)
 
     def chunk(tag, data):
@@ -50,5 +51,5 @@ out = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parent
 (out / 'korvelstbbrowser_b.png').write_bytes(globe(450))
 (out / 'korvelstbbrowser_s.png').write_bytes(globe(300))
 # The built-in logos as the plug-in reads them: no decoding beyond the resource's own.
-(out / 'korvelstbbrowser_b.rgba').write_bytes(globe(450, True))
-(out / 'korvelstbbrowser_s.rgba').write_bytes(globe(300, True))
+(out / 'korvelstbbrowser_b.bgra').write_bytes(globe(450, True))
+(out / 'korvelstbbrowser_s.bgra').write_bytes(globe(300, True))
