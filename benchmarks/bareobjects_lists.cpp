@@ -1,6 +1,9 @@
 #include "bareobjects_lists.h"
 
 #include <QDir>
+#include <QTime>
+
+#include "jsapi/displaytools.h"
 
 namespace {
 
@@ -37,4 +40,14 @@ QString BareLegacyListing::ListFiles(QString dir)
 QString BareLegacyListing::ListDirs(QString dir)
 {
     return listingText(QDir(hostBase + dir).entryList(QDir::Dirs, QDir::Name));
+}
+
+int BareListing::Log(QString message)
+{
+    const QByteArray line = QTime::currentTime().toString(QStringLiteral("hh:mm:ss")).toLatin1()
+        + message.toUtf8() + '\n';
+    if (log.size() > 0 && log.size() + line.size() > KorvelJS::DisplayTools::logSizeLimit)
+        log.resize(0);
+    log.write(line);
+    return 0;
 }

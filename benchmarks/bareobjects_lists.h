@@ -8,16 +8,21 @@
 #include <QString>
 #include <QVariant>
 
-// StbDisplay's listings: the names as a list.
+#include <QFile>
+
+// StbDisplay's listings: the names as a list; and its log: the time and the message in
+// UTF-8 appended as one line, the file emptied first when the line would pass the limit.
 class BareListing : public QObject
 {
     Q_OBJECT
 public:
     QString hostBase; // the storage on this machine
+    QFile log;
 
 public slots:
     QVariant ListFiles(QString dir);
     QVariant ListDirs(QString dir);
+    int Log(QString message);
 };
 
 // stb_display's listings: the names as JSON text, each entry ending with ",\n".

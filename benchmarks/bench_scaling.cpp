@@ -40,6 +40,8 @@ namespace {
 
 const std::vector<int> kListingSizes = {10, 1000, 10000};
 const std::vector<int> kRecordSizes = {10, 100, 1000};
+// Characters of a log message: the largest just below the log's limit of 1 MiB.
+const std::vector<int> kLogSizes = {10, 1000, 1000000};
 
 // call: the page's expression for one call of size n; library: what the stand-in
 // library does behind it (its journal is not the box's).
@@ -74,6 +76,7 @@ const std::vector<ScaleCase>& scaleCases()
              KVL_GetRecordsList(&records, &count);
              std::free(records);
          }},
+        {"StbDisplay.Log", &kLogSizes, [](int) { return QStringLiteral("StbDisplay.Log(T)"); }, nullptr},
         {"stb_media.GetAudioTrackList", &kRecordSizes,
          [](int) { return QStringLiteral("stb_media.GetAudioTrackList(P)"); },
          [](KVL_ID p) {
@@ -112,7 +115,7 @@ std::vector<KVL_RecordInfo> recordings(int n)
     return records;
 }
 
-const char kPage[] = "<html><head><title>scaling</title><script>\nvar P = 0;\n"
+const char kPage[] = "<html><head><title>scaling</title><script>\nvar P = 0, T = '';\n"
                      "function loop(f, n) { var r; for (var i = 0; i < n; ++i) r = f(); return r; }\n"
                      "</script></head><body></body></html>";
 
@@ -143,6 +146,9 @@ struct Views
             }
         }
         listing.hostBase = storage;
+        listing.log.setFileName(root.filePath(QStringLiteral("tmp/bare.log")));
+        if (!listing.log.open(QIODevice::WriteOnly | QIODevice::Append))
+            return false;
         legacyListing.hostBase = storage;
         return true;
     }
@@ -185,7 +191,7 @@ struct Views
         legacyMedia.audioTracks = tracks;
         pvr.records = recordings(n);
         for (QWebView* view : {static_cast<QWebView*>(ours.get()), bare.get()})
-            Bench::evaluate(view, QStringLiteral("P = %1").arg(player));
+            Bench::evaluate(view, QStringLiteral("P = %1; T = new Array(%2).join('x')").arg(player).arg(n + 1));
         return true;
     }
 };
