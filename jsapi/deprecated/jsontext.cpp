@@ -1,7 +1,6 @@
 #include "jsontext.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace KorvelJSDeprecated {
 namespace JsonText {
@@ -14,29 +13,6 @@ bool needsEscape(ushort code)
     if (code > '\\' && code < 0x2028)
         return false;
     return code == '"' || code == '\\' || code < 0x20 || code == 0x2028 || code == 0x2029;
-}
-
-// Latin-1 holds neither separator, so a byte below 0x20, a quotation mark and a
-// backslash are all. Eight bytes at a time: a track name costs a few words, not a test
-// per character. A byte below k sets its top bit in (x - k * ones) & ~x, and a borrow
-// only ever flags a byte after one that is flagged already.
-bool latin1NeedsEscape(const char* c, const char* end)
-{
-    constexpr quint64 ones = 0x0101010101010101ULL;
-    constexpr quint64 tops = 0x8080808080808080ULL;
-    for (; end - c >= 8; c += 8) {
-        quint64 x;
-        std::memcpy(&x, c, sizeof x);
-        const quint64 quote = x ^ (ones * '"');
-        const quint64 backslash = x ^ (ones * '\\');
-        if ((((x - ones * 0x20) & ~x) | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash)) & tops)
-            return true;
-    }
-    for (; c != end; ++c) {
-        if (uchar(*c) < 0x20 || *c == '"' || *c == '\\')
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -68,7 +44,13 @@ QString escaped(const QString& text)
 
 void appendEscaped(QString& out, QLatin1String text)
 {
-    if (!latin1NeedsEscape(text.data(), text.data() + text.size()))
+    // Latin-1 holds neither separator, so three tests say it all. Without an early
+    // exit the loop is vectorised: a track name costs a few instructions, not a few
+    // per character.
+    unsigned char any = 0;
+    for (const char c : text)
+        any |= (uchar(c) < 0x20) | (c == '"') | (c == '\\');
+    if (!any)
         out += text;
     else
         out += escaped(QString(text));
