@@ -76,7 +76,6 @@ const std::vector<ScaleCase>& scaleCases()
              KVL_GetRecordsList(&records, &count);
              std::free(records);
          }},
-        {"StbDisplay.Log", &kLogSizes, [](int) { return QStringLiteral("StbDisplay.Log(T)"); }, nullptr},
         {"stb_media.GetAudioTrackList", &kRecordSizes,
          [](int) { return QStringLiteral("stb_media.GetAudioTrackList(P)"); },
          [](KVL_ID p) {
@@ -85,6 +84,8 @@ const std::vector<ScaleCase>& scaleCases()
              KVL_GetAudioTrackList(p, &tracks, &count);
              std::free(tracks);
          }},
+        // Last: a message of a million characters is slow under valgrind.
+        {"StbDisplay.Log", &kLogSizes, [](int) { return QStringLiteral("StbDisplay.Log(T)"); }, nullptr},
     };
     return cases;
 }
