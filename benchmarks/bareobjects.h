@@ -112,6 +112,26 @@ public slots:
     QVariant GetRecordsList();
 };
 
+// BarePVR's call on an object with StbPVR's whole interface.
+class BarePVRInterface : public QObject
+{
+    Q_OBJECT
+public:
+    BarePVR pvr;
+
+public slots:
+    int AddRecord(QString, QString, QString, int) { return 0; }
+    QVariant GetRecordsList() { return pvr.GetRecordsList(); }
+    QVariant GetRecordStatus(int) { return QVariant(); }
+    int SetRecordStartTime(int, QString) { return 0; }
+    int SetRecordDuration(int, int) { return 0; }
+    int SetRecordFilename(int, QString) { return 0; }
+    int SetRecordUrl(int, QString) { return 0; }
+    QString GetRecordFilename(int) { return QString(); }
+    void CleanUpRecords() {}
+    int DeleteRecord(int) { return 0; }
+};
+
 class BareDisplay : public QObject
 {
     Q_OBJECT

@@ -293,9 +293,9 @@ int runCallgrind(Views* views, const QString& dir)
     views->receiver.view = views->bare.get();
     Bench::printTable("Event delivery, instructions per event of a burst (callgrind)",
                       {{"burst", "Ir/event", bare, ours, "<= 1.11 (rate >= 0.90)",
-                        Bench::ratioAtMost(1 / 0.90), {}},
+                        Bench::ratioAtMost(1 / 0.90), {}, {}},
                        {"burst, StbMedia's interface", "Ir/event", whole, ours, "<= 1.11 (rate >= 0.90)",
-                        Bench::ratioAtMost(1 / 0.90), {}}});
+                        Bench::ratioAtMost(1 / 0.90), {}, {}}});
     return 0;
 }
 

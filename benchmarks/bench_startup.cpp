@@ -1,21 +1,28 @@
-// Start-up: the host's own code (what stbhost runs) with the real plug-in module on a
-// small local portal, from the start of the process to the first finished load, and
-// its peak RSS; against a bare QWebView program (bench_bareview) loading the same page.
-// Each run is a fresh process (this program with --child-host, or bench_bareview) that
-// ends at the load and reports the time of it.
+// Start-up: the host's own code (what stbhost runs) with the real plug-in module
+// (bench_hostview), from the start of the process to the first finished load, and its
+// peak RSS; against a bare QWebView program (bench_bareview) loading the same page. On
+// a file home page, and on an HTTPS home page served over loopback by this program
+// (both views trusting only the same CA bundle). Each run is a fresh process that ends
+// at the load and reports the time of it.
+//
+//   bench_startup [Google Benchmark options]     wall time (median of 9)
+//   bench_startup --callgrind DIR                instructions of each whole process,
+//                                                each run under valgrind --tool=callgrind
 
 #include "benchsupport.h"
 #include "loadreport.h"
 
-#include "hostoptions.h"
-#include "pluginhost.h"
-
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
-#include <QWidget>
 
 #include <chrono>
 #include <cstdio>
@@ -60,43 +67,75 @@ function build() {
 )html";
 
 
-class LoadProbe : public QObject
+// The HTTPS home page: every request gets the portal, over TLS with the certificate
+// given, then the connection ends.
+class PortalServer : public QTcpServer
 {
-    Q_OBJECT
 public:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if (object->isWidgetType() && object->inherits("QWebView")) {
-            connect(object, SIGNAL(loadFinished(bool)), this, SLOT(loaded(bool)));
-            QCoreApplication::instance()->removeEventFilter(this);
-        }
-        return QObject::eventFilter(object, event);
-    }
+    QSslCertificate certificate;
+    QSslKey key;
+    QByteArray page;
 
-public slots:
-    void loaded(bool ok) { reportLoaded(ok); }
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setLocalCertificate(certificate);
+        socket->setPrivateKey(key);
+        auto* request = new QByteArray;
+        connect(socket, &QSslSocket::readyRead, socket, [this, socket, request] {
+            request->append(socket->readAll());
+            if (!request->contains("\r\n\r\n"))
+                return;
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
+                          + QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
+            socket->disconnectFromHost();
+        });
+        connect(socket, &QSslSocket::disconnected, socket, [socket, request] {
+            delete request;
+            socket->deleteLater();
+        });
+        socket->startServerEncryption();
+    }
 };
 
-int childHost(int argc, char** argv, const char* root, const char* pluginDir)
+// The server on a thread of its own: the benchmark's thread waits for its children.
+class ServerThread : public QThread
 {
-    HostOptions options;
-    if (options.parse({QStringLiteral("stbhost"), QStringLiteral("--root"), QString::fromLocal8Bit(root),
-                       QStringLiteral("--plugin"), QStringLiteral(BROWSER_PLUGIN),
-                       QString::fromLocal8Bit(pluginDir)})
-        != HostOptions::Result::Run)
-        return 2;
-    PluginHost::choosePlatform();
-    QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    PluginHost host(options);
-    if (host.start() != 0)
-        return 3;
-    // This program holds no QtWebKit of its own, as stbhost holds none: the view is
-    // known by its class name, at the first event it gets (its load has not ended then).
-    LoadProbe probe;
-    app.installEventFilter(&probe);
-    return app.exec();
-}
+public:
+    PortalServer server;
+    quint16 port = 0;
+
+    bool start(const QSslCertificate& certificate, const QSslKey& key, const QByteArray& page)
+    {
+        server.certificate = certificate;
+        server.key = key;
+        server.page = page;
+        if (!server.listen(QHostAddress::LocalHost))
+            return false;
+        port = server.serverPort();
+        server.moveToThread(this);
+        QThread::start();
+        return true;
+    }
+    ~ServerThread() override
+    {
+        quit();
+        wait();
+    }
+
+protected:
+    void run() override
+    {
+        exec();
+        server.close();
+        server.moveToThread(QCoreApplication::instance()->thread()); // deleted there
+    }
+};
 
 struct Measured
 {
@@ -122,7 +161,7 @@ Measured runChild(const std::vector<std::string>& arguments)
     posix_spawn_file_actions_addclose(&actions, out[0]);
     pid_t pid = 0;
     const Clock::time_point start = Clock::now();
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     std::string text;
@@ -160,62 +199,171 @@ void startUp(benchmark::State& state, const std::vector<std::string>& arguments)
     }
 }
 
+// The instructions of a whole process: the totals of its callgrind output.
+long long callgrindTotal(const QString& file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return -1;
+    long long total = -1;
+    while (!in.atEnd()) {
+        const QByteArray line = in.readLine().trimmed();
+        if (line.startsWith("totals:") || line.startsWith("summary:"))
+            total = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return total;
+}
+
+bool runOpenssl(const QString& dir, const QStringList& arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(dir);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral("openssl"), arguments);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A box root with the plug-in's manifest naming the home page, and the CA bundle.
+bool makeRoot(const QString& root, const QByteArray& homePage, const QString& bundle)
+{
+    const QString pluginDir = root + QStringLiteral("/sdk/qt/STBGUI_PLUGIN/stbbrowser");
+    return QDir().mkpath(root + QStringLiteral("/tmp"))
+        && writeFile(pluginDir + QStringLiteral("/PluginManifest.xml"),
+                     "<!DOCTYPE korvel_mb420_plugin_configuration><plugin_config>"
+                     "<size type=\"resolution\" width=\"1920\" height=\"1080\"/>"
+                     "<page type=\"homepage\" src=\"" + homePage + "\"/></plugin_config>")
+        && writeFile(root + QStringLiteral("/etc/ssl/certs/ca-bundle.crt"), readAll(bundle));
+}
+
+struct StartCase
+{
+    std::string name; // "file page", "HTTPS page"
+    std::string runs; // "start-up/file", ...
+    std::vector<std::string> ours;
+    std::vector<std::string> bare;
+};
+
+int runCallgrind(const std::vector<StartCase>& cases, const QString& dir)
+{
+    std::vector<Bench::Row> rows;
+    for (const StartCase& c : cases) {
+        double totals[2] = {-1, -1};
+        for (const bool ourSide : {true, false}) {
+            const QString out = QDir(dir).filePath(QStringLiteral("startup-%1-%2.cg")
+                                                       .arg(QString::fromStdString(c.runs).section('/', -1),
+                                                            ourSide ? "ours" : "bare"));
+            std::vector<std::string> arguments = {"valgrind", "--tool=callgrind", "--log-file=/dev/null",
+                                                  "--callgrind-out-file=" + out.toStdString()};
+            for (const std::string& a : ourSide ? c.ours : c.bare)
+                arguments.push_back(a);
+            if (runChild(arguments).ok)
+                totals[ourSide ? 0 : 1] = double(callgrindTotal(out));
+            if (qEnvironmentVariableIsEmpty("KORVEL_BENCH_KEEP_DUMPS"))
+                QFile::remove(out);
+        }
+        Bench::Row row{"start-up, " + c.name, "Ir", totals[1], totals[0], "<= 1.10", Bench::ratioAtMost(1.10), {}, {}};
+        if (totals[0] < 0 || totals[1] < 0)
+            row.note = "not run";
+        rows.push_back(row);
+    }
+    const bool met = Bench::printTable("Start-up to the first finished load, instructions of the whole process (callgrind)",
+                                       rows);
+    std::printf("%s\n", met ? "All targets met." : "Some targets NOT met.");
+    return 0;
+}
+
+int runWallTime(const std::vector<StartCase>& cases)
+{
+    std::vector<Bench::Comparison> comparisons;
+    for (const StartCase& c : cases) {
+        for (const auto& [side, arguments] : {std::pair{"/ours", c.ours}, std::pair{"/bare", c.bare}}) {
+            benchmark::RegisterBenchmark((c.runs + side).c_str(),
+                                         [arguments = arguments](benchmark::State& s) { startUp(s, arguments); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(1)
+                ->Repetitions(9)
+                ->ReportAggregatesOnly(true);
+        }
+        comparisons.push_back({"start-up, " + c.name, "ms",
+                               [](const Bench::Run& run) { return Bench::seconds(run) * 1e3; },
+                               "<= bare + 10 ms + 20 %",
+                               [](double ours, double bare) { return ours <= bare * 1.2 + 10; }, c.runs});
+        comparisons.push_back({"peak RSS, " + c.name, "MB",
+                               [](const Bench::Run& run) {
+                                   const auto it = run.counters.find("peak_rss_MB");
+                                   return it == run.counters.end() ? 0.0 : double(it->second);
+                               },
+                               "<= bare + 10 MB", [](double ours, double bare) { return ours <= bare + 10; },
+                               c.runs});
+    }
+    Bench::ComparisonReporter reporter("Start-up to the first finished load, wall time (median of 9; "
+                                       "instructions: --callgrind)",
+                                       comparisons);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc >= 4 && std::strcmp(argv[1], "--child-host") == 0)
-        return childHost(1, argv, argv[2], argv[3]);
-
+    const QString callgrindDir = Bench::takeCallgrindDir(&argc, argv);
     benchmark::Initialize(&argc, argv);
     QCoreApplication app(argc, argv);
     QTemporaryDir work;
     if (!work.isValid())
         return 1;
     const QString portal = work.filePath(QStringLiteral("portal/index.html"));
-    const QString root = work.filePath(QStringLiteral("root"));
-    const QString pluginDir = root + QStringLiteral("/sdk/qt/STBGUI_PLUGIN/stbbrowser");
-    QDir().mkpath(QFileInfo(portal).path());
-    QDir().mkpath(pluginDir);
-    QDir().mkpath(root + QStringLiteral("/tmp"));
-    QFile page(portal);
-    QFile manifest(pluginDir + QStringLiteral("/PluginManifest.xml"));
-    if (!page.open(QIODevice::WriteOnly) || !manifest.open(QIODevice::WriteOnly))
+    if (!writeFile(portal, kPortal))
         return 1;
-    page.write(kPortal);
-    page.close();
-    const QByteArray url = QUrl::fromLocalFile(portal).toEncoded();
-    manifest.write("<!DOCTYPE korvel_mb420_plugin_configuration><plugin_config>"
-                   "<size type=\"resolution\" width=\"1920\" height=\"1080\"/>"
-                   "<page type=\"homepage\" src=\"" + url + "\"/></plugin_config>");
-    manifest.close();
 
-    const std::string self = argv[0];
-    const std::vector<std::string> host = {self, "--child-host", root.toStdString(), pluginDir.toStdString()};
-    const std::vector<std::string> bare = {BARE_VIEW, url.toStdString()};
-    for (const auto& [name, arguments] : {std::pair{"start-up/ours", host}, std::pair{"start-up/bare", bare}}) {
-        benchmark::RegisterBenchmark(name, [arguments = arguments](benchmark::State& s) { startUp(s, arguments); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Repetitions(9)
-            ->ReportAggregatesOnly(true);
+    // One self-signed certificate for 127.0.0.1: the server's and the whole CA bundle.
+    const QString certs = work.filePath(QStringLiteral("certs"));
+    QDir().mkpath(certs);
+    if (!runOpenssl(certs, {"req", "-x509", "-newkey", "rsa:2048", "-sha256", "-nodes", "-keyout", "server.key",
+                            "-out", "server.crt", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                            "subjectAltName=IP:127.0.0.1"})) {
+        std::fprintf(stderr, "bench_startup: openssl could not make the certificate\n");
+        return 1;
     }
-    const std::vector<Bench::Comparison> comparisons = {
-        {"start-up", "ms", [](const Bench::Run& run) { return Bench::seconds(run) * 1e3; },
-         "<= bare + 10 ms + 20 %", [](double ours, double bare) { return ours <= bare * 1.2 + 10; }, ""},
-        {"start-up peak RSS", "MB",
-         [](const Bench::Run& run) {
-             const auto it = run.counters.find("peak_rss_MB");
-             return it == run.counters.end() ? 0.0 : double(it->second);
-         },
-         "<= bare + 10 MB", [](double ours, double bare) { return ours <= bare + 10; }, "start-up"},
-    };
-    Bench::ComparisonReporter reporter("Start-up to the first finished load (median of 9)", comparisons);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}
+    const QString bundle = certs + QStringLiteral("/server.crt");
+    ServerThread server;
+    if (!server.start(QSslCertificate(readAll(bundle)), QSslKey(readAll(certs + "/server.key"), QSsl::Rsa),
+                      kPortal)) {
+        std::fprintf(stderr, "bench_startup: no loopback server\n");
+        return 1;
+    }
+    const QByteArray fileUrl = QUrl::fromLocalFile(portal).toEncoded();
+    const QByteArray httpsUrl = "https://127.0.0.1:" + QByteArray::number(server.port) + "/index.html";
 
-#include "bench_startup.moc"
+    std::vector<StartCase> cases;
+    for (const auto& [name, url] : {std::pair{"file", fileUrl}, std::pair{"https", httpsUrl}}) {
+        const QString root = work.filePath(QStringLiteral("root-") + QLatin1String(name));
+        if (!makeRoot(root, url, bundle))
+            return 1;
+        const bool https = std::strcmp(name, "https") == 0;
+        StartCase c{https ? "HTTPS page" : "file page", std::string("start-up/") + name,
+                    {BENCH_HOSTVIEW, root.toStdString(), root.toStdString() + "/sdk/qt/STBGUI_PLUGIN/stbbrowser"},
+                    {BARE_VIEW, url.toStdString()}};
+        if (https)
+            c.bare.push_back(bundle.toStdString());
+        cases.push_back(c);
+    }
+    return callgrindDir.isEmpty() ? runWallTime(cases) : runCallgrind(cases, callgrindDir);
+}

@@ -70,8 +70,9 @@ bool printTable(const std::string& title, const std::vector<Row>& rows)
             verdict = met ? "met" : "NOT MET";
             allMet = allMet && met;
         }
-        std::printf("%-30s %14.6g %14.6g %-8s %7.3f  %-22s %s\n", row.name.c_str(), row.bare,
-                    row.ours, row.unit.c_str(), ratio, row.target.c_str(), verdict.c_str());
+        std::printf("%-30s %14.6g %14.6g %-8s %7.3f  %-22s %s%s%s\n", row.name.c_str(), row.bare,
+                    row.ours, row.unit.c_str(), ratio, row.target.c_str(), verdict.c_str(),
+                    row.extra.empty() ? "" : "  ", row.extra.c_str());
     }
     std::fflush(stdout);
     return allMet;
@@ -103,7 +104,7 @@ void ComparisonReporter::Finalize()
     ConsoleReporter::Finalize();
     std::vector<Row> rows;
     for (const Comparison& c : comparisons_) {
-        Row row{c.name, c.unit, 0, 0, c.target, c.met, {}};
+        Row row{c.name, c.unit, 0, 0, c.target, c.met, {}, {}};
         const std::string runs = c.runs.empty() ? c.name : c.runs;
         const std::string ours = runs + "/ours";
         const std::string bare = runs + "/bare";

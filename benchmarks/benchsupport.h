@@ -39,6 +39,7 @@ struct Row
     std::string target;
     std::function<bool(double ours, double bare)> met;
     std::string note;
+    std::string extra; // printed after the verdict, e.g. the raw figures
 };
 
 // Prints the table with the ratio ours / bare and whether each target is met;

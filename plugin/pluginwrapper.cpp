@@ -2,6 +2,7 @@
 
 #include "browser/korvelstbbrowser.h"
 #include "browser/modalloops.h"
+#include "builtinlogo.h"
 #include "common/other/tools.h"
 #include <stbapi.h>
 #include "jsapi/displayshared.h"
@@ -79,23 +80,23 @@ QString PluginWrapper::appDescription()
     return tr("Middleware browser");
 }
 
-QPixmap PluginWrapper::logo(const QString& configured, const QString& builtIn) const
+QPixmap PluginWrapper::logo(const QString& configured, const QString& builtIn, int builtInSide) const
 {
     if (configured.isEmpty())
-        return QPixmap(builtIn);
+        return builtInLogo(builtIn, builtInSide);
     return QPixmap(config_->filePath(configured));
 }
 
 QPixmap PluginWrapper::appLogo()
 {
     return logo(config_ ? config_->bigIcon() : QString(),
-                QStringLiteral(":/images/korvelstbbrowser_b.png"));
+                QStringLiteral(":/images/korvelstbbrowser_b.bgra"), 450);
 }
 
 QPixmap PluginWrapper::appLogoSmall()
 {
     return logo(config_ ? config_->smallIcon() : QString(),
-                QStringLiteral(":/images/korvelstbbrowser_s.png"));
+                QStringLiteral(":/images/korvelstbbrowser_s.bgra"), 300);
 }
 
 QString PluginWrapper::relativePath() const

@@ -55,7 +55,7 @@ private:
 
     // The output resolution and, for the start-up banner, why it is that one.
     QSize chooseResolution(QString* why) const;
-    QPixmap logo(const QString& configured, const QString& builtIn) const;
+    QPixmap logo(const QString& configured, const QString& builtIn, int builtInSide) const;
     static void cleanupStbApi();
 
     bool shuttingDown_ = false;

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Draws the plug-in's globe logos (RGBA PNG) into resources/images."""
+"""Draws the plug-in's globe logos into resources/images: RGBA PNG, and the premultiplied
+pixels the plug-in builds in."""
 import math, struct, sys, zlib
 from pathlib import Path
 
 
-def globe(size):
+def globe(size, premultiplied=False):
     rows = []
     c = (size - 1) / 2.0
     r = size * 0.46
@@ -30,6 +31,15 @@ def globe(size):
             row += bytes(min(255, int(v * shade)) for v in base) + b'\xff'
         rows.append(bytes(row))
     raw = b''.join(rows)
+    if premultiplied:
+        # What the plug-in hands out as is: premultiplied pixels in the byte order of the
+        # raster engine's own format on a little-endian box (B, G, R, A), no filter bytes.
+        out = bytearray()
+        for row in rows:
+            for i in range(1, len(row), 4):
+                r, g, b, a = row[i:i + 4]
+                out += bytes(((b * a + 127) // 255, (g * a + 127) // 255, (r * a + 127) // 255, a))
+        return bytes(out)
 
     def chunk(tag, data):
         return struct.pack('>I', len(data)) + tag + data + struct.pack('>I', zlib.crc32(tag + data) & 0xffffffff)
@@ -40,3 +50,6 @@ def globe(size):
 out = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parent.parent / 'resources' / 'images')
 (out / 'korvelstbbrowser_b.png').write_bytes(globe(450))
 (out / 'korvelstbbrowser_s.png').write_bytes(globe(300))
+# The built-in logos as the plug-in reads them: no decoding beyond the resource's own.
+(out / 'korvelstbbrowser_b.bgra').write_bytes(globe(450, True))
+(out / 'korvelstbbrowser_s.bgra').write_bytes(globe(300, True))

@@ -44,11 +44,13 @@ QString escaped(const QString& text)
 
 void appendEscaped(QString& out, QLatin1String text)
 {
-    const char* const end = text.data() + text.size();
-    const char* c = text.data();
-    while (c != end && !needsEscape(uchar(*c)))
-        ++c;
-    if (c == end)
+    // Latin-1 holds neither separator, so three tests say it all. Without an early
+    // exit the loop is vectorised: a track name costs a few instructions, not a few
+    // per character.
+    unsigned char any = 0;
+    for (const char c : text)
+        any |= (uchar(c) < 0x20) | (c == '"') | (c == '\\');
+    if (!any)
         out += text;
     else
         out += escaped(QString(text));

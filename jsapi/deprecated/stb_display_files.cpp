@@ -18,9 +18,18 @@ namespace {
 QString listingText(const QString& dir, DisplayTools::EntryKind kind)
 {
     const auto names = DisplayTools::listStorage(DisplayTools::storageBase + dir, kind);
+    const QStringList list = names.value_or(QStringList());
+    // Appended in place: a template filled per entry costs more than the entry itself.
     QString text = QStringLiteral("[\n");
-    for (const QString& name : names.value_or(QStringList()))
-        text += QStringLiteral("\"%1\",\n").arg(JsonText::escaped(name));
+    qsizetype length = 3;
+    for (const QString& name : list)
+        length += name.size() + 4;
+    text.reserve(int(length));
+    for (const QString& name : list) {
+        text += QLatin1Char('"');
+        text += JsonText::escaped(name);
+        text += QLatin1String("\",\n");
+    }
     text += QLatin1Char(']');
     return text;
 }

@@ -417,8 +417,16 @@ void PluginWrapperTest::descriptiveOperations()
     QCOMPARE(app_->appLogo().size(), logo);
     QCOMPARE(app_->appLogoSmall().size(), smallLogo);
     QCOMPARE(app_->supportsSD(), sd);
-    if (manifest.isEmpty())
+    if (manifest.isEmpty()) {
         QVERIFY(app_->appLogo().hasAlphaChannel());
+        // The built-in globe: clear in the corners, an opaque blue in the middle.
+        for (const QImage& image : {app_->appLogo().toImage(), app_->appLogoSmall().toImage()}) {
+            QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+            const QRgb middle = image.pixel(image.width() / 2, image.height() / 2);
+            QCOMPARE(qAlpha(middle), 255);
+            QVERIFY2(qBlue(middle) > qRed(middle), qPrintable(QString::number(middle, 16)));
+        }
+    }
     QCOMPARE(app_->type(), 1);
     QVERIFY(app_->needPassword());
     QCOMPARE(app_->relativePath(), QStringLiteral("stbbrowser/"));

@@ -49,6 +49,22 @@ void JsonTextTest::escapes_data()
         << QString::fromUtf8("a\u2028b\u2029c") << "a\\u2028b\\u2029c";
     QTest::newRow("placeholders stay") << "%1 %2" << "%1 %2";
     QTest::newRow("an escape already written") << "\\u0041" << "\\\\u0041";
+    // Latin-1 fields are checked several bytes at a time: what needs escaping is found
+    // at every place in a word and across words, beside bytes that differ from a
+    // quotation mark or a backslash only in the top bit, and from 0x20 by one.
+    const QString field = QString::fromLatin1("Track \xa2\xdc - English AC3 5.1 !");
+    const QStringList escapes = {"\\\"", "\\\\", "\\u0001", "\\u001f"};
+    const QString needing = QString::fromLatin1("\"\\\x01\x1f");
+    for (int kind = 0; kind < needing.size(); ++kind) {
+        for (const int at : {0, 5, 7, 8, 9, 15, 16, 23, 24, int(field.size()) - 1}) {
+            QString text = field;
+            text[at] = needing[kind];
+            QString contents = field;
+            contents.replace(at, 1, escapes[kind]);
+            QTest::addRow("0x%02x at %d of a field", needing[kind].unicode(), at) << text << contents;
+        }
+    }
+    QTest::newRow("a field of bytes next to those") << field << field;
 }
 
 void JsonTextTest::escapes()
