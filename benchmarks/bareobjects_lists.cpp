@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QTime>
 
-#include "jsapi/displaytools.h"
+#include "jsapi/displayshared.h"
 
 namespace {
 
