@@ -12,9 +12,9 @@ import urllib.error
 import urllib.request
 
 HERE = pathlib.Path(__file__).resolve().parent
-spec = importlib.util.spec_from_file_location("collector", HERE.parent.parent / "kit" / "collector" / "kit-collector.py")
-collector = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(collector)
+_source = importlib.util.spec_from_file_location("collector", HERE.parent.parent / "kit" / "collector" / "kit-collector.py")
+collector = importlib.util.module_from_spec(_source)
+_source.loader.exec_module(collector)
 
 JUNIT = b"""<?xml version="1.0" encoding="UTF-8"?>
 <testsuites name="Korvel conformance kit" tests="3" failures="1" skipped="1">

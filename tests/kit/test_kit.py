@@ -21,9 +21,9 @@ HERE = pathlib.Path(__file__).resolve().parent
 SOURCE = HERE.parent.parent
 STBHOST = None
 
-spec = importlib.util.spec_from_file_location("collector", SOURCE / "kit" / "collector" / "kit-collector.py")
-collector = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(collector)
+_source = importlib.util.spec_from_file_location("collector", SOURCE / "kit" / "collector" / "kit-collector.py")
+collector = importlib.util.module_from_spec(_source)
+_source.loader.exec_module(collector)
 
 SCRIPT = """# the whole kit, then fail the run when a case failed
 wait KorvelKit.finished 240000
