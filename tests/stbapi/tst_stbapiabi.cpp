@@ -1,6 +1,6 @@
 // The binary interface as the box sees it, checked where the suite runs (the machine and
-// the box's 32-bit MIPS): record sizes and field offsets, and 64-bit values that cross
-// the call whole, in both directions.
+// the box's 32-bit MIPS): what of the records' layout the header's asserts leave open,
+// and 64-bit values that cross the call whole, in both directions.
 
 #include "platform/stbapi/stbapi_control.h"
 #include "stbapitest.h"
@@ -55,53 +55,28 @@ void StbApiAbiTest::recordLayout_data()
     const auto row = [](const char* name, size_t actual, size_t expected) {
         QTest::newRow(name) << qulonglong(actual) << qulonglong(expected);
     };
-    row("int", sizeof(int), 4);
+    // Sizes and offsets that stbapi.h asserts at compile time are not repeated here; these
+    // are what its asserts leave open.
     row("KVL_ID", sizeof(KVL_ID), 4);
 
-    row("KVL_Rect size", sizeof(KVL_Rect), 16);
     row("KVL_Rect alignment", alignof(KVL_Rect), 4);
-    row("KVL_Rect.x", offsetof(KVL_Rect, x), 0);
-    row("KVL_Rect.y", offsetof(KVL_Rect, y), 4);
-    row("KVL_Rect.width", offsetof(KVL_Rect, width), 8);
-    row("KVL_Rect.height", offsetof(KVL_Rect, height), 12);
 
-    row("KVL_Resolution size", sizeof(KVL_Resolution), 8);
     row("KVL_Resolution alignment", alignof(KVL_Resolution), 4);
     row("KVL_Resolution.width", offsetof(KVL_Resolution, width), 0);
-    row("KVL_Resolution.height", offsetof(KVL_Resolution, height), 4);
 
-    row("KVL_ChromaKey size", sizeof(KVL_ChromaKey), 4);
     row("KVL_ChromaKey alignment", alignof(KVL_ChromaKey), 1);
-    row("KVL_ChromaKey.r", offsetof(KVL_ChromaKey, r), 0);
     row("KVL_ChromaKey.g", offsetof(KVL_ChromaKey, g), 1);
     row("KVL_ChromaKey.b", offsetof(KVL_ChromaKey, b), 2);
-    row("KVL_ChromaKey.a", offsetof(KVL_ChromaKey, a), 3);
 
-    row("KVL_TrackInfo size", sizeof(KVL_TrackInfo), 140);
     row("KVL_TrackInfo alignment", alignof(KVL_TrackInfo), 4);
-    row("KVL_TrackInfo.id", offsetof(KVL_TrackInfo, id), 0);
-    row("KVL_TrackInfo.descr", offsetof(KVL_TrackInfo, descr), 4);
     row("KVL_TrackInfo.descr size", sizeof(KVL_TrackInfo::descr), 128);
-    row("KVL_TrackInfo.supported", offsetof(KVL_TrackInfo, supported), 132);
-    row("KVL_TrackInfo.encoding", offsetof(KVL_TrackInfo, encoding), 136);
 
-    row("KVL_MulticastEvent size", sizeof(KVL_MulticastEvent), 36);
     row("KVL_MulticastEvent alignment", alignof(KVL_MulticastEvent), 4);
-    row("KVL_MulticastEvent.ip_port", offsetof(KVL_MulticastEvent, ip_port), 0);
     row("KVL_MulticastEvent.ip_port size", sizeof(KVL_MulticastEvent::ip_port), 32);
-    row("KVL_MulticastEvent.state", offsetof(KVL_MulticastEvent, state), 32);
 
-    row("KVL_RecordInfo size", sizeof(KVL_RecordInfo), 404);
     row("KVL_RecordInfo alignment", alignof(KVL_RecordInfo), 4);
-    row("KVL_RecordInfo.id", offsetof(KVL_RecordInfo, id), 0);
-    row("KVL_RecordInfo.reserved", offsetof(KVL_RecordInfo, reserved), 4);
-    row("KVL_RecordInfo.addr", offsetof(KVL_RecordInfo, addr), 8);
     row("KVL_RecordInfo.addr size", sizeof(KVL_RecordInfo::addr), 128);
-    row("KVL_RecordInfo.duration", offsetof(KVL_RecordInfo, duration), 136);
-    row("KVL_RecordInfo.file", offsetof(KVL_RecordInfo, file), 140);
     row("KVL_RecordInfo.file size", sizeof(KVL_RecordInfo::file), 256);
-    row("KVL_RecordInfo.start", offsetof(KVL_RecordInfo, start), 396);
-    row("KVL_RecordInfo.state", offsetof(KVL_RecordInfo, state), 400);
 }
 
 void StbApiAbiTest::recordLayout()
