@@ -3,6 +3,7 @@
 #include "browser/korvelstbbrowser.h"
 #include "browser/modalloops.h"
 #include "builtinlogo.h"
+#include "common/other/boxpaths.h"
 #include "common/other/tools.h"
 #include <stbapi.h>
 #include "jsapi/displayshared.h"
@@ -11,7 +12,6 @@
 #include "pluginconfigparser.h"
 #include "pluginlog.h"
 #include "startupbanner.h"
-#include "stringresources.h"
 #include "vcsversion.h"
 
 #include <QApplication>
@@ -26,7 +26,7 @@
 
 PluginWrapper::PluginWrapper(QWidget* parent)
     : CStbApplication(parent)
-    , pluginDir_(StringResources::stbbrowserPath)
+    , pluginDir_(Common::BoxPaths::pluginDirectory)
 {
     QPalette pal = palette();
     pal.setBrush(QPalette::All, QPalette::Window, QBrush(QColor(0, 0, 0, 255)));

@@ -1,5 +1,6 @@
 #include "startupbanner.h"
 
+#include "common/other/boxpaths.h"
 #include "common/other/boxsystem.h"
 #include "pluginconfigparser.h"
 
@@ -11,9 +12,6 @@
 namespace {
 
 using FileRead = PluginConfigParser::FileRead;
-
-const QLatin1String settingsFile("/etc/settings.xml");
-const QLatin1String debugFile("/etc/stbjsapi_debug");
 
 QString describe(const FileRead& file)
 {
@@ -36,13 +34,13 @@ QString settingsLine(const StartupBanner::Facts& facts)
                                .arg(facts.config ? facts.config->languageCode() : QStringLiteral("eng"),
                                     facts.displayMode == 1920 ? QStringLiteral("HD") : QStringLiteral("SD"))
                                .arg(facts.displayMode);
-    QFile file(Common::BoxSystem::hostPath(settingsFile));
+    QFile file(Common::BoxSystem::hostPath(Common::BoxPaths::settingsFile));
     if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly)) {
         const QString reason = file.exists() ? file.errorString() : QStringLiteral("no such file");
         return QStringLiteral("settings: %1 cannot be read (%2): %3 by default")
-            .arg(settingsFile, reason, values);
+            .arg(Common::BoxPaths::settingsFile, reason, values);
     }
-    return QStringLiteral("settings: %1: %2").arg(settingsFile, values);
+    return QStringLiteral("settings: %1: %2").arg(Common::BoxPaths::settingsFile, values);
 }
 
 } // namespace
@@ -69,10 +67,10 @@ QStringList lines(const Facts& facts)
                   .arg(facts.resolution.width())
                   .arg(facts.resolution.height())
                   .arg(facts.resolutionReason);
-    const bool hasDebugFile = QFileInfo::exists(Common::BoxSystem::hostPath(debugFile));
+    const bool hasDebugFile = QFileInfo::exists(Common::BoxSystem::hostPath(Common::BoxPaths::debugLevelFile));
     banner << QStringLiteral("debug level: %1 (%2%3), tracing %4")
                   .arg(facts.debugLevel)
-                  .arg(hasDebugFile ? QString() : QStringLiteral("no "), debugFile,
+                  .arg(hasDebugFile ? QString() : QStringLiteral("no "), Common::BoxPaths::debugLevelFile,
                        facts.debugLevel > 0 ? QStringLiteral("on") : QStringLiteral("off"));
     return banner;
 }

@@ -1,5 +1,6 @@
 #include "tools.h"
 
+#include "boxpaths.h"
 #include "boxsystem.h"
 #include "regularfile.h"
 
@@ -12,7 +13,6 @@ namespace Common {
 
 namespace {
 
-const QLatin1String settingsFilePath("/etc/settings.xml");
 // Far more than a box's settings ever hold; a larger file is read only this far.
 constexpr qint64 settingsSizeLimit = 1024 * 1024;
 
@@ -65,9 +65,9 @@ QString settingsValue(const QString& section, const QString& key)
 {
     QByteArray content;
     QString error;
-    if (!readRegularFile(BoxSystem::hostPath(settingsFilePath), settingsSizeLimit, &content, &error)) {
+    if (!readRegularFile(BoxSystem::hostPath(BoxPaths::settingsFile), settingsSizeLimit, &content, &error)) {
         printError("QString Common::settingsValue(const QString&, const QString&)",
-                   QLatin1String("Can't open ") + settingsFilePath + QLatin1Char(' ') + error);
+                   QLatin1String("Can't open ") + BoxPaths::settingsFile + QLatin1Char(' ') + error);
         return QString();
     }
     QBuffer buffer(&content);
