@@ -364,7 +364,8 @@ void KorvelStbBrowser::dumpPage()
 void KorvelStbBrowser::checkDebugFile()
 {
     const QString path = Common::BoxSystem::hostPath(Common::BoxPaths::debugLevelFile);
-    if (!QFile::exists(path)) {
+    hasDebugFile_ = QFile::exists(path);
+    if (!hasDebugFile_) {
         if (debug_level >= 0)
             debug_level = -1;
         return;

@@ -175,7 +175,8 @@ void PluginWrapper::runApplication()
     KVL_SetCurrentLayout(0);
     KVL_SetChromaKeyEnable(0);
     QCoreApplication::instance()->installEventFilter(this);
-    const int displayMode = Common::getDisplayMode();
+    Common::FileRead settings;
+    const int displayMode = Common::getDisplayMode(&settings);
     qDebug() << displayMode;
 
     QString why;
@@ -224,9 +225,11 @@ void PluginWrapper::runApplication()
     facts.built = compilationTime();
     facts.config = config_;
     facts.displayMode = displayMode;
+    facts.settings = settings;
     facts.resolution = size;
     facts.resolutionReason = why;
     facts.debugLevel = KorvelStbBrowser::debug_level;
+    facts.hasDebugFile = browser_->hasDebugFile();
     for (const QString& line : StartupBanner::lines(facts))
         qCInfo(lcPlugin).noquote() << line;
 }

@@ -2,6 +2,7 @@
 
 #include "boxpaths.h"
 #include "boxsystem.h"
+#include "fileread.h"
 #include "regularfile.h"
 
 #include <QBuffer>
@@ -61,11 +62,19 @@ QString CSettingsParser::errorString() const
              QString::number(columnNumber()));
 }
 
-QString settingsValue(const QString& section, const QString& key)
+QString settingsValue(const QString& section, const QString& key, FileRead* read)
 {
     QByteArray content;
     QString error;
-    if (!readRegularFile(BoxSystem::hostPath(BoxPaths::settingsFile), settingsSizeLimit, &content, &error)) {
+    bool absent = false;
+    const bool opened = readRegularFile(BoxSystem::hostPath(BoxPaths::settingsFile), settingsSizeLimit,
+                                        &content, &error, &absent);
+    if (read) {
+        *read = FileRead{BoxPaths::settingsFile, FileRead::Outcome::Read, error};
+        if (!opened)
+            read->outcome = absent ? FileRead::Outcome::Absent : FileRead::Outcome::Unreadable;
+    }
+    if (!opened) {
         printError("QString Common::settingsValue(const QString&, const QString&)",
                    QLatin1String("Can't open ") + BoxPaths::settingsFile + QLatin1Char(' ') + error);
         return QString();
@@ -83,9 +92,9 @@ int getCurrentLanguage()
         : QLocale::English;
 }
 
-int getDisplayMode()
+int getDisplayMode(FileRead* read)
 {
-    return settingsValue(QStringLiteral("system"), QStringLiteral("gui_mode")) == QLatin1String("SD")
+    return settingsValue(QStringLiteral("system"), QStringLiteral("gui_mode"), read) == QLatin1String("SD")
         ? 1440
         : 1920;
 }
