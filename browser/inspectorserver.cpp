@@ -1,5 +1,6 @@
 #include "inspectorserver.h"
 
+#include "common/other/boxpaths.h"
 #include "common/other/boxsystem.h"
 
 #include <QCoreApplication>
@@ -99,7 +100,7 @@ QString setting(QString* source)
         *source = QStringLiteral("the host");
         return g_hostSetting;
     }
-    *source = QString::fromLatin1(InspectorServer::boxFile);
+    *source = Common::BoxPaths::inspectorFile;
     QFile file(Common::BoxSystem::hostPath(*source));
     if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
         return QString();
@@ -107,8 +108,6 @@ QString setting(QString* source)
     return QString::fromLatin1(file.read(256)).trimmed();
 }
 } // namespace
-
-const char* const InspectorServer::boxFile = "/etc/stbjsapi_inspector";
 
 bool InspectorServer::parse(const QString& text, Endpoint* endpoint)
 {

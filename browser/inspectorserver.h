@@ -27,8 +27,6 @@ public:
 
     // Starts the inspector for the page when the box asks for it.
     static void start(QWebPage* page);
-
-    static const char* const boxFile;
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "korvelstbbrowser.h"
 
 #include "browserlog.h"
+#include "common/other/boxpaths.h"
 #include "common/other/boxsystem.h"
 #include "common/other/regularfile.h"
 #include "eventnotifier.h"
@@ -19,6 +20,7 @@
 #include <QDebug>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QKeyEvent>
 #include <QLabel>
@@ -52,15 +54,12 @@ namespace {
 // The line edit of the URL dialog that is open, or of the last one opened.
 QPointer<QLineEdit> url_;
 
-const QString kDebugFile = QStringLiteral("/etc/stbjsapi_debug");
-const QString kDumpFile = QStringLiteral("/tmp/page.html");
-
 // Anyone may plant an entry in /tmp: a link, or a second name of another file, is
 // refused before anything is truncated; a FIFO does not block the view.
 bool openDumpFile(QFile* file, QString* refusal)
 {
-    const int fd = ::open(QFile::encodeName(Common::BoxSystem::hostPath(kDumpFile)).constData(),
-                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    const QByteArray path = QFile::encodeName(Common::BoxSystem::hostPath(Common::BoxPaths::pageDumpFile));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) {
         *refusal = errno == ELOOP ? QStringLiteral("is a link")
             : errno == EISDIR     ? QStringLiteral("is not a regular file")
@@ -116,7 +115,7 @@ bool parseLevel(const QByteArray& line, int* level)
 void loadCaBundle()
 {
     const QList<QSslCertificate> authorities = QSslCertificate::fromPath(
-        Common::BoxSystem::hostPath(QStringLiteral("/etc/ssl/certs/ca-bundle.crt")), QSsl::Pem,
+        Common::BoxSystem::hostPath(Common::BoxPaths::caBundle), QSsl::Pem,
         QSslCertificate::PatternSyntax::FixedString);
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     config.setCaCertificates(authorities);
@@ -150,8 +149,10 @@ KorvelStbBrowser::KorvelStbBrowser(QWidget* parent)
     loadCaBundle();
 
     fileWatcher_ = new QFileSystemWatcher(this);
-    fileWatcher_->addPath(Common::BoxSystem::hostPath(QStringLiteral("/etc")));
-    fileWatcher_->addPath(Common::BoxSystem::hostPath(kDebugFile));
+    // Its directory too, where the file appears once it is created.
+    const QString debugFile = Common::BoxSystem::hostPath(Common::BoxPaths::debugLevelFile);
+    fileWatcher_->addPath(QFileInfo(debugFile).path());
+    fileWatcher_->addPath(debugFile);
     connect(fileWatcher_, &QFileSystemWatcher::fileChanged, this, &KorvelStbBrowser::checkDebugFile);
     connect(fileWatcher_, &QFileSystemWatcher::directoryChanged, this, &KorvelStbBrowser::checkDebugFile);
     checkDebugFile();
@@ -354,7 +355,7 @@ void KorvelStbBrowser::dumpPage()
     QString refusal;
     if (!openDumpFile(&file, &refusal)) {
         qDebug() << "Cannot open file to dump html";
-        qCDebug(lcBrowser).noquote() << kDumpFile << refusal;
+        qCDebug(lcBrowser).noquote() << Common::BoxPaths::pageDumpFile << refusal;
         return;
     }
     QTextStream(&file) << page()->currentFrame()->toHtml();
@@ -362,8 +363,9 @@ void KorvelStbBrowser::dumpPage()
 
 void KorvelStbBrowser::checkDebugFile()
 {
-    const QString path = Common::BoxSystem::hostPath(kDebugFile);
-    if (!QFile::exists(path)) {
+    const QString path = Common::BoxSystem::hostPath(Common::BoxPaths::debugLevelFile);
+    hasDebugFile_ = QFile::exists(path);
+    if (!hasDebugFile_) {
         if (debug_level >= 0)
             debug_level = -1;
         return;

@@ -39,6 +39,8 @@ public:
 
     static int debug_level;
     static bool isTracingEnabled();
+    // Whether the debug-level file was there when last looked at.
+    bool hasDebugFile() const { return hasDebugFile_; }
 
     bool eventFilter(QObject* object, QEvent* event) override;
 
@@ -77,6 +79,7 @@ private:
     bool errorPageRequested_ = false;
     bool mainFrameLoading_ = false;
     QFileSystemWatcher* fileWatcher_ = nullptr;
+    bool hasDebugFile_ = false;
     // Monotonic, so a key pressed across midnight is not taken for a repeat.
     QElapsedTimer lastKeyTime_;
     int lastKey_ = 0;

@@ -3,8 +3,8 @@
 
 #include "displayshared.h"
 
+#include "common/other/boxpaths.h"
 #include "common/other/boxsystem.h"
-#include "plugin/stringresources.h"
 
 #include <QFile>
 #include <QHash>
@@ -40,7 +40,7 @@ void keepPreviousRun(const QByteArray& path)
         return;
     if (::rename(path.constData(), (path + ".1").constData()) != 0)
         qCWarning(lcLogFile, "%s: cannot keep the previous log as %s.1: %s",
-                  StringResources::logFilePath.latin1(), StringResources::logFilePath.latin1(),
+                  Common::BoxPaths::logFile.latin1(), Common::BoxPaths::logFile.latin1(),
                   std::strerror(errno));
 }
 
@@ -65,7 +65,7 @@ QFile* openLogFile(QObject* parent)
 {
     auto* file = new QFile(parent);
     const QByteArray path =
-        QFile::encodeName(Common::BoxSystem::hostPath(StringResources::logFilePath));
+        QFile::encodeName(Common::BoxSystem::hostPath(Common::BoxPaths::logFile));
     int& handles = openHandles()[path];
     if (handles == 0)
         keepPreviousRun(path);
@@ -75,13 +75,13 @@ QFile* openLogFile(QObject* parent)
     if (fd < 0) {
         if (errno == ELOOP)
             qCWarning(lcLogFile, "%s is a symbolic link: nothing is logged",
-                      StringResources::logFilePath.latin1());
+                      Common::BoxPaths::logFile.latin1());
         return file;
     }
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         qCWarning(lcLogFile, "%s is not a regular file: nothing is logged",
-                  StringResources::logFilePath.latin1());
+                  Common::BoxPaths::logFile.latin1());
         ::close(fd);
         return file;
     }

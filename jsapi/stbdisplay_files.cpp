@@ -2,6 +2,7 @@
 
 #include "stbdisplay.h"
 
+#include "common/other/boxpaths.h"
 #include "common/other/boxsystem.h"
 #include "common/other/jsapitracer.h"
 #include "displayshared.h"
@@ -30,8 +31,8 @@ QVariant listing(const QString& dir, DisplayTools::EntryKind kind)
 QString scriptsDirectory()
 {
     if (DisplayTools::deviceModel().contains(QLatin1String("800")))
-        return QStringLiteral("/usr/local/bin/custom/");
-    return QStringLiteral("/sdk/custom_scripts/");
+        return Common::BoxPaths::scriptsDirectory800;
+    return Common::BoxPaths::scriptsDirectory;
 }
 
 // Output lines as the page gets them: up to the first NUL, empty lines left out.

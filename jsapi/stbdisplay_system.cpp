@@ -2,6 +2,7 @@
 
 #include "stbdisplay.h"
 
+#include "common/other/boxpaths.h"
 #include "common/other/boxsystem.h"
 #include "common/other/jsapitracer.h"
 #include "jsapi/nativetext.h"
@@ -97,8 +98,7 @@ int StbDisplay::EnableHtml5LocalStorage(bool isEnabled)
     QWebSettings* settings = QWebSettings::globalSettings();
     settings->setAttribute(QWebSettings::LocalStorageEnabled, isEnabled);
     if (isEnabled) {
-        settings->setLocalStoragePath(
-            Common::BoxSystem::hostPath(QStringLiteral("/home/user/config/html5localstorage")));
+        settings->setLocalStoragePath(Common::BoxSystem::hostPath(Common::BoxPaths::localStorageDirectory));
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "stbmedia.h"
 
+#include "common/other/boxpaths.h"
 #include "common/other/boxsystem.h"
 #include "common/other/jsapitracer.h"
 #include <stbapi.h>
@@ -22,8 +23,7 @@ constexpr qint64 kMaxSettingsSize = 64 * 1024;
 
 QString soundSettingsFile()
 {
-    return Common::BoxSystem::hostPath(
-        QStringLiteral("/home/user/config/config_files/qtstbapi.conf"));
+    return Common::BoxSystem::hostPath(Common::BoxPaths::soundSettingsFile);
 }
 
 enum class SettingsFile { Missing, Usable, Unusable };

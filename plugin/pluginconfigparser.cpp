@@ -1,5 +1,6 @@
 #include "pluginconfigparser.h"
 
+#include "common/other/boxpaths.h"
 #include "common/other/boxsystem.h"
 #include "common/other/tools.h"
 #include "stringresources.h"
@@ -58,7 +59,7 @@ PluginConfigParser::PluginConfigParser(const QDir& pluginDirectory)
     QString relative = Common::BoxSystem::boxPath(pluginDir_.absolutePath());
     relative.remove(Common::BoxSystem::boxPath(QCoreApplication::applicationDirPath()),
                     Qt::CaseSensitive);
-    installedDir_.setPath(StringResources::pluginInstalledConfifDir + QLatin1Char('/') + relative);
+    installedDir_.setPath(Common::BoxPaths::installedConfigDirectory + QLatin1Char('/') + relative);
 
     QFile manifest(pluginDir_.filePath(StringResources::pluginConfigFile));
     manifestRead_.path = Common::BoxSystem::boxPath(QFileInfo(manifest.fileName()).absoluteFilePath());

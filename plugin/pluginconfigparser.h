@@ -1,6 +1,8 @@
 #ifndef PLUGINCONFIGPARSER_H
 #define PLUGINCONFIGPARSER_H
 
+#include "common/other/fileread.h"
+
 #include <QDir>
 #include <QDomDocument>
 #include <QHash>
@@ -16,16 +18,8 @@ class QIODevice;
 class PluginConfigParser
 {
 public:
-    // How one of the two files was read, for diagnostics; paths are the box's own.
-    struct FileRead
-    {
-        enum class Outcome { Read, Absent, Unreadable, Malformed };
-        QString path;
-        Outcome outcome = Outcome::Absent;
-        QString error; // the reason, when not read
-        int line = 0;  // of a parser error, 0 when none
-        int column = 0;
-    };
+    // How one of the two files was read.
+    using FileRead = Common::FileRead;
     // An element whose "type" nothing reads, or a "resolution" whose "src" is not the
     // system-wide marker.
     struct Oddity

@@ -3,6 +3,7 @@
 #include "browser/korvelstbbrowser.h"
 #include "browser/modalloops.h"
 #include "builtinlogo.h"
+#include "common/other/boxpaths.h"
 #include "common/other/tools.h"
 #include <stbapi.h>
 #include "jsapi/displayshared.h"
@@ -11,7 +12,6 @@
 #include "pluginconfigparser.h"
 #include "pluginlog.h"
 #include "startupbanner.h"
-#include "stringresources.h"
 #include "vcsversion.h"
 
 #include <QApplication>
@@ -26,7 +26,7 @@
 
 PluginWrapper::PluginWrapper(QWidget* parent)
     : CStbApplication(parent)
-    , pluginDir_(StringResources::stbbrowserPath)
+    , pluginDir_(Common::BoxPaths::pluginDirectory)
 {
     QPalette pal = palette();
     pal.setBrush(QPalette::All, QPalette::Window, QBrush(QColor(0, 0, 0, 255)));
@@ -175,7 +175,8 @@ void PluginWrapper::runApplication()
     KVL_SetCurrentLayout(0);
     KVL_SetChromaKeyEnable(0);
     QCoreApplication::instance()->installEventFilter(this);
-    const int displayMode = Common::getDisplayMode();
+    Common::FileRead settings;
+    const int displayMode = Common::getDisplayMode(&settings);
     qDebug() << displayMode;
 
     QString why;
@@ -224,9 +225,11 @@ void PluginWrapper::runApplication()
     facts.built = compilationTime();
     facts.config = config_;
     facts.displayMode = displayMode;
+    facts.settings = settings;
     facts.resolution = size;
     facts.resolutionReason = why;
     facts.debugLevel = KorvelStbBrowser::debug_level;
+    facts.hasDebugFile = browser_->hasDebugFile();
     for (const QString& line : StartupBanner::lines(facts))
         qCInfo(lcPlugin).noquote() << line;
 }

@@ -1,19 +1,14 @@
 #include "startupbanner.h"
 
-#include "common/other/boxsystem.h"
+#include "common/other/boxpaths.h"
 #include "pluginconfigparser.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QtWebKit/qtwebkitversion.h>
 #include <QtWebKit/qwebkitglobal.h>
 
 namespace {
 
-using FileRead = PluginConfigParser::FileRead;
-
-const QLatin1String settingsFile("/etc/settings.xml");
-const QLatin1String debugFile("/etc/stbjsapi_debug");
+using FileRead = Common::FileRead;
 
 QString describe(const FileRead& file)
 {
@@ -36,13 +31,12 @@ QString settingsLine(const StartupBanner::Facts& facts)
                                .arg(facts.config ? facts.config->languageCode() : QStringLiteral("eng"),
                                     facts.displayMode == 1920 ? QStringLiteral("HD") : QStringLiteral("SD"))
                                .arg(facts.displayMode);
-    QFile file(Common::BoxSystem::hostPath(settingsFile));
-    if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly)) {
-        const QString reason = file.exists() ? file.errorString() : QStringLiteral("no such file");
-        return QStringLiteral("settings: %1 cannot be read (%2): %3 by default")
-            .arg(settingsFile, reason, values);
-    }
-    return QStringLiteral("settings: %1: %2").arg(settingsFile, values);
+    const FileRead& settings = facts.settings;
+    if (settings.outcome == FileRead::Outcome::Read)
+        return QStringLiteral("settings: %1: %2").arg(settings.path, values);
+    const QString reason =
+        settings.outcome == FileRead::Outcome::Absent ? QStringLiteral("no such file") : settings.error;
+    return QStringLiteral("settings: %1 cannot be read (%2): %3 by default").arg(settings.path, reason, values);
 }
 
 } // namespace
@@ -69,10 +63,9 @@ QStringList lines(const Facts& facts)
                   .arg(facts.resolution.width())
                   .arg(facts.resolution.height())
                   .arg(facts.resolutionReason);
-    const bool hasDebugFile = QFileInfo::exists(Common::BoxSystem::hostPath(debugFile));
     banner << QStringLiteral("debug level: %1 (%2%3), tracing %4")
                   .arg(facts.debugLevel)
-                  .arg(hasDebugFile ? QString() : QStringLiteral("no "), debugFile,
+                  .arg(facts.hasDebugFile ? QString() : QStringLiteral("no "), Common::BoxPaths::debugLevelFile,
                        facts.debugLevel > 0 ? QStringLiteral("on") : QStringLiteral("off"));
     return banner;
 }

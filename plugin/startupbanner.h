@@ -1,6 +1,8 @@
 #ifndef STARTUPBANNER_H
 #define STARTUPBANNER_H
 
+#include "common/other/fileread.h"
+
 #include <QSize>
 #include <QStringList>
 
@@ -17,9 +19,11 @@ struct Facts
     QString built;
     const PluginConfigParser* config = nullptr;
     int displayMode = 1920;
+    Common::FileRead settings; // as displayMode was read
     QSize resolution;
     QString resolutionReason;
     int debugLevel = -1;
+    bool hasDebugFile = false;
 };
 
 QStringList lines(const Facts& facts);

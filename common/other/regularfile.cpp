@@ -10,12 +10,17 @@
 
 namespace Common {
 
-bool openRegularFile(const QString& path, QFile* file, QString* error)
+bool openRegularFile(const QString& path, QFile* file, QString* error, bool* absent)
 {
+    if (absent)
+        *absent = false;
     // Non-blocking, so that opening a FIFO without a writer returns at once.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        *error = qt_error_string(errno);
+        const int cause = errno;
+        if (absent)
+            *absent = cause == ENOENT || cause == ENOTDIR;
+        *error = qt_error_string(cause);
         return false;
     }
     struct stat info;
@@ -39,10 +44,10 @@ bool openRegularFile(const QString& path, QFile* file, QString* error)
     return true;
 }
 
-bool readRegularFile(const QString& path, qint64 limit, QByteArray* data, QString* error)
+bool readRegularFile(const QString& path, qint64 limit, QByteArray* data, QString* error, bool* absent)
 {
     QFile file;
-    if (!openRegularFile(path, &file, error))
+    if (!openRegularFile(path, &file, error, absent))
         return false;
     *data = file.read(limit);
     return true;

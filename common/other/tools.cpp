@@ -1,6 +1,8 @@
 #include "tools.h"
 
+#include "boxpaths.h"
 #include "boxsystem.h"
+#include "fileread.h"
 #include "regularfile.h"
 
 #include <QBuffer>
@@ -12,7 +14,6 @@ namespace Common {
 
 namespace {
 
-const QLatin1String settingsFilePath("/etc/settings.xml");
 // Far more than a box's settings ever hold; a larger file is read only this far.
 constexpr qint64 settingsSizeLimit = 1024 * 1024;
 
@@ -61,13 +62,21 @@ QString CSettingsParser::errorString() const
              QString::number(columnNumber()));
 }
 
-QString settingsValue(const QString& section, const QString& key)
+QString settingsValue(const QString& section, const QString& key, FileRead* read)
 {
     QByteArray content;
     QString error;
-    if (!readRegularFile(BoxSystem::hostPath(settingsFilePath), settingsSizeLimit, &content, &error)) {
+    bool absent = false;
+    const bool opened = readRegularFile(BoxSystem::hostPath(BoxPaths::settingsFile), settingsSizeLimit,
+                                        &content, &error, &absent);
+    if (read) {
+        *read = FileRead{BoxPaths::settingsFile, FileRead::Outcome::Read, error};
+        if (!opened)
+            read->outcome = absent ? FileRead::Outcome::Absent : FileRead::Outcome::Unreadable;
+    }
+    if (!opened) {
         printError("QString Common::settingsValue(const QString&, const QString&)",
-                   QLatin1String("Can't open ") + settingsFilePath + QLatin1Char(' ') + error);
+                   QLatin1String("Can't open ") + BoxPaths::settingsFile + QLatin1Char(' ') + error);
         return QString();
     }
     QBuffer buffer(&content);
@@ -83,9 +92,9 @@ int getCurrentLanguage()
         : QLocale::English;
 }
 
-int getDisplayMode()
+int getDisplayMode(FileRead* read)
 {
-    return settingsValue(QStringLiteral("system"), QStringLiteral("gui_mode")) == QLatin1String("SD")
+    return settingsValue(QStringLiteral("system"), QStringLiteral("gui_mode"), read) == QLatin1String("SD")
         ? 1440
         : 1920;
 }

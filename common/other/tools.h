@@ -10,6 +10,8 @@ class QIODevice;
 
 namespace Common {
 
+struct FileRead;
+
 // Streaming reader of the box's settings file: one value by section and key.
 class CSettingsParser : public QXmlStreamReader
 {
@@ -20,11 +22,13 @@ public:
 };
 
 // The value of a key of /etc/settings.xml, read afresh on every call, or a null string.
-QString settingsValue(const QString& section, const QString& key);
+// read, when given, says how the file was read: Read, Absent or Unreadable (a file that
+// is no settings file is read, and holds no key).
+QString settingsValue(const QString& section, const QString& key, FileRead* read = nullptr);
 // 96 (Russian) or 31 (English).
 int getCurrentLanguage();
 // 1440 (SD) or 1920 (HD).
-int getDisplayMode();
+int getDisplayMode(FileRead* read = nullptr);
 
 } // namespace Common
 

@@ -2,6 +2,7 @@
 
 #include "stb_display.h"
 
+#include "common/other/boxpaths.h"
 #include "common/other/boxsystem.h"
 #include "common/other/jsapitracer.h"
 #include "jsapi/nativetext.h"
@@ -82,7 +83,7 @@ QString stb_display::stb_cpufreq() const
 QString stb_display::getFirmwareVersion() const
 {
     JsApiTracer::TRACE("stb_display.getFirmwareVersion()");
-    QFile file(Common::BoxSystem::hostPath(QStringLiteral("/home/user/version")));
+    QFile file(Common::BoxSystem::hostPath(Common::BoxPaths::firmwareVersionFile));
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     QTextStream stream(&file);

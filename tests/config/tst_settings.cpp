@@ -1,4 +1,5 @@
 #include "common/other/boxsystem.h"
+#include "common/other/fileread.h"
 #include "common/other/tools.h"
 #include "fifowriter.h"
 
@@ -49,6 +50,8 @@ QByteArray settingsFile(const QByteArray& sections)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Common::FileRead::Outcome)
+
 class TestSettings : public QObject
 {
     Q_OBJECT
@@ -66,6 +69,8 @@ private slots:
     void onlyTheStartOfAHugeFileIsRead_data();
     void onlyTheStartOfAHugeFileIsRead();
     void rereadOnEveryCall();
+    void howTheFileWasRead_data();
+    void howTheFileWasRead();
     void parseFromDevice();
     void errorString();
     void streamOperator_data();
@@ -325,6 +330,69 @@ void TestSettings::rereadOnEveryCall()
     CerrCapture capture;
     QCOMPARE(Common::getDisplayMode(), 1920);
     QCOMPARE(capture.text(), openErrorLine("No such file or directory"));
+}
+
+void TestSettings::howTheFileWasRead_data()
+{
+    using Outcome = Common::FileRead::Outcome;
+    QTest::addColumn<QString>("node"); // what stands at /etc/settings.xml
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("settings") << "settings" << Outcome::Read << QString();
+    // The reader's concern, not the file's: it holds no key.
+    QTest::newRow("not a settings file") << "not settings" << Outcome::Read << QString();
+    QTest::newRow("nothing") << "nothing" << Outcome::Absent << "No such file or directory";
+    QTest::newRow("a link to nowhere") << "dangling link" << Outcome::Absent << "No such file or directory";
+    QTest::newRow("/etc a file") << "etc file" << Outcome::Absent << "Not a directory";
+    QTest::newRow("a link to itself") << "link loop" << Outcome::Unreadable
+                                      << "Too many levels of symbolic links";
+    QTest::newRow("a directory") << "directory" << Outcome::Unreadable << "file to open is a directory";
+    QTest::newRow("a FIFO") << "fifo" << Outcome::Unreadable << "file to open is not a regular file";
+}
+
+void TestSettings::howTheFileWasRead()
+{
+    using Outcome = Common::FileRead::Outcome;
+    QFETCH(QString, node);
+    QFETCH(Outcome, outcome);
+    QFETCH(QString, error);
+
+    const QString settings = root_->filePath(QStringLiteral("etc/settings.xml"));
+    QScopedPointer<FifoWriter> fifo;
+    if (node == QLatin1String("settings")) {
+        writeSettings(settingsFile("<system><gui_mode>SD</gui_mode></system>"));
+    } else if (node == QLatin1String("not settings")) {
+        writeSettings("<config/>");
+    } else if (node == QLatin1String("dangling link")) {
+        QVERIFY(QFile::link(root_->filePath(QStringLiteral("nowhere")), settings));
+    } else if (node == QLatin1String("etc file")) {
+        QVERIFY(QDir(root_->path()).rmdir(QStringLiteral("etc")));
+        QFile etc(root_->filePath(QStringLiteral("etc")));
+        QVERIFY(etc.open(QIODevice::WriteOnly));
+    } else if (node == QLatin1String("link loop")) {
+        QVERIFY(QFile::link(settings, settings));
+    } else if (node == QLatin1String("directory")) {
+        QVERIFY(QDir().mkpath(settings));
+    } else if (node == QLatin1String("fifo")) {
+        fifo.reset(new FifoWriter(settings, settingsFile("<system><gui_mode>SD</gui_mode></system>")));
+        QVERIFY(fifo->isValid());
+    }
+
+    // What an earlier reading left is not kept.
+    const Common::FileRead stale{QStringLiteral("/stale"), Outcome::Malformed, QStringLiteral("stale"), 3, 4};
+    Common::FileRead byValue = stale;
+    Common::FileRead byMode = stale;
+    CerrCapture capture;
+    Common::settingsValue(QStringLiteral("system"), QStringLiteral("gui_mode"), &byValue);
+    QCOMPARE(Common::getDisplayMode(&byMode), node == QLatin1String("settings") ? 1440 : 1920);
+    for (const Common::FileRead& read : {byValue, byMode}) {
+        QCOMPARE(read.path, QStringLiteral("/etc/settings.xml"));
+        QCOMPARE(read.outcome, outcome);
+        QCOMPARE(read.error, error);
+        QCOMPARE(read.line, 0);
+        QCOMPARE(read.column, 0);
+    }
 }
 
 void TestSettings::parseFromDevice()

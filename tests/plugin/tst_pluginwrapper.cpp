@@ -2,6 +2,7 @@
 // the start sequence and teardown seen through the call journal, the descriptive
 // operations, the splash and the exit key.
 
+#include "fifowriter.h"
 #include "httptestserver.h"
 #include "journallines.h"
 #include "testdata.h"
@@ -136,6 +137,8 @@ private slots:
     void splash();
     void startupBanner_data();
     void startupBanner();
+    void startupBannerSettings_data();
+    void startupBannerSettings();
     void splashStaysAfterAFailedLoad();
     void f1ExitsOnceThenSwallowsKeys();
     void remoteKeysReachThePage();
@@ -583,6 +586,61 @@ void PluginWrapperTest::startupBanner()
     QCOMPARE(banner.value(1), QStringLiteral("Qt %1 (built with %2), QtWebKit %3 (WebKit %4)")
                                   .arg(qVersion(), QT_VERSION_STR, QTWEBKIT_VERSION_STR, qWebKitVersion()));
     QCOMPARE(banner.mid(2), expected);
+}
+
+void PluginWrapperTest::startupBannerSettings_data()
+{
+    QTest::addColumn<QString>("node");       // what stands at /etc/settings.xml
+    QTest::addColumn<QByteArray>("content"); // of a file
+    QTest::addColumn<QString>("expected");   // the banner's settings line
+
+    const QString byDefault = QStringLiteral("language eng, display mode HD (1920) by default");
+    QTest::newRow("Russian SD settings")
+        << "file"
+        << QByteArray("<settings version=\"0.1\"><system><language>rus</language><gui_mode>SD</gui_mode>"
+                      "</system></settings>")
+        << "settings: /etc/settings.xml: language rus, display mode SD (1440)";
+    // Read, though nothing in it is taken.
+    QTest::newRow("not a settings file") << "file" << QByteArray("<config/>")
+                                         << "settings: /etc/settings.xml: language eng, display mode HD (1920)";
+    QTest::newRow("a link to nowhere") << "dangling link" << QByteArray()
+                                       << "settings: /etc/settings.xml cannot be read (no such file): " + byDefault;
+    QTest::newRow("a directory") << "directory" << QByteArray()
+                                 << "settings: /etc/settings.xml cannot be read (file to open is a directory): "
+                                        + byDefault;
+    QTest::newRow("a FIFO") << "fifo" << QByteArray()
+                            << "settings: /etc/settings.xml cannot be read (file to open is not a regular file): "
+                                   + byDefault;
+}
+
+void PluginWrapperTest::startupBannerSettings()
+{
+    QFETCH(QString, node);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+
+    writeManifest("<p type=\"homepage\" src=\"http://127.0.0.1:1/\"/>"
+                  "<size type=\"resolution\" width=\"1280\" height=\"720\"/>");
+    const QString settings = root_->filePath(QStringLiteral("etc/settings.xml"));
+    QVERIFY(QDir().mkpath(root_->filePath(QStringLiteral("etc"))));
+    QScopedPointer<FifoWriter> fifo;
+    if (node == QLatin1String("file"))
+        writeFile("/etc/settings.xml", content);
+    else if (node == QLatin1String("dangling link"))
+        QVERIFY(QFile::link(root_->filePath(QStringLiteral("nowhere")), settings));
+    else if (node == QLatin1String("directory"))
+        QVERIFY(QDir().mkpath(settings));
+    else
+        fifo.reset(new FifoWriter(settings, "<settings version=\"0.1\"/>"));
+    QVERIFY(!fifo || fifo->isValid());
+
+    const MessageLog log;
+    QVERIFY(start());
+    const QStringList lines = MessageLog::of(QStringLiteral("korvel.plugin"))
+                                  .filter(QRegularExpression(QStringLiteral("^settings: ")));
+    QCOMPARE(lines, QStringList{expected});
+    // Nobody waited on the FIFO for a writer.
+    QVERIFY(!fifo || !fifo->metAReader());
 }
 
 void PluginWrapperTest::splashStaysAfterAFailedLoad()
