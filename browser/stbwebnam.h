@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 
 class QSslConfiguration;
+class TlsSetup;
 
 // Gives every request of the page the box's TLS settings, and keeps pages that are not
 // file: pages away from the files of the box outside the storage and the plug-in.
@@ -23,6 +24,8 @@ protected:
 
 private:
     Q_DISABLE_COPY(StbWebNam)
+
+    TlsSetup* tls_;
 };
 
 #endif
