@@ -19,6 +19,8 @@ void TlsSetup::ensure()
     if (!pending_)
         return;
     pending_ = false;
+    // Sockets made from now on copy the box's configuration themselves.
+    QCoreApplication::instance()->removeEventFilter(this);
     const QList<QSslCertificate> authorities = QSslCertificate::fromPath(
         Common::BoxSystem::hostPath(QStringLiteral("/etc/ssl/certs/ca-bundle.crt")), QSsl::Pem,
         QSslCertificate::PatternSyntax::FixedString);
