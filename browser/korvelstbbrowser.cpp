@@ -29,9 +29,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslSocket>
 #include <QTextStream>
 #include <QTimer>
 #include <QWebFrame>
@@ -109,20 +106,6 @@ bool parseLevel(const QByteArray& line, int* level)
     return true;
 }
 
-// The box's CA bundle becomes the only set of trust anchors of every TLS connection,
-// and the TLS floor part of the configuration every connection starts from: the
-// engine's WebSockets never pass through the network access manager.
-void loadCaBundle()
-{
-    const QList<QSslCertificate> authorities = QSslCertificate::fromPath(
-        Common::BoxSystem::hostPath(Common::BoxPaths::caBundle), QSsl::Pem,
-        QSslCertificate::PatternSyntax::FixedString);
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setCaCertificates(authorities);
-    StbWebNam::applyTlsFloor(&config);
-    QSslConfiguration::setDefaultConfiguration(config);
-}
-
 // Published objects belong to the application: a page may not delete them.
 class DeletionGuard : public QObject
 {
@@ -146,8 +129,6 @@ bool KorvelStbBrowser::isTracingEnabled()
 KorvelStbBrowser::KorvelStbBrowser(QWidget* parent)
     : QWebView(parent)
 {
-    loadCaBundle();
-
     fileWatcher_ = new QFileSystemWatcher(this);
     // Its directory too, where the file appears once it is created.
     const QString debugFile = Common::BoxSystem::hostPath(Common::BoxPaths::debugLevelFile);

@@ -5,6 +5,7 @@
 #include "common/other/boxsystem.h"
 #include "jsapi/displayshared.h"
 #include "plugin/pluginconfigparser.h"
+#include "tlssetup.h"
 
 #include <QDebug>
 #include <QDir>
@@ -71,6 +72,7 @@ QString readableHostPath(const QUrl& url)
 
 StbWebNam::StbWebNam(QObject* parent)
     : QNetworkAccessManager(parent)
+    , tls_(new TlsSetup(this))
 {
 }
 
@@ -90,15 +92,20 @@ QNetworkReply* StbWebNam::createRequest(Operation op, const QNetworkRequest& req
 {
     qDebug() << "Create request";
     QNetworkRequest copy(request);
-    QSslConfiguration ssl = copy.sslConfiguration();
-    applyTlsFloor(&ssl);
-    // The box's CA bundle is the only trust anchor (set as the default by the view).
-    ssl.setCaCertificates(QSslConfiguration::defaultConfiguration().caCertificates());
-    copy.setSslConfiguration(ssl);
+    const QUrl url = request.url();
+    // A file: request never connects, and does not set TLS up (a file home page would
+    // pay for that at start).
+    if (!url.isLocalFile()) {
+        tls_->ensure();
+        QSslConfiguration ssl = copy.sslConfiguration();
+        applyTlsFloor(&ssl);
+        // The box's CA bundle is the only trust anchor (the default since ensure()).
+        ssl.setCaCertificates(QSslConfiguration::defaultConfiguration().caCertificates());
+        copy.setSslConfiguration(ssl);
+    }
 
     // Pages from the network reach the files of the box only where a portal needs them,
     // and only to read.
-    const QUrl url = request.url();
     if (url.isLocalFile() && !fromLocalDocument(request)) {
         const QString hostPath = op == GetOperation || op == HeadOperation ? readableHostPath(url) : QString();
         if (hostPath.isEmpty()) {

@@ -4,9 +4,11 @@
 #include <QNetworkAccessManager>
 
 class QSslConfiguration;
+class TlsSetup;
 
-// Gives every request of the page the box's TLS settings, and keeps pages that are not
-// file: pages away from the files of the box outside the storage and the plug-in.
+// Gives every request of the page that may connect the box's TLS settings, and keeps
+// pages that are not file: pages away from the files of the box outside the storage and
+// the plug-in.
 class StbWebNam : public QNetworkAccessManager
 {
     Q_OBJECT
@@ -23,6 +25,8 @@ protected:
 
 private:
     Q_DISABLE_COPY(StbWebNam)
+
+    TlsSetup* tls_;
 };
 
 #endif

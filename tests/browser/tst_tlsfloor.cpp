@@ -1,6 +1,8 @@
 // The TLS floor of every connection the browser makes, documents and WebSockets alike,
 // with an OpenSSL configuration that allows everything: TLS 1.0, SHA-1 signatures and
-// 1024-bit keys must still be refused, while a sound server still connects.
+// 1024-bit keys must still be refused, while a sound server still connects. A WebSocket
+// of a file page is the page's first connection: nothing went through the network
+// access manager before it.
 
 #include "browser/korvelstbbrowser.h"
 #include "common/other/boxsystem.h"
@@ -58,6 +60,8 @@ private:
     QTemporaryDir certs_;
     QScopedPointer<QTemporaryDir> root_;
     QList<QSslCertificate> authority_;
+    // The process's own default, which every view starts from, as on a fresh start.
+    QSslConfiguration startDefault_;
     KorvelStbBrowser* view_ = nullptr;
 };
 
@@ -97,6 +101,7 @@ void TlsFloorTest::initTestCase()
     }
     authority_ = QSslCertificate::fromData(read("ca.crt"));
     QCOMPARE(authority_.size(), 1);
+    startDefault_ = QSslConfiguration::defaultConfiguration();
 }
 
 void TlsFloorTest::init()
@@ -106,6 +111,8 @@ void TlsFloorTest::init()
     QVERIFY(QDir(root_->path()).mkpath("etc/ssl/certs"));
     QVERIFY(QFile::copy(certs_.filePath("ca.crt"), root_->filePath("etc/ssl/certs/ca-bundle.crt")));
     Common::BoxSystem::setRoot(root_->path());
+    // Not what the view of the row before made the default.
+    QSslConfiguration::setDefaultConfiguration(startDefault_);
 }
 
 void TlsFloorTest::cleanup()
@@ -166,11 +173,11 @@ void TlsFloorTest::weakServersConnectWithoutTheFloor()
 
 void TlsFloorTest::floorOnEveryConnection_data()
 {
-    QTest::addColumn<QString>("through"); // document or WebSocket
+    QTest::addColumn<QString>("through"); // document, WebSocket (of an HTTP page), file page's WebSocket
     QTest::addColumn<QString>("protocol");
     QTest::addColumn<QString>("certificate");
     QTest::addColumn<bool>("connects");
-    for (const char* through : {"document", "WebSocket"}) {
+    for (const char* through : {"document", "WebSocket", "file page's WebSocket"}) {
         QTest::addRow("%s: TLS 1.2, SHA-256, RSA-2048", through) << through << "TLS 1.2" << "sound" << true;
         QTest::addRow("%s: TLS 1.0", through) << through << "TLS 1.0" << "sound" << false;
         QTest::addRow("%s: SHA-1-signed certificate", through) << through << "TLS 1.2" << "sha1" << false;
@@ -201,11 +208,20 @@ void TlsFloorTest::floorOnEveryConnection()
         QVERIFY(plain.listen());
         QUrl socketUrl = secure.url("/socket");
         socketUrl.setScheme("wss");
-        plain.setPage("/portal", titled("waiting",
-                                        "var ws = new WebSocket('" + socketUrl.toEncoded() + "');"
-                                        "ws.onopen = function () { document.title = 'open'; };"
-                                        "ws.onclose = function () { document.title = 'closed'; };"));
-        view_->loadPage(plain.url("/portal"));
+        const QByteArray portal = titled("waiting",
+                                         "var ws = new WebSocket('" + socketUrl.toEncoded() + "');"
+                                         "ws.onopen = function () { document.title = 'open'; };"
+                                         "ws.onclose = function () { document.title = 'closed'; };");
+        if (through == QLatin1String("WebSocket")) {
+            plain.setPage("/portal", portal);
+            view_->loadPage(plain.url("/portal"));
+        } else {
+            QFile file(root_->filePath("portal.html"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(portal);
+            file.close();
+            view_->loadPage(QUrl::fromLocalFile(file.fileName()));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(view_->page()->mainFrame()->title() != QLatin1String("waiting")
                                      && !view_->page()->mainFrame()->title().isEmpty(),
                                  15000);
