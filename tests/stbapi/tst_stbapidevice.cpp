@@ -583,7 +583,7 @@ void StbApiDeviceTest::resetRestoresDefaults()
     QVERIFY(box.recordings.empty());
     QVERIFY(box.bootParams.empty());
     QVERIFY(!box.recordsCallbackSet);
-    QVERIFY(box.hasModel);
+    QVERIFY(box.model.has_value());
     QCOMPARE(box.layout, 0);
     QVERIFY(!kvlemu::hasEventHandler(id, 1));
     QVERIFY(!kvlemu::hasEventHandler(KVL_GLOBAL_ID, 144));

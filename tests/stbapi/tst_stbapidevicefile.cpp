@@ -75,9 +75,9 @@ void StbApiDeviceFileTest::fullFile()
     QVERIFY2(kvlemu::loadDeviceFile(path.toStdString(), &error), error.c_str());
 
     const kvlemu::DeviceState box = kvlemu::state();
-    QCOMPARE(box.model, std::string("MB420"));
-    QCOMPARE(box.firmware, std::string("2.4.1"));
-    QCOMPARE(box.serial, std::string("SN00001234"));
+    QCOMPARE(box.model, std::optional<std::string>("MB420"));
+    QCOMPARE(box.firmware, std::optional<std::string>("2.4.1"));
+    QCOMPARE(box.serial, std::optional<std::string>("SN00001234"));
     QCOMPARE(box.bootParams.at("hdmi_config"), std::string("auto"));
     QCOMPARE(box.bootParams.at("buf_time_udp"), std::string("500"));
     QCOMPARE(box.hdmiState, 1);
@@ -125,7 +125,7 @@ void StbApiDeviceFileTest::nullTextsMakeTheQueryFail()
     char* firmware = nullptr;
     QCOMPARE(KVL_GetFirmwareVersion(&firmware), 0);
     QCOMPARE(text(firmware), QString("2.4.1"));
-    QVERIFY(!kvlemu::state().hasModel);
+    QCOMPARE(kvlemu::state().model, std::optional<std::string>());
 }
 
 void StbApiDeviceFileTest::refused_data()
@@ -236,7 +236,7 @@ void StbApiDeviceFileTest::refused()
     // Nothing of a refused file is applied, not even the keys before the bad one.
     const kvlemu::DeviceState box = kvlemu::state();
     QCOMPARE(box.hdmiState, 1);
-    QCOMPARE(box.model, std::string("MB420"));
+    QCOMPARE(box.model, std::optional<std::string>("MB420"));
     kvlemu::waitIdle();
 }
 
@@ -249,7 +249,7 @@ void StbApiDeviceFileTest::sameKeyInOtherObjects()
                                          {"records": true, "value": 2}], "bootParams": {"model": "m"}})",
                                     &error),
              error.c_str());
-    QCOMPARE(kvlemu::state().model, std::string("\"model\": x"));
+    QCOMPARE(kvlemu::state().model, std::optional<std::string>("\"model\": x"));
     kvlemu::waitIdle();
 }
 
