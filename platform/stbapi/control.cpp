@@ -51,9 +51,8 @@ std::optional<std::string> optionalText(const char* text)
 
 void setBoxRoot(const std::string& dir)
 {
-    const std::string root = dir.empty() ? std::string()
-                                         : QFile::encodeName(QDir::cleanPath(QDir(QString::fromStdString(dir)).absolutePath()))
-                                               .toStdString();
+    const QString absolute = QDir(QString::fromStdString(dir)).absolutePath();
+    const std::string root = dir.empty() ? std::string() : QFile::encodeName(QDir::cleanPath(absolute)).toStdString();
     locked([&](Device& d) { d.boxRoot = root; });
 }
 
@@ -165,10 +164,8 @@ DeviceState state()
             out.players.push_back(entry.second);
             out.players.back().position = positionNow(d.state, entry.second);
         }
-        for (const auto& record : d.state.recordings) {
-            out.recordings.push_back(
-                {record->id, record->addr, record->duration, record->file, record->start, record->state});
-        }
+        for (const auto& r : d.state.recordings)
+            out.recordings.push_back({r->id, fieldText(r->addr), r->duration, fieldText(r->file), r->start, r->state});
         out.recordsCallbackSet = d.state.recordsCallback != nullptr;
         return out;
     });

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -148,6 +149,13 @@ void copyText(char (&field)[N], const std::string& text)
     text.copy(field, length);
     for (size_t i = length; i < N; ++i)
         field[i] = '\0';
+}
+
+// The text of a fixed field, which a record put in byte for byte may fill without a NUL.
+template <size_t N>
+std::string fieldText(const char (&field)[N])
+{
+    return std::string(field, strnlen(field, N));
 }
 
 // A malloc'ed copy that the caller releases with free(); null for an empty list.

@@ -23,16 +23,8 @@ namespace {
 
 std::string typeName(const QJsonValue& value)
 {
-    switch (value.type()) {
-    case QJsonValue::Null: return "null";
-    case QJsonValue::Bool: return "a boolean";
-    case QJsonValue::Double: return "a number";
-    case QJsonValue::String: return "a string";
-    case QJsonValue::Array: return "an array";
-    case QJsonValue::Object: return "an object";
-    case QJsonValue::Undefined: break;
-    }
-    return "nothing";
+    static const char* const names[] = {"null", "a boolean", "a number", "a string", "an array", "an object"};
+    return value.isUndefined() ? "nothing" : names[value.type()];
 }
 
 std::string member(const std::string& path, const QString& key)

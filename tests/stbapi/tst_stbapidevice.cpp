@@ -55,6 +55,7 @@ private slots:
     void bootParameters();
     void trackListRoundTrip();
     void recordings();
+    void snapshotKeepsRecordTextsToTheirFields();
     void resetRestoresDefaults();
 };
 
@@ -561,6 +562,25 @@ void StbApiDeviceTest::recordings()
     QVERIFY(kvlemu::state().recordsCallbackSet);
     QCOMPARE(KVL_CleanRecordsSharedCallback(), 0);
     QVERIFY(!kvlemu::state().recordsCallbackSet);
+}
+
+void StbApiDeviceTest::snapshotKeepsRecordTextsToTheirFields()
+{
+    // Fields that fill their field without a NUL, and no zero byte after them either.
+    KVL_RecordInfo record = {};
+    record.id = 5;
+    std::memset(record.addr, 'a', sizeof record.addr);
+    record.duration = 0x41414141;
+    std::memset(record.file, 'f', sizeof record.file);
+    record.start = 0x46464646;
+    record.state = 0x01010101;
+    kvlemu::putRecording(record);
+
+    const kvlemu::DeviceState box = kvlemu::state();
+    QCOMPARE(box.recordings.size(), size_t(1));
+    QCOMPARE(box.recordings[0].addr, std::string(sizeof record.addr, 'a'));
+    QCOMPARE(box.recordings[0].file, std::string(sizeof record.file, 'f'));
+    QCOMPARE(box.recordings[0].state, 0x01010101);
 }
 
 void StbApiDeviceTest::resetRestoresDefaults()
