@@ -37,33 +37,29 @@ std::string element(const std::string& path, int index)
     return path + "[" + std::to_string(index) + "]";
 }
 
-// Keeps the first problem as "LABEL: key "PATH": PROBLEM"; without an error text to
-// fill it only says whether there was one.
-class Reader
+// Keeps the first problem as "LABEL: PROBLEM"; without an error text to fill it only
+// says whether there was one.
+struct Reader
 {
-public:
-    Reader(std::string label, std::string* error) : label_(std::move(label)), error_(error) {}
+    std::string label;
+    std::string* error;
+
+    bool failFile(const std::string& problem)
+    {
+        if (error)
+            *error = label + ": " + problem;
+        return false;
+    }
 
     bool fail(const std::string& key, const std::string& problem)
     {
         return failFile("key \"" + key + "\": " + problem);
     }
 
-    bool failFile(const std::string& problem)
-    {
-        if (error_)
-            *error_ = label_ + ": " + problem;
-        return false;
-    }
-
     bool expected(const std::string& key, const std::string& what, const QJsonValue& value)
     {
         return fail(key, "expected " + what + ", found " + typeName(value));
     }
-
-private:
-    std::string label_;
-    std::string* error_;
 };
 
 // Each reader below reads a JSON value at a path into a field: (r, value, path, field).
@@ -352,11 +348,10 @@ bool readTopLevel(Reader& r, const QJsonObject& top, State& s, std::vector<Timed
                          {"alpha", &State::graphicsAlpha, integer(0, 255)},
                          {"visible", &State::graphicsVisible, flag()},
                      })},
-        {"chromaKey", &State::chromaKey, object<KVL_ChromaKey>({
-                                             {"r", &KVL_ChromaKey::r, integer(0, 255)},
-                                             {"g", &KVL_ChromaKey::g, integer(0, 255)},
-                                             {"b", &KVL_ChromaKey::b, integer(0, 255)},
-                                         })},
+        {"chromaKey", &State::chromaKey,
+         object<KVL_ChromaKey>({{"r", &KVL_ChromaKey::r, integer(0, 255)},
+                                {"g", &KVL_ChromaKey::g, integer(0, 255)},
+                                {"b", &KVL_ChromaKey::b, integer(0, 255)}})},
         {"playerDefaults", &State::playerDefaults,
          object<Player>({
              {"volume", &Player::volume, integer(0, 100)},
@@ -366,10 +361,9 @@ bool readTopLevel(Reader& r, const QJsonObject& top, State& s, std::vector<Timed
              {"subtitleTracks", &Player::subtitleTracks, tracks()},
              {"teletextTracks", &Player::teletextTracks, tracks()},
              {"multicast", &Player::multicast,
-              fresh(KVL_MulticastEvent(), object<KVL_MulticastEvent>({
-                                              {"ip_port", &KVL_MulticastEvent::ip_port, text()},
-                                              {"state", &KVL_MulticastEvent::state, integer()},
-                                          }))},
+              fresh(KVL_MulticastEvent(),
+                    object<KVL_MulticastEvent>({{"ip_port", &KVL_MulticastEvent::ip_port, text()},
+                                                {"state", &KVL_MulticastEvent::state, integer()}}))},
          })},
         {"sources", &State::sources,
          mapOf(SourceOutcome(),
@@ -380,10 +374,8 @@ bool readTopLevel(Reader& r, const QJsonObject& top, State& s, std::vector<Timed
                    {"subtitleTracks", &SourceOutcome::subtitleTracks, tracks()},
                    {"teletextTracks", &SourceOutcome::teletextTracks, tracks()},
                    {"fails", &SourceOutcome::failure,
-                    fresh(Failure(), object<Failure>({
-                                         {"event", &Failure::event, integer()},
-                                         {"afterMs", &Failure::afterMs, integer(0)},
-                                     }))},
+                    fresh(Failure(), object<Failure>({{"event", &Failure::event, integer()},
+                                                      {"afterMs", &Failure::afterMs, integer(0)}}))},
                }),
                named, "a source needs its URL or path")},
         {"recordings", readRecordings},
@@ -396,7 +388,7 @@ bool readTopLevel(Reader& r, const QJsonObject& top, State& s, std::vector<Timed
 
 bool DeviceFile::read(const QByteArray& json, const std::string& label, std::string* error)
 {
-    Reader r(label, error);
+    Reader r{label, error};
     // Qt keeps the last of a repeated key without a word, which hides an edit that
     // went wrong; its parser also leaks on that path.
     if (const std::optional<std::string> repeated = repeatedKey(json))
@@ -420,7 +412,7 @@ bool DeviceFile::read(const QByteArray& json, const std::string& label, std::str
 
 std::vector<TimedEvent> DeviceFile::applyTo(State& state) const
 {
-    Reader r(std::string(), nullptr);
+    Reader r{std::string(), nullptr};
     std::vector<TimedEvent> events;
     const bool applied = readTopLevel(r, top_, state, events);
     Q_ASSERT(applied); // as it was when read() checked it
