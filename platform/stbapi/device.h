@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,17 +27,6 @@ namespace kvlemu::detail {
 // Result of the emulated box for a call it refuses (bad argument, wrong state).
 constexpr int kFailed = -1;
 
-struct PlayerDefaults
-{
-    int volume = 50;
-    int mute = 0;
-    std::vector<KVL_TrackInfo> videoTracks;
-    std::vector<KVL_TrackInfo> audioTracks;
-    std::vector<KVL_TrackInfo> subtitleTracks;
-    std::vector<KVL_TrackInfo> teletextTracks;
-    KVL_MulticastEvent multicast = {};
-};
-
 // What the device file says of one source (a URL or box path as the play call names it).
 struct SourceOutcome
 {
@@ -45,9 +35,12 @@ struct SourceOutcome
     std::optional<std::vector<KVL_TrackInfo>> audioTracks;
     std::optional<std::vector<KVL_TrackInfo>> subtitleTracks;
     std::optional<std::vector<KVL_TrackInfo>> teletextTracks;
-    bool fails = false;
-    int failEvent = 1;
-    int failAfterMs = 0;
+    struct Failure
+    {
+        int event = 1;   // the player's event that reports it
+        int afterMs = 0; // after the play call
+    };
+    std::optional<Failure> failure; // none: it plays
 };
 
 // What a player's clock needs beyond what the control header shows of it.
@@ -60,26 +53,9 @@ struct Playback
 };
 
 // Everything reset() puts back.
-struct State
+struct State : BoxState
 {
-    std::optional<std::string> model = std::string("MB420");
-    std::optional<std::string> firmware = std::string("2.4.1");
-    std::optional<std::string> serial = std::string("SN00001234");
-    KVL_Rect graphicsViewport = {0, 0, 1920, 1080};
-    int graphicsVisible = 1;
-    int graphicsAlpha = 255;
-    KVL_Resolution resolution = {1920, 1080};
-    int layout = 0;
-    KVL_ChromaKey chromaKey = {0, 0, 0, 255};
-    int chromaKeyEnabled = 0;
-    std::vector<int> order = {0, 1};
-    std::map<std::string, std::string> bootParams;
-    int bootParamSyncs = 0;
-    int hdmiState = 1;
-    int outportsEnabled = 1;
-    std::string firmwareUpgradeUrl;
-
-    PlayerDefaults playerDefaults;
+    Player playerDefaults; // what a new player starts from
     std::map<KVL_ID, Player> players; // ids only grow, so this is creation order
     std::map<KVL_ID, Playback> playback;
     KVL_ID nextPlayerId = 1;
@@ -173,6 +149,13 @@ void copyText(char (&field)[N], const std::string& text)
     text.copy(field, length);
     for (size_t i = length; i < N; ++i)
         field[i] = '\0';
+}
+
+// The text of a fixed field, which a record put in byte for byte may fill without a NUL.
+template <size_t N>
+std::string fieldText(const char (&field)[N])
+{
+    return std::string(field, strnlen(field, N));
 }
 
 // A malloc'ed copy that the caller releases with free(); null for an empty list.

@@ -3,7 +3,9 @@
 
 #include "jsapi/stbapi.h"
 
-#include <functional>
+#include <QJsonObject>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,22 +18,25 @@ struct State;
 struct TimedEvent
 {
     int afterMs = 0;
-    bool records = false;
-    KVL_ID id = 0;
-    int event = 0;
+    bool records = false; // for the recordings callback; else for the handler of (id, event)
+    std::optional<KVL_ID> id;
+    std::optional<int> event;
     int value = 0;
 };
 
-// What a device file asks for, checked in full before anything of it is applied.
-struct DeviceFile
+// A device file: JSON whose keys are all optional and all checked, so that a typo cannot
+// pass silently. It is checked in full before anything of it is applied.
+class DeviceFile
 {
-    std::vector<std::function<void(State&)>> changes;
-    std::vector<TimedEvent> events;
-};
+public:
+    // label names the file in messages: "LABEL: key "graphics.alpha": PROBLEM".
+    bool read(const QByteArray& json, const std::string& label, std::string* error);
+    // Sets what the file names over state; only after read() succeeded.
+    std::vector<TimedEvent> applyTo(State& state) const;
 
-// label names the file in messages: "LABEL: key "graphics.alpha": PROBLEM".
-bool parseDeviceFile(const QByteArray& json, const std::string& label, DeviceFile* file,
-                     std::string* error);
+private:
+    QJsonObject top_;
+};
 
 } // namespace kvlemu::detail
 

@@ -9,17 +9,10 @@ using namespace kvlemu::detail;
 
 namespace {
 
-Player newPlayer(KVL_ID id, const PlayerDefaults& defaults)
+Player newPlayer(KVL_ID id, const Player& defaults)
 {
-    Player p;
+    Player p = defaults;
     p.id = id;
-    p.volume = defaults.volume;
-    p.mute = defaults.mute;
-    p.videoTracks = defaults.videoTracks;
-    p.audioTracks = defaults.audioTracks;
-    p.subtitleTracks = defaults.subtitleTracks;
-    p.teletextTracks = defaults.teletextTracks;
-    p.multicast = defaults.multicast;
     if (!p.videoTracks.empty())
         p.videoPid = p.videoTracks.front().id;
     if (!p.audioTracks.empty())
@@ -63,8 +56,8 @@ int startPlayback(State& s, KVL_ID id, const char* source, int64_t pos, int64_t 
             const SourceOutcome& outcome = known->second;
             takeTracks(p, outcome);
             duration = outcome.duration.value_or(duration);
-            if (outcome.fails) {
-                failPlaying(s, p, source, duration, outcome.failEvent, outcome.failAfterMs);
+            if (outcome.failure) {
+                failPlaying(s, p, source, duration, outcome.failure->event, outcome.failure->afterMs);
                 return 0;
             }
         }

@@ -83,10 +83,10 @@ void step(KVL_ID id, uint64_t plan)
         if (r->state == kvlemu::RecordingRunning && now >= start + int64_t(r->duration) * 1000) {
             r->state = kvlemu::RecordingDone;
             ++steps;
-            const std::string path = recordingPath(std::string(r->file, strnlen(r->file, sizeof r->file)));
+            const std::string path = recordingPath(fieldText(r->file));
             if (!path.empty()) {
                 fileOnDisk = onMachine(d, path);
-                addr = std::string(r->addr, strnlen(r->addr, sizeof r->addr));
+                addr = fieldText(r->addr);
             }
         }
         scheduleStep(s, id, plan);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,15 +72,13 @@ struct Recording
     int32_t state = 0;
 };
 
-// A copy of the emulated device as it stands.
-struct DeviceState
+// The box itself: what device files, the fakes below and the KVL_ calls set.
+struct BoxState
 {
-    std::string model;
-    std::string firmware;
-    std::string serial;
-    bool hasModel = true;
-    bool hasFirmware = true;
-    bool hasSerial = true;
+    // Device texts; none: the query fails.
+    std::optional<std::string> model = std::string("MB420");
+    std::optional<std::string> firmware = std::string("2.4.1");
+    std::optional<std::string> serial = std::string("SN00001234");
     KVL_Rect graphicsViewport = {0, 0, 1920, 1080};
     int graphicsVisible = 1;
     int graphicsAlpha = 255;
@@ -87,13 +86,18 @@ struct DeviceState
     int layout = 0;
     KVL_ChromaKey chromaKey = {0, 0, 0, 255};
     int chromaKeyEnabled = 0;
-    std::vector<int> order;
+    std::vector<int> order = {0, 1};
     std::map<std::string, std::string> bootParams;
     int bootParamSyncs = 0; // KVL_SyncBootParams calls that succeeded
     int hdmiState = 1;
     int outportsEnabled = 1;
     std::string firmwareUpgradeUrl; // the last one asked for
-    std::vector<Player> players;    // in creation order
+};
+
+// A copy of the emulated device as it stands.
+struct DeviceState : BoxState
+{
+    std::vector<Player> players; // in creation order
     std::vector<Recording> recordings;
     bool recordsCallbackSet = false;
 };

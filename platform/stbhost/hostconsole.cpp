@@ -74,22 +74,13 @@ QString describe(const kvlemu::Player& p)
 
 QString setDeviceText(const QString& which, const QString& text, bool present)
 {
-    const kvlemu::DeviceState box = kvlemu::state();
-    std::string model = box.model, firmware = box.firmware, serial = box.serial;
-    bool hasModel = box.hasModel, hasFirmware = box.hasFirmware, hasSerial = box.hasSerial;
-    const std::string value = text.toStdString();
-    if (which == QLatin1String("model")) {
-        model = value;
-        hasModel = present;
-    } else if (which == QLatin1String("firmware")) {
-        firmware = value;
-        hasFirmware = present;
-    } else {
-        serial = value;
-        hasSerial = present;
-    }
-    kvlemu::setDeviceTexts(hasModel ? model.c_str() : nullptr, hasFirmware ? firmware.c_str() : nullptr,
-                           hasSerial ? serial.c_str() : nullptr);
+    kvlemu::DeviceState box = kvlemu::state();
+    std::optional<std::string>& changed = which == QLatin1String("model")      ? box.model
+                                          : which == QLatin1String("firmware") ? box.firmware
+                                                                               : box.serial;
+    changed = present ? std::optional<std::string>(text.toStdString()) : std::nullopt;
+    const auto orNull = [](const std::optional<std::string>& t) { return t ? t->c_str() : nullptr; };
+    kvlemu::setDeviceTexts(orNull(box.model), orNull(box.firmware), orNull(box.serial));
     return present ? QStringLiteral("%1 is now \"%2\"").arg(which, text)
                    : QStringLiteral("%1 query fails from now on").arg(which);
 }

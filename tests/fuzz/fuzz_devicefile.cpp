@@ -24,8 +24,9 @@ void put(std::ostream& out, const KVL_TrackInfo& t)
 std::string describe(const kvlemu::DeviceState& s)
 {
     std::ostringstream out;
-    out << s.model << '|' << s.firmware << '|' << s.serial << '|' << s.hasModel << s.hasFirmware
-        << s.hasSerial << '|' << s.graphicsViewport.x << ',' << s.graphicsViewport.y << ','
+    for (const auto* text : {&s.model, &s.firmware, &s.serial})
+        out << (*text ? '"' + **text + '"' : std::string("null")) << '|';
+    out << s.graphicsViewport.x << ',' << s.graphicsViewport.y << ','
         << s.graphicsViewport.width << ',' << s.graphicsViewport.height << '|' << s.graphicsVisible << '|'
         << s.graphicsAlpha << '|' << int(s.chromaKey.r) << ',' << int(s.chromaKey.g) << ','
         << int(s.chromaKey.b) << ',' << int(s.chromaKey.a) << '|' << s.hdmiState << '|';

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QTest>
 
+#include <optional>
 #include <string>
 
 namespace QTest {
@@ -13,6 +14,13 @@ template <>
 inline char* toString(const std::string& text)
 {
     return QTest::toString(QByteArray::fromStdString(text));
+}
+
+// A device text; none: its query fails.
+template <>
+inline char* toString(const std::optional<std::string>& text)
+{
+    return text ? toString(*text) : qstrdup("none");
 }
 } // namespace QTest
 

@@ -55,6 +55,7 @@ private slots:
     void bootParameters();
     void trackListRoundTrip();
     void recordings();
+    void snapshotKeepsRecordTextsToTheirFields();
     void resetRestoresDefaults();
 };
 
@@ -563,6 +564,25 @@ void StbApiDeviceTest::recordings()
     QVERIFY(!kvlemu::state().recordsCallbackSet);
 }
 
+void StbApiDeviceTest::snapshotKeepsRecordTextsToTheirFields()
+{
+    // Fields that fill their field without a NUL, and no zero byte after them either.
+    KVL_RecordInfo record = {};
+    record.id = 5;
+    std::memset(record.addr, 'a', sizeof record.addr);
+    record.duration = 0x41414141;
+    std::memset(record.file, 'f', sizeof record.file);
+    record.start = 0x46464646;
+    record.state = 0x01010101;
+    kvlemu::putRecording(record);
+
+    const kvlemu::DeviceState box = kvlemu::state();
+    QCOMPARE(box.recordings.size(), size_t(1));
+    QCOMPARE(box.recordings[0].addr, std::string(sizeof record.addr, 'a'));
+    QCOMPARE(box.recordings[0].file, std::string(sizeof record.file, 'f'));
+    QCOMPARE(box.recordings[0].state, 0x01010101);
+}
+
 void StbApiDeviceTest::resetRestoresDefaults()
 {
     const KVL_ID id = KVL_CreatePlayer();
@@ -583,7 +603,7 @@ void StbApiDeviceTest::resetRestoresDefaults()
     QVERIFY(box.recordings.empty());
     QVERIFY(box.bootParams.empty());
     QVERIFY(!box.recordsCallbackSet);
-    QVERIFY(box.hasModel);
+    QVERIFY(box.model.has_value());
     QCOMPARE(box.layout, 0);
     QVERIFY(!kvlemu::hasEventHandler(id, 1));
     QVERIFY(!kvlemu::hasEventHandler(KVL_GLOBAL_ID, 144));

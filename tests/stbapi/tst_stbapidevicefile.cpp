@@ -6,6 +6,7 @@
 #include "testdata.h"
 
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +29,48 @@ void recordsHandler(int value)
     g_recordsValue = value;
 }
 
+// What a second device file left of the first, as one line.
+QString probe(const QString& what)
+{
+    const kvlemu::DeviceState box = kvlemu::state();
+    if (what == "graphics") {
+        const KVL_Rect& g = box.graphicsViewport;
+        return QString("%1,%2,%3,%4 alpha %5 visible %6")
+            .arg(g.x).arg(g.y).arg(g.width).arg(g.height).arg(box.graphicsAlpha).arg(box.graphicsVisible);
+    }
+    if (what == "chromaKey")
+        return QString("%1,%2,%3").arg(box.chromaKey.r).arg(box.chromaKey.g).arg(box.chromaKey.b);
+    if (what == "texts") {
+        QStringList texts;
+        for (const auto* t : {&box.model, &box.firmware, &box.serial})
+            texts << (*t ? QString::fromStdString(**t) : QString("none"));
+        return texts.join(' ');
+    }
+    if (what == "bootParams") {
+        QStringList params;
+        for (const auto& [key, value] : box.bootParams)
+            params << QString::fromStdString(key + "=" + value);
+        return params.join(' ');
+    }
+    if (what == "recordings") {
+        QStringList ids;
+        for (const kvlemu::Recording& r : box.recordings)
+            ids << QString::number(r.id);
+        return ids.join(' ') + QString(", next %1").arg(KVL_AddRecord("udp://239.0.0.1:1", "n.ts", 0, 1));
+    }
+    if (what == "results")
+        return QString("%1 %2").arg(KVL_GetHdmiState()).arg(KVL_GetCurrentLayout());
+    // A new player shows the player defaults.
+    KVL_CreatePlayer();
+    const kvlemu::Player p = kvlemu::state().players.at(0);
+    QStringList audio;
+    for (const KVL_TrackInfo& t : p.audioTracks)
+        audio << QString::number(t.id);
+    return QString("volume %1 mute %2 audio [%3] multicast \"%4\" %5")
+        .arg(p.volume).arg(p.mute).arg(audio.join(','))
+        .arg(QString::fromLatin1(p.multicast.ip_port)).arg(p.multicast.state);
+}
+
 QString text(char* allocated)
 {
     const QString result = QString::fromUtf8(allocated);
@@ -48,6 +91,8 @@ private slots:
     void refused_data();
     void refused();
     void sameKeyInOtherObjects();
+    void laterFileOverEarlier_data();
+    void laterFileOverEarlier();
     void missingFile();
     void jsonTextUsesItsOwnLabel();
 
@@ -75,9 +120,9 @@ void StbApiDeviceFileTest::fullFile()
     QVERIFY2(kvlemu::loadDeviceFile(path.toStdString(), &error), error.c_str());
 
     const kvlemu::DeviceState box = kvlemu::state();
-    QCOMPARE(box.model, std::string("MB420"));
-    QCOMPARE(box.firmware, std::string("2.4.1"));
-    QCOMPARE(box.serial, std::string("SN00001234"));
+    QCOMPARE(box.model, std::optional<std::string>("MB420"));
+    QCOMPARE(box.firmware, std::optional<std::string>("2.4.1"));
+    QCOMPARE(box.serial, std::optional<std::string>("SN00001234"));
     QCOMPARE(box.bootParams.at("hdmi_config"), std::string("auto"));
     QCOMPARE(box.bootParams.at("buf_time_udp"), std::string("500"));
     QCOMPARE(box.hdmiState, 1);
@@ -125,7 +170,7 @@ void StbApiDeviceFileTest::nullTextsMakeTheQueryFail()
     char* firmware = nullptr;
     QCOMPARE(KVL_GetFirmwareVersion(&firmware), 0);
     QCOMPARE(text(firmware), QString("2.4.1"));
-    QVERIFY(!kvlemu::state().hasModel);
+    QCOMPARE(kvlemu::state().model, std::optional<std::string>());
 }
 
 void StbApiDeviceFileTest::refused_data()
@@ -236,7 +281,7 @@ void StbApiDeviceFileTest::refused()
     // Nothing of a refused file is applied, not even the keys before the bad one.
     const kvlemu::DeviceState box = kvlemu::state();
     QCOMPARE(box.hdmiState, 1);
-    QCOMPARE(box.model, std::string("MB420"));
+    QCOMPARE(box.model, std::optional<std::string>("MB420"));
     kvlemu::waitIdle();
 }
 
@@ -249,8 +294,63 @@ void StbApiDeviceFileTest::sameKeyInOtherObjects()
                                          {"records": true, "value": 2}], "bootParams": {"model": "m"}})",
                                     &error),
              error.c_str());
-    QCOMPARE(kvlemu::state().model, std::string("\"model\": x"));
+    QCOMPARE(kvlemu::state().model, std::optional<std::string>("\"model\": x"));
     kvlemu::waitIdle();
+}
+
+void StbApiDeviceFileTest::laterFileOverEarlier_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("expected");
+
+    // Objects of fields keep what the later file leaves out.
+    QTest::newRow("graphics")
+        << QByteArray(R"({"graphics": {"x": 5, "alpha": 7, "visible": 0}})")
+        << QByteArray(R"({"graphics": {"x": 6, "height": 720}})") << "graphics"
+        << "6,0,1920,720 alpha 7 visible 0";
+    QTest::newRow("chroma key")
+        << QByteArray(R"({"chromaKey": {"r": 1, "g": 2}})") << QByteArray(R"({"chromaKey": {"g": 3}})")
+        << "chromaKey" << "1,3,0";
+    QTest::newRow("device texts")
+        << QByteArray(R"({"model": null, "serial": "S1"})") << QByteArray(R"({"firmware": "3.0"})") << "texts"
+        << "none 3.0 S1";
+    QTest::newRow("player defaults")
+        << QByteArray(R"({"playerDefaults": {"volume": 10, "mute": 1, "audioTracks": [{"id": 1}, {"id": 2}]}})")
+        << QByteArray(R"({"playerDefaults": {"volume": 20}})") << "player"
+        << "volume 20 mute 1 audio [1,2] multicast \"\" 0";
+    // Lists, maps and the multicast record are replaced whole.
+    QTest::newRow("track list")
+        << QByteArray(R"({"playerDefaults": {"audioTracks": [{"id": 1}, {"id": 2}]}})")
+        << QByteArray(R"({"playerDefaults": {"audioTracks": [{"id": 3}]}})") << "player"
+        << "volume 50 mute 0 audio [3] multicast \"\" 0";
+    QTest::newRow("multicast")
+        << QByteArray(R"({"playerDefaults": {"multicast": {"ip_port": "239.1.1.1:1234", "state": 1}}})")
+        << QByteArray(R"({"playerDefaults": {"multicast": {"state": 1}}})") << "player"
+        << "volume 50 mute 0 audio [] multicast \"\" 1";
+    QTest::newRow("boot parameters")
+        << QByteArray(R"({"bootParams": {"a": "1", "b": "2"}})") << QByteArray(R"({"bootParams": {"b": "3"}})")
+        << "bootParams" << "b=3";
+    QTest::newRow("recordings, numbered after the later file's")
+        << QByteArray(R"({"recordings": [{"id": 5}, {}]})") << QByteArray(R"({"recordings": [{}]})")
+        << "recordings" << "1, next 2";
+    // Forced results add up.
+    QTest::newRow("results")
+        << QByteArray(R"({"results": {"KVL_GetHdmiState": -4}})")
+        << QByteArray(R"({"results": {"KVL_GetCurrentLayout": -5}})") << "results" << "-4 -5";
+}
+
+void StbApiDeviceFileTest::laterFileOverEarlier()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(QString, what);
+    QFETCH(QString, expected);
+    std::string error;
+    QVERIFY2(kvlemu::loadDeviceJson(first.toStdString(), &error), error.c_str());
+    QVERIFY2(kvlemu::loadDeviceJson(second.toStdString(), &error), error.c_str());
+    QCOMPARE(probe(what), expected);
 }
 
 void StbApiDeviceFileTest::missingFile()
