@@ -18,6 +18,8 @@ private slots:
     void escapes();
     void appendsLatin1AsEscaped_data() { escapes_data(); }
     void appendsLatin1AsEscaped();
+    void appendsAsEscaped_data() { escapes_data(); }
+    void appendsAsEscaped();
 };
 
 void JsonTextTest::escapes_data()
@@ -93,6 +95,17 @@ void JsonTextTest::appendsLatin1AsEscaped()
 
     QString out = QStringLiteral("[\"");
     KorvelJSDeprecated::JsonText::appendEscaped(out, QLatin1String(latin1.constData(), latin1.size()));
+    QCOMPARE(out, "[\"" + contents);
+}
+
+// The form for names of the file system: the same, in place after what is there.
+void JsonTextTest::appendsAsEscaped()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, contents);
+
+    QString out = QStringLiteral("[\"");
+    KorvelJSDeprecated::JsonText::appendEscaped(out, text);
     QCOMPARE(out, "[\"" + contents);
 }
 
