@@ -1,6 +1,7 @@
 #include "jsontext.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace KorvelJSDeprecated {
 namespace JsonText {
@@ -68,9 +69,53 @@ QString escaped(const QString& text)
     return out;
 }
 
-// Both forms copy and check at once, in a loop without an early exit so that the
-// compiler vectorises it: a plain text costs what appending it costs. A text that
-// needs escapes is written again over its plain copy.
+namespace {
+
+// Copies a block of Block characters and marks in marks what needs an escape. Blocks
+// of a fixed size through local copies: the compiler turns each into a few vector
+// instructions with no loop, and the marks are looked at once per text.
+template <int Block>
+void copyLatin1Block(char16_t* dst, const uchar* src, uchar (&marks)[16])
+{
+    static_assert(Block <= 16, "marks hold 16");
+    uchar in[Block];
+    std::memcpy(in, src, Block);
+    char16_t out[Block];
+    for (int k = 0; k < Block; ++k) {
+        out[k] = in[k];
+        // Latin-1 holds neither separator, so three tests say it all.
+        marks[k] |= uchar((in[k] < 0x20) | (in[k] == '"') | (in[k] == '\\'));
+    }
+    std::memcpy(dst, out, sizeof out);
+}
+
+} // namespace
+
+// The forms below copy and check at once: a plain text costs about what appending it
+// costs. A text that needs escapes is written again over its plain copy.
+
+bool copyLatin1(char16_t* dst, const char* text, int size)
+{
+    const auto* const src = reinterpret_cast<const uchar*>(text);
+    uchar marks[16] = {};
+    // The last block overlaps the one before it rather than leaving a tail.
+    if (size >= 16) {
+        for (int i = 0; i < size - 16; i += 16)
+            copyLatin1Block<16>(dst + i, src + i, marks);
+        copyLatin1Block<16>(dst + size - 16, src + size - 16, marks);
+    } else if (size >= 8) {
+        copyLatin1Block<8>(dst, src, marks);
+        copyLatin1Block<8>(dst + size - 8, src + size - 8, marks);
+    } else {
+        for (int i = 0; i < size; ++i) {
+            dst[i] = src[i];
+            marks[0] |= uchar((src[i] < 0x20) | (src[i] == '"') | (src[i] == '\\'));
+        }
+    }
+    quint64 halves[2];
+    std::memcpy(halves, marks, sizeof marks);
+    return halves[0] | halves[1];
+}
 
 void appendEscaped(QString& out, QLatin1String text)
 {
@@ -79,17 +124,9 @@ void appendEscaped(QString& out, QLatin1String text)
         return;
     const int start = out.size();
     out.resize(start + size);
-    char16_t* const dst = reinterpret_cast<char16_t*>(out.data()) + start;
-    const auto* const src = reinterpret_cast<const uchar*>(text.data());
-    // Latin-1 holds neither separator, so three tests say it all.
-    uchar any = 0;
-    for (int i = 0; i < size; ++i) {
-        const uchar c = src[i];
-        dst[i] = c;
-        any |= (c < 0x20) | (c == '"') | (c == '\\');
-    }
-    if (any) {
+    if (copyLatin1(reinterpret_cast<char16_t*>(out.data()) + start, text.data(), size)) {
         out.truncate(start);
+        const auto* const src = reinterpret_cast<const uchar*>(text.data());
         appendWithEscapes(out, src, src + size);
     }
 }

@@ -22,6 +22,9 @@ QString escaped(const QString& text);
 void appendEscaped(QString& out, QLatin1String text);
 void appendEscaped(QString& out, QStringView text);
 
+// Copies size Latin-1 characters to dst as they are; true if any needs an escape.
+bool copyLatin1(char16_t* dst, const char* text, int size);
+
 } // namespace JsonText
 } // namespace KorvelJSDeprecated
 
