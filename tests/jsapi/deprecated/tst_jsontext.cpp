@@ -67,6 +67,19 @@ void JsonTextTest::escapes_data()
         }
     }
     QTest::newRow("a field of bytes next to those") << field << field;
+    // Texts shorter than a field are checked in blocks that overlap: what needs escaping
+    // at either end of each length around the block sizes.
+    for (int kind = 0; kind < needing.size(); ++kind) {
+        for (const int length : {7, 8, 12, 15, 16, 17}) {
+            for (const int at : {0, length - 1}) {
+                QString text(length, QLatin1Char('a'));
+                text[at] = needing[kind];
+                QString contents(length, QLatin1Char('a'));
+                contents.replace(at, 1, escapes[kind]);
+                QTest::addRow("0x%02x at %d of %d", needing[kind].unicode(), at, length) << text << contents;
+            }
+        }
+    }
 }
 
 void JsonTextTest::escapes()
