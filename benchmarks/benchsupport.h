@@ -1,8 +1,8 @@
 #ifndef BENCHSUPPORT_H
 #define BENCHSUPPORT_H
 
-// What every benchmark shares: the comparison of our path with the bare engine's in
-// one run.
+// What every benchmark shares: main(), the instructions callgrind counts, and the
+// comparison of our path with the bare engine's in one run.
 
 #include <benchmark/benchmark.h>
 
