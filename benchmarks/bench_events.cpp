@@ -21,10 +21,6 @@
 #include <QWebFrame>
 #include <QWebView>
 
-#ifdef KORVEL_HAVE_CALLGRIND
-#include <valgrind/callgrind.h>
-#endif
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -177,13 +173,6 @@ struct Views
     Probe& probe(bool ourSide) { return ourSide ? oursProbe : bareProbe; }
 };
 
-void settle()
-{
-    kvlemu::waitIdle();
-    QCoreApplication::processEvents();
-    kvlemu::clearJournal();
-}
-
 // Handles events until the condition holds or a minute has passed.
 template <typename Condition>
 bool waitFor(Condition condition)
@@ -218,7 +207,7 @@ void burst(benchmark::State& state, Views* views, bool ourSide)
         }
         state.SetIterationTime(std::chrono::duration<double>(probe.at - start).count());
     }
-    settle();
+    Bench::settle();
 }
 
 void latency(benchmark::State& state, Views* views, bool ourSide)
@@ -245,51 +234,36 @@ void latency(benchmark::State& state, Views* views, bool ourSide)
         Bench::evaluate(side.view, QStringLiteral("latency = false;"));
         probe.lastValue = -1;
     }
-    settle();
+    Bench::settle();
 }
 
-#ifdef KORVEL_HAVE_CALLGRIND
-
-// Instructions per event of a burst, on every thread: the difference of two bursts of
-// different lengths, so that what a burst costs once drops out.
-double instructionsPerEvent(const QString& dir, Views* views, const Side& side, Probe& probe)
+// Instructions per event of a burst, on every thread: the difference of bursts of 200
+// and 1200 events, so that what a burst costs once drops out.
+double instructionsPerEvent(const Bench::Instructions& counter, Views* views, const Side& side, Probe& probe)
 {
     views->receiver.view = side.view;
-    constexpr int shortBurst = 200;
-    constexpr int longBurst = 1200;
-    long long totals[2] = {};
-    // A burst to warm up, then the two that count.
-    for (int run = 0; run < 3; ++run) {
-        const int events = run == 1 ? shortBurst : longBurst;
-        settle();
-        Bench::evaluate(side.view, QStringLiteral("count = 0; expected = 0; bad = 0; latency = false; "
-                                                  "target = %1;").arg(events));
-        probe.finished = false;
-        CALLGRIND_ZERO_STATS;
-        for (int i = 0; i < events; ++i)
-            kvlemu::fireEvent(side.player, kPositionEvent, i);
-        if (!waitFor([&] { return probe.finished; }) || probe.bad != 0)
-            return -1;
-        CALLGRIND_DUMP_STATS_AT("burst");
-        const long long total = Bench::lastDumpTotal(dir);
-        if (run > 0)
-            totals[run - 1] = total;
-    }
-    if (totals[0] < 0 || totals[1] < 0)
-        return -1;
-    return double(totals[1] - totals[0]) / (longBurst - shortBurst);
+    bool arrived = true;
+    const double perEvent = counter.perUnit(
+        200, 1200,
+        [&](int events) {
+            for (int i = 0; i < events; ++i)
+                kvlemu::fireEvent(side.player, kPositionEvent, i);
+            arrived = arrived && waitFor([&] { return probe.finished; }) && probe.bad == 0;
+        },
+        [&](int events) {
+            Bench::settle();
+            Bench::evaluate(side.view, QStringLiteral("count = 0; expected = 0; bad = 0; latency = false; "
+                                                      "target = %1;").arg(events));
+            probe.finished = false;
+        });
+    return arrived ? perEvent : -1;
 }
 
-int runCallgrind(Views* views, const QString& dir)
+int runCallgrind(Views* views, const Bench::Instructions& counter)
 {
-    if (!RUNNING_ON_VALGRIND) {
-        std::fprintf(stderr, "--callgrind: run this under valgrind --tool=callgrind "
-                             "--callgrind-out-file=DIR/cg.out\n");
-        return 2;
-    }
-    const double ours = instructionsPerEvent(dir, views, views->oursSide, views->oursProbe);
-    const double bare = instructionsPerEvent(dir, views, views->bareSide, views->bareProbe);
-    const double whole = instructionsPerEvent(dir, views, views->wholeSide, views->wholeProbe);
+    const double ours = instructionsPerEvent(counter, views, views->oursSide, views->oursProbe);
+    const double bare = instructionsPerEvent(counter, views, views->bareSide, views->bareProbe);
+    const double whole = instructionsPerEvent(counter, views, views->wholeSide, views->wholeProbe);
     views->receiver.view = views->bare.get();
     Bench::printTable("Event delivery, instructions per event of a burst (callgrind)",
                       {{"burst", "Ir/event", bare, ours, "<= 1.11 (rate >= 0.90)",
@@ -299,32 +273,8 @@ int runCallgrind(Views* views, const QString& dir)
     return 0;
 }
 
-#endif
-
-} // namespace
-
-int main(int argc, char** argv)
+int runWallTime(Views& views)
 {
-    const QString callgrindDir = Bench::takeCallgrindDir(&argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Bench::offscreenUnlessSet();
-    QApplication app(argc, argv);
-
-    Views views;
-    if (!views.setUp()) {
-        std::fprintf(stderr, "bench_events: the pages could not be set up\n");
-        return 1;
-    }
-    if (!callgrindDir.isEmpty()) {
-#ifdef KORVEL_HAVE_CALLGRIND
-        const int status = runCallgrind(&views, callgrindDir);
-#else
-        std::fprintf(stderr, "bench_events: built without valgrind/callgrind.h\n");
-        const int status = 2;
-#endif
-        settle();
-        return status;
-    }
     for (const bool ourSide : {true, false}) {
         benchmark::RegisterBenchmark(ourSide ? "burst of 10000/ours" : "burst of 10000/bare",
                                      [&views, ourSide](benchmark::State& s) { burst(s, &views, ourSide); })
@@ -343,17 +293,32 @@ int main(int argc, char** argv)
             ->Repetitions(5)
             ->ReportAggregatesOnly(true);
     }
-    const std::vector<Bench::Comparison> comparisons = {
-        {"burst of 10000", "events/s", [](const Bench::Run& run) { return kBurst / Bench::seconds(run); },
-         ">= 0.90, in order", Bench::ratioAtLeast(0.90), ""},
-        {"latency at 1 ms", "us", [](const Bench::Run& run) { return Bench::seconds(run) * 1e6; },
-         "<= 1.10 (median)", Bench::ratioAtMost(1.10), ""},
-    };
-    Bench::ComparisonReporter reporter("Event delivery (median of the repetitions)", comparisons);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    settle();
+    Bench::runRegistered(
+        "Event delivery (median of the repetitions)",
+        {{"burst of 10000", "events/s", [](const Bench::Run& run) { return kBurst / Bench::seconds(run); },
+          ">= 0.90, in order", Bench::ratioAtLeast(0.90), ""},
+         {"latency at 1 ms", "us", [](const Bench::Run& run) { return Bench::seconds(run) * 1e6; },
+          "<= 1.10 (median)", Bench::ratioAtMost(1.10), ""}});
     return 0;
+}
+
+class EventDelivery : public Bench::Program
+{
+public:
+    bool setUp() override { return views_.setUp(); }
+    int wallTime() override { return runWallTime(views_); }
+    int instructions(const Bench::Instructions& counter) override { return runCallgrind(&views_, counter); }
+    void finish() override { Bench::settle(); }
+
+private:
+    Views views_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return Bench::main<QApplication, EventDelivery>(argc, argv, "bench_events");
 }
 
 #include "bench_events.moc"

@@ -20,10 +20,6 @@
 #include <QWebSettings>
 #include <QWebView>
 
-#ifdef KORVEL_HAVE_CALLGRIND
-#include <valgrind/callgrind.h>
-#endif
-
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -107,62 +103,44 @@ int runWallTime(Views& views)
     return 0;
 }
 
-#ifdef KORVEL_HAVE_CALLGRIND
-
-int runCallgrind(Views& views, const QString& dir)
+// Instructions per key: the difference of runs of 100 and 500 keys.
+int runCallgrind(Views& views, const Bench::Instructions& counter)
 {
-    if (!RUNNING_ON_VALGRIND) {
-        std::fprintf(stderr, "--callgrind: run this under valgrind --tool=callgrind "
-                             "--callgrind-out-file=DIR/cg.out\n");
-        return 2;
-    }
     double perKey[2] = {};
+    bool all = true;
     for (const bool ourSide : {true, false}) {
         QWebView* view = ourSide ? static_cast<QWebView*>(views.ours.get()) : views.bare.get();
-        pressKeys(view, 200);
-        long long totals[2] = {};
-        int index = 0;
-        for (const int n : {100, 500}) {
-            QCoreApplication::processEvents();
-            QWebSettings::clearMemoryCaches();
-            CALLGRIND_ZERO_STATS;
-            const bool all = pressKeys(view, n);
-            CALLGRIND_DUMP_STATS_AT("measured");
-            totals[index++] = Bench::lastDumpTotal(dir);
-            if (!all) {
-                std::fprintf(stderr, "bench_keys: keys were lost\n");
-                return 1;
-            }
-        }
-        perKey[ourSide ? 0 : 1] = double(totals[1] - totals[0]) / 400;
+        perKey[ourSide ? 0 : 1] = counter.perUnit(
+            100, 500, [&](int n) { all = pressKeys(view, n) && all; },
+            [](int) {
+                QCoreApplication::processEvents();
+                QWebSettings::clearMemoryCaches();
+            });
     }
-    const bool met = Bench::printTable("A key press to the page's keydown handler, instructions per key (callgrind)",
-                                       {{"key press to keydown", "Ir/key", perKey[1], perKey[0], "<= 1.10",
-                                         Bench::ratioAtMost(1.10), {}, {}}});
-    std::printf("%s\n", met ? "All targets met." : "Some targets NOT met.");
+    if (!all) {
+        std::fprintf(stderr, "bench_keys: keys were lost\n");
+        return 1;
+    }
+    Bench::printTable("A key press to the page's keydown handler, instructions per key (callgrind)",
+                      {{"key press to keydown", "Ir/key", perKey[1], perKey[0], "<= 1.10", Bench::ratioAtMost(1.10),
+                        {}, {}}});
     return 0;
 }
 
-#endif
+class KeyPresses : public Bench::Program
+{
+public:
+    bool setUp() override { return views_.setUp(); }
+    int wallTime() override { return runWallTime(views_); }
+    int instructions(const Bench::Instructions& counter) override { return runCallgrind(views_, counter); }
+
+private:
+    Views views_;
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const QString callgrindDir = Bench::takeCallgrindDir(&argc, argv);
-    Bench::offscreenUnlessSet();
-    QApplication app(argc, argv);
-    Views views;
-    if (!views.setUp()) {
-        std::fprintf(stderr, "bench_keys: the pages could not be set up\n");
-        return 1;
-    }
-    if (callgrindDir.isEmpty())
-        return runWallTime(views);
-#ifdef KORVEL_HAVE_CALLGRIND
-    return runCallgrind(views, callgrindDir);
-#else
-    std::fprintf(stderr, "bench_keys: built without valgrind/callgrind.h\n");
-    return 2;
-#endif
+    return Bench::main<QApplication, KeyPresses>(argc, argv, "bench_keys");
 }

@@ -3,6 +3,8 @@
 // ours in the real view on the emulated box against the bare Qt equivalent in a bare
 // view (a QDir listing turned into the same list or text; a QVariantList of the same
 // maps). Prints the instructions per item at each size: flat per item means linear.
+// The log's row writes messages near its limit of 1 MiB, each call past it, against a
+// QFile append of the same line.
 //
 //   valgrind --tool=callgrind --callgrind-out-file=DIR/cg.out
 //       bench_scaling --callgrind DIR
@@ -25,10 +27,6 @@
 #include <QWebSettings>
 #include <QWebView>
 
-#ifdef KORVEL_HAVE_CALLGRIND
-#include <valgrind/callgrind.h>
-#endif
-
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -38,19 +36,21 @@
 
 namespace {
 
-const std::vector<int> kListingSizes = {10, 1000, 10000};
-const std::vector<int> kRecordSizes = {10, 100, 1000};
-// Characters of a log message: the largest just below the log's limit of 1 MiB.
-const std::vector<int> kLogSizes = {10, 1000, 1000000};
+struct Views;
 
-// call: the page's expression for one call of size n; library: what the stand-in
-// library does behind it (its journal is not the box's).
+// call: the page's expression for one call of size n; prepare: the box and the pages
+// for size n, only what the call reads; library: what the stand-in library does behind
+// the call (its journal is not the box's). A run makes calls(n) calls and three times
+// as many.
 struct ScaleCase
 {
     std::string name;
-    const std::vector<int>* sizes;
+    std::string unit; // what n counts
+    std::vector<int> sizes;
     std::function<QString(int n)> call;
+    std::function<bool(Views& views, int n)> prepare;
     std::function<void(KVL_ID player)> library;
+    std::function<int(int n)> calls = [](int n) { return std::max(1, 1000 / n); };
 };
 
 QString dirName(int n)
@@ -58,37 +58,7 @@ QString dirName(int n)
     return QStringLiteral("n%1").arg(n, 5, 10, QLatin1Char('0'));
 }
 
-const std::vector<ScaleCase>& scaleCases()
-{
-    static const std::vector<ScaleCase> cases = {
-        {"StbDisplay.ListFiles", &kListingSizes,
-         [](int n) { return QStringLiteral("StbDisplay.ListFiles('%1')").arg(dirName(n)); }, nullptr},
-        {"StbDisplay.ListDirs", &kListingSizes,
-         [](int n) { return QStringLiteral("StbDisplay.ListDirs('%1')").arg(dirName(n)); }, nullptr},
-        {"stb_display.ListFiles", &kListingSizes,
-         [](int n) { return QStringLiteral("stb_display.ListFiles('/%1')").arg(dirName(n)); }, nullptr},
-        {"stb_display.ListDirs", &kListingSizes,
-         [](int n) { return QStringLiteral("stb_display.ListDirs('/%1')").arg(dirName(n)); }, nullptr},
-        {"StbPVR.GetRecordsList", &kRecordSizes, [](int) { return QStringLiteral("StbPVR.GetRecordsList()"); },
-         [](KVL_ID) {
-             KVL_RecordInfo* records = nullptr;
-             int count = 0;
-             KVL_GetRecordsList(&records, &count);
-             std::free(records);
-         }},
-        {"stb_media.GetAudioTrackList", &kRecordSizes,
-         [](int) { return QStringLiteral("stb_media.GetAudioTrackList(P)"); },
-         [](KVL_ID p) {
-             KVL_TrackInfo* tracks = nullptr;
-             int count = 0;
-             KVL_GetAudioTrackList(p, &tracks, &count);
-             std::free(tracks);
-         }},
-        // Last: a message of a million characters is slow under valgrind.
-        {"StbDisplay.Log", &kLogSizes, [](int) { return QStringLiteral("StbDisplay.Log(T)"); }, nullptr},
-    };
-    return cases;
-}
+const std::vector<int> kListingSizes = {10, 1000, 10000};
 
 std::vector<KVL_TrackInfo> audioTracks(int n)
 {
@@ -179,65 +149,102 @@ struct Views
         return Bench::loadPage(bare.get(), QString::fromLatin1(kPage), base);
     }
 
-    // The library's and the bare objects' records for size n.
-    bool setSize(int n)
+    void setPageVariable(const QString& script)
+    {
+        for (QWebView* view : {static_cast<QWebView*>(ours.get()), bare.get()})
+            Bench::evaluate(view, script);
+    }
+
+    bool setTracks(int n)
     {
         kvlemu::reset();
         player = KVL_CreatePlayer();
         const std::vector<KVL_TrackInfo> tracks = audioTracks(n);
         if (!kvlemu::setPlayerTracks(player, kvlemu::TrackKind::Audio, tracks))
             return false;
-        for (const KVL_RecordInfo& record : recordings(n))
-            kvlemu::putRecording(record);
         legacyMedia.audioTracks = tracks;
+        setPageVariable(QStringLiteral("P = %1").arg(player));
+        return true;
+    }
+
+    bool setRecordings(int n)
+    {
+        kvlemu::reset();
         pvr.records = recordings(n);
-        for (QWebView* view : {static_cast<QWebView*>(ours.get()), bare.get()})
-            Bench::evaluate(view, QStringLiteral("P = %1; T = new Array(%2).join('x')").arg(player).arg(n + 1));
+        for (const KVL_RecordInfo& record : pvr.records)
+            kvlemu::putRecording(record);
+        return true;
+    }
+
+    // A message of n characters.
+    bool setMessage(int n)
+    {
+        setPageVariable(QStringLiteral("T = new Array(%1).join('x')").arg(n + 1));
         return true;
     }
 };
 
-void settle()
+const std::vector<ScaleCase>& scaleCases()
 {
-    kvlemu::waitIdle();
-    QCoreApplication::processEvents();
-    kvlemu::clearJournal();
+    const auto none = [](Views&, int) { return true; };
+    static const std::vector<ScaleCase> cases = {
+        {"StbDisplay.ListFiles", "item", kListingSizes,
+         [](int n) { return QStringLiteral("StbDisplay.ListFiles('%1')").arg(dirName(n)); }, none, nullptr},
+        {"StbDisplay.ListDirs", "item", kListingSizes,
+         [](int n) { return QStringLiteral("StbDisplay.ListDirs('%1')").arg(dirName(n)); }, none, nullptr},
+        {"stb_display.ListFiles", "item", kListingSizes,
+         [](int n) { return QStringLiteral("stb_display.ListFiles('/%1')").arg(dirName(n)); }, none, nullptr},
+        {"stb_display.ListDirs", "item", kListingSizes,
+         [](int n) { return QStringLiteral("stb_display.ListDirs('/%1')").arg(dirName(n)); }, none, nullptr},
+        {"StbPVR.GetRecordsList", "item", {10, 100, 1000},
+         [](int) { return QStringLiteral("StbPVR.GetRecordsList()"); },
+         [](Views& views, int n) { return views.setRecordings(n); },
+         [](KVL_ID) {
+             KVL_RecordInfo* records = nullptr;
+             int count = 0;
+             KVL_GetRecordsList(&records, &count);
+             std::free(records);
+         }},
+        {"stb_media.GetAudioTrackList", "item", {10, 100, 1000},
+         [](int) { return QStringLiteral("stb_media.GetAudioTrackList(P)"); },
+         [](Views& views, int n) { return views.setTracks(n); },
+         [](KVL_ID p) {
+             KVL_TrackInfo* tracks = nullptr;
+             int count = 0;
+             KVL_GetAudioTrackList(p, &tracks, &count);
+             std::free(tracks);
+         }},
+        // The largest just below the limit of 1 MiB: from the second call on, each line
+        // would take the file past it, so each call empties the file and writes. A fixed
+        // number of calls keeps the row short under valgrind.
+        {"StbDisplay.Log", "char", {10, 1000, 1000000}, [](int) { return QStringLiteral("StbDisplay.Log(T)"); },
+         [](Views& views, int n) { return views.setMessage(n); }, nullptr,
+         [](int n) { return n >= 1000000 ? 2 : std::max(1, 1000 / n); }},
+    };
+    return cases;
 }
 
-#ifdef KORVEL_HAVE_CALLGRIND
-
-// Instructions per call: the difference of two runs of different lengths.
-double instructionsPerCall(const QString& dir, int calls, const std::function<void(int)>& run)
+int runCallgrind(Views& views, const Bench::Instructions& counter)
 {
-    run(calls); // warm-up
-    long long totals[2] = {};
-    int index = 0;
-    for (const int n : {calls, 3 * calls}) {
-        settle();
-        QWebSettings::clearMemoryCaches();
-        CALLGRIND_ZERO_STATS;
-        run(n);
-        kvlemu::waitIdle();
-        CALLGRIND_DUMP_STATS_AT("measured");
-        totals[index++] = Bench::lastDumpTotal(dir);
-    }
-    if (totals[0] < 0 || totals[1] < 0)
-        return -1;
-    return double(totals[1] - totals[0]) / (2 * calls);
-}
-
-int runCallgrind(Views& views, const QString& dir)
-{
-    if (!RUNNING_ON_VALGRIND) {
-        std::fprintf(stderr, "--callgrind: run this under valgrind --tool=callgrind "
-                             "--callgrind-out-file=DIR/cg.out\n");
-        return 2;
-    }
+    // Instructions per call: the difference of runs of calls(n) calls and three times
+    // as many.
+    const auto perCall = [&counter](int calls, const std::function<void(int)>& run) {
+        return counter.perUnit(
+            calls, 3 * calls,
+            [&](int k) {
+                run(k);
+                kvlemu::waitIdle();
+            },
+            [](int) {
+                Bench::settle();
+                QWebSettings::clearMemoryCaches();
+            });
+    };
     std::vector<Bench::Row> rows;
     for (const ScaleCase& c : scaleCases()) {
         double previous = 0;
-        for (const int n : *c.sizes) {
-            if (!views.setSize(n))
+        for (const int n : c.sizes) {
+            if (!c.prepare(views, n))
                 return 1;
             const QString call = c.call(n);
             const QString once = QStringLiteral("JSON.stringify(%1)").arg(call);
@@ -246,30 +253,31 @@ int runCallgrind(Views& views, const QString& dir)
                 std::fprintf(stderr, "%s of %d answers differently\n", c.name.c_str(), n);
                 return 1;
             }
-            const int calls = std::max(1, 1000 / n);
+            const int calls = c.calls(n);
             const auto loop = [&call](QWebView* view) {
                 return [view, &call](int k) {
                     Bench::evaluate(view, QStringLiteral("loop(function() { return %1; }, %2)").arg(call).arg(k));
                 };
             };
-            const double ours = instructionsPerCall(dir, calls, loop(views.ours.get()));
-            const double bare = instructionsPerCall(dir, calls, loop(views.bare.get()));
+            const double ours = perCall(calls, loop(views.ours.get()));
+            const double bare = perCall(calls, loop(views.bare.get()));
             double library = 0;
             if (c.library) {
-                library = instructionsPerCall(dir, calls, [&](int k) {
+                library = perCall(calls, [&](int k) {
                     for (int i = 0; i < k; ++i)
                         c.library(views.player);
                 });
             }
             const double perItem = (ours - library) / n;
-            const bool largest = n == c.sizes->back();
+            const bool largest = n == c.sizes.back();
             // Linear: the cost per item of the largest size at most a quarter above the
             // one before it (what a call costs once only shrinks per item as n grows).
             const double growth = previous > 0 ? perItem / previous : 0;
-            char extra[128];
-            std::snprintf(extra, sizeof extra, "per item x%.2f of the size before; raw ours %.0f/item, library %.0f/item",
-                          growth, ours / n, library / n);
-            Bench::Row row{c.name + " " + std::to_string(n), "Ir/item", bare / n, perItem,
+            char extra[160];
+            std::snprintf(extra, sizeof extra,
+                          "per %s x%.2f of the size before; per call ours %.0f (raw %.0f), bare %.0f",
+                          c.unit.c_str(), growth, ours - library, ours, bare);
+            Bench::Row row{c.name + " " + std::to_string(n), "Ir/" + c.unit, bare / n, perItem,
                            largest ? "<= 1.10, growth <= 1.25" : "", nullptr, {}, previous > 0 ? extra : ""};
             if (largest)
                 row.met = [growth](double o, double b) { return b > 0 && o / b <= 1.10 && growth <= 1.25; };
@@ -279,37 +287,26 @@ int runCallgrind(Views& views, const QString& dir)
                          library);
         }
     }
-    const bool met = Bench::printTable("Cost per item as the lists grow, instructions (callgrind): ours less the "
-                                       "stand-in library against the bare Qt equivalent",
-                                       rows);
-    std::printf("%s\n", met ? "All targets met." : "Some targets NOT met.");
+    Bench::printTable("Cost per item as the lists grow, instructions (callgrind): ours less the stand-in library "
+                      "against the bare Qt equivalent",
+                      rows);
     return 0;
 }
 
-#endif
+class Scaling : public Bench::Program
+{
+public:
+    bool setUp() override { return views_.setUp(); }
+    int instructions(const Bench::Instructions& counter) override { return runCallgrind(views_, counter); }
+    void finish() override { Bench::settle(); }
+
+private:
+    Views views_;
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const QString callgrindDir = Bench::takeCallgrindDir(&argc, argv);
-    Bench::offscreenUnlessSet();
-    QApplication app(argc, argv);
-    if (callgrindDir.isEmpty()) {
-        std::fprintf(stderr, "bench_scaling counts instructions: run it under valgrind with --callgrind DIR\n");
-        return 2;
-    }
-    Views views;
-    if (!views.setUp()) {
-        std::fprintf(stderr, "bench_scaling: the pages could not be set up\n");
-        return 1;
-    }
-#ifdef KORVEL_HAVE_CALLGRIND
-    const int status = runCallgrind(views, callgrindDir);
-#else
-    const int status = 2;
-    std::fprintf(stderr, "bench_scaling: built without valgrind/callgrind.h\n");
-#endif
-    settle();
-    return status;
+    return Bench::main<QApplication, Scaling>(argc, argv, "bench_scaling");
 }

@@ -24,10 +24,6 @@
 #include <QWebSettings>
 #include <QWebView>
 
-#ifdef KORVEL_HAVE_CALLGRIND
-#include <valgrind/callgrind.h>
-#endif
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -220,15 +216,6 @@ void runCalls(QWebView* view, size_t index, int calls)
     Bench::evaluate(view, QStringLiteral("run[%1](%2)").arg(index).arg(calls));
 }
 
-// What a benchmark leaves behind goes before the next: the box's pending work, the
-// page's events, the journal.
-void settle()
-{
-    kvlemu::waitIdle();
-    QCoreApplication::processEvents();
-    kvlemu::clearJournal();
-}
-
 int runWallTime(Views& views)
 {
     std::vector<Bench::Comparison> comparisons;
@@ -242,7 +229,7 @@ int runWallTime(Views& views)
                                              for (auto _ : state)
                                                  runCalls(view, i, kCallsPerRun);
                                              state.SetItemsProcessed(state.iterations() * kCallsPerRun);
-                                             settle();
+                                             Bench::settle();
                                          })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
@@ -253,44 +240,28 @@ int runWallTime(Views& views)
                                [](const Bench::Run& run) { return Bench::seconds(run) * 1e6 / kCallsPerRun; },
                                "(instructions: --callgrind)", nullptr, ""});
     }
-    Bench::ComparisonReporter reporter("Slot calls, wall time per call (median of 5)", comparisons);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    Bench::runRegistered("Slot calls, wall time per call (median of 5)", comparisons);
     return 0;
 }
 
-#ifdef KORVEL_HAVE_CALLGRIND
-
-// Instructions per call: the difference of two runs of different lengths, so that what
-// a run costs once (the script, the switch into the page) drops out.
-double instructionsPerCall(const QString& dir, const std::function<void(int)>& run)
+// Instructions per call: the difference of runs of 100 and 500 calls, so that what a
+// run costs once (the script, the switch into the page) drops out.
+double instructionsPerCall(const Bench::Instructions& counter, const std::function<void(int)>& run)
 {
-    constexpr int shortRun = 100;
-    constexpr int longRun = 500;
-    run(longRun); // warm-up: compiled page code, filled caches
-    long long totals[2] = {};
-    int index = 0;
-    for (const int calls : {shortRun, longRun}) {
-        settle();
-        QWebSettings::clearMemoryCaches(); // collects the page's garbage
-        CALLGRIND_ZERO_STATS;
-        run(calls);
-        kvlemu::waitIdle(); // what the call set off on the library's thread counts too
-        CALLGRIND_DUMP_STATS_AT("measured");
-        totals[index++] = Bench::lastDumpTotal(dir);
-    }
-    if (totals[0] < 0 || totals[1] < 0)
-        return -1;
-    return double(totals[1] - totals[0]) / (longRun - shortRun);
+    return counter.perUnit(
+        100, 500,
+        [&](int calls) {
+            run(calls);
+            kvlemu::waitIdle(); // what the call set off on the library's thread counts too
+        },
+        [](int) {
+            Bench::settle();
+            QWebSettings::clearMemoryCaches(); // collects the page's garbage
+        });
 }
 
-int runCallgrind(Views& views, const QString& dir)
+int runCallgrind(Views& views, const Bench::Instructions& counter)
 {
-    if (!RUNNING_ON_VALGRIND) {
-        std::fprintf(stderr, "--callgrind: run this under valgrind --tool=callgrind "
-                             "--callgrind-out-file=DIR/cg.out\n");
-        return 2;
-    }
     // The verdict: ours without the stand-in library's own instructions (the box's
     // library keeps no journal and runs no timers of its own) against the bare object
     // with the same interface (the engine looks a name up among all of an object's
@@ -298,16 +269,16 @@ int runCallgrind(Views& views, const QString& dir)
     std::vector<Bench::Row> rows;
     for (size_t i = 0; i < slotCases().size(); ++i) {
         const SlotCase& c = slotCases()[i];
-        const double ours = instructionsPerCall(dir, [&](int n) { runCalls(views.view(true), i, n); });
-        const double minimal = instructionsPerCall(dir, [&](int n) { runCalls(views.view(false), i, n); });
-        const double library = instructionsPerCall(dir, [&](int n) {
+        const double ours = instructionsPerCall(counter, [&](int n) { runCalls(views.view(true), i, n); });
+        const double minimal = instructionsPerCall(counter, [&](int n) { runCalls(views.view(false), i, n); });
+        const double library = instructionsPerCall(counter, [&](int n) {
             for (int k = 0; k < n; ++k)
                 c.library(views.player);
         });
         // StbDisplay's bare object carries only the property read.
         const bool whole = std::strcmp(c.object, "StbDisplay") != 0;
         const double floor =
-            whole ? instructionsPerCall(dir, [&](int n) { runCalls(views.bareInterface.get(), i, n); }) : minimal;
+            whole ? instructionsPerCall(counter, [&](int n) { runCalls(views.bareInterface.get(), i, n); }) : minimal;
         char extra[160];
         std::snprintf(extra, sizeof extra, "raw ours %.0f, library %.0f, minimal bare %.0f (raw/minimal %.3f)%s",
                       ours, library, minimal, minimal > 0 ? ours / minimal : 0.0,
@@ -316,41 +287,27 @@ int runCallgrind(Views& views, const QString& dir)
         std::fprintf(stderr, "%s: floor %.0f, minimal %.0f, ours %.0f, library %.0f\n", c.name, floor, minimal,
                      ours, library);
     }
-    const bool met = Bench::printTable(
-        "Slot calls, instructions per call (callgrind): ours less the stand-in library against the bare "
-        "object with the same interface",
-        rows);
-    std::printf("%s\n", met ? "All targets met." : "Some targets NOT met.");
+    Bench::printTable("Slot calls, instructions per call (callgrind): ours less the stand-in library against the bare "
+                      "object with the same interface",
+                      rows);
     return 0;
 }
 
-#endif
+class SlotCalls : public Bench::Program
+{
+public:
+    bool setUp() override { return views_.setUp(); }
+    int wallTime() override { return runWallTime(views_); }
+    int instructions(const Bench::Instructions& counter) override { return runCallgrind(views_, counter); }
+    void finish() override { Bench::settle(); }
+
+private:
+    Views views_;
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const QString callgrindDir = Bench::takeCallgrindDir(&argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Bench::offscreenUnlessSet();
-    QApplication app(argc, argv);
-
-    Views views;
-    if (!views.setUp()) {
-        std::fprintf(stderr, "bench_slotcalls: the pages could not be set up\n");
-        return 1;
-    }
-    int status = 0;
-    if (callgrindDir.isEmpty()) {
-        status = runWallTime(views);
-    } else {
-#ifdef KORVEL_HAVE_CALLGRIND
-        status = runCallgrind(views, callgrindDir);
-#else
-        std::fprintf(stderr, "bench_slotcalls: built without valgrind/callgrind.h\n");
-        status = 2;
-#endif
-    }
-    settle();
-    return status;
+    return Bench::main<QApplication, SlotCalls>(argc, argv, "bench_slotcalls");
 }

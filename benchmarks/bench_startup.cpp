@@ -199,21 +199,6 @@ void startUp(benchmark::State& state, const std::vector<std::string>& arguments)
     }
 }
 
-// The instructions of a whole process: the totals of its callgrind output.
-long long callgrindTotal(const QString& file)
-{
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return -1;
-    long long total = -1;
-    while (!in.atEnd()) {
-        const QByteArray line = in.readLine().trimmed();
-        if (line.startsWith("totals:") || line.startsWith("summary:"))
-            total = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
-    }
-    return total;
-}
-
 bool runOpenssl(const QString& dir, const QStringList& arguments)
 {
     QProcess process;
@@ -271,7 +256,7 @@ int runCallgrind(const std::vector<StartCase>& cases, const QString& dir)
             for (const std::string& a : ourSide ? c.ours : c.bare)
                 arguments.push_back(a);
             if (runChild(arguments).ok)
-                totals[ourSide ? 0 : 1] = double(callgrindTotal(out));
+                totals[ourSide ? 0 : 1] = double(Bench::callgrindTotal(out));
             if (qEnvironmentVariableIsEmpty("KORVEL_BENCH_KEEP_DUMPS"))
                 QFile::remove(out);
         }
@@ -280,9 +265,7 @@ int runCallgrind(const std::vector<StartCase>& cases, const QString& dir)
             row.note = "not run";
         rows.push_back(row);
     }
-    const bool met = Bench::printTable("Start-up to the first finished load, instructions of the whole process (callgrind)",
-                                       rows);
-    std::printf("%s\n", met ? "All targets met." : "Some targets NOT met.");
+    Bench::printTable("Start-up to the first finished load, instructions of the whole process (callgrind)", rows);
     return 0;
 }
 
@@ -311,59 +294,68 @@ int runWallTime(const std::vector<StartCase>& cases)
                                "<= bare + 10 MB", [](double ours, double bare) { return ours <= bare + 10; },
                                c.runs});
     }
-    Bench::ComparisonReporter reporter("Start-up to the first finished load, wall time (median of 9; "
-                                       "instructions: --callgrind)",
-                                       comparisons);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    Bench::runRegistered("Start-up to the first finished load, wall time (median of 9; instructions: --callgrind)",
+                         comparisons);
     return 0;
 }
+
+// Each start-up is a process of its own, run under valgrind by this program.
+class StartUp : public Bench::Program
+{
+public:
+    bool setUp() override
+    {
+        if (!work_.isValid())
+            return false;
+        const QString portal = work_.filePath(QStringLiteral("portal/index.html"));
+        if (!writeFile(portal, kPortal))
+            return false;
+
+        // One self-signed certificate for 127.0.0.1: the server's and the whole CA bundle.
+        const QString certs = work_.filePath(QStringLiteral("certs"));
+        QDir().mkpath(certs);
+        if (!runOpenssl(certs, {"req", "-x509", "-newkey", "rsa:2048", "-sha256", "-nodes", "-keyout", "server.key",
+                                "-out", "server.crt", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                                "subjectAltName=IP:127.0.0.1"})) {
+            std::fprintf(stderr, "bench_startup: openssl could not make the certificate\n");
+            return false;
+        }
+        const QString bundle = certs + QStringLiteral("/server.crt");
+        if (!server_.start(QSslCertificate(readAll(bundle)), QSslKey(readAll(certs + "/server.key"), QSsl::Rsa),
+                           kPortal)) {
+            std::fprintf(stderr, "bench_startup: no loopback server\n");
+            return false;
+        }
+        const QByteArray fileUrl = QUrl::fromLocalFile(portal).toEncoded();
+        const QByteArray httpsUrl = "https://127.0.0.1:" + QByteArray::number(server_.port) + "/index.html";
+
+        for (const auto& [name, url] : {std::pair{"file", fileUrl}, std::pair{"https", httpsUrl}}) {
+            const QString root = work_.filePath(QStringLiteral("root-") + QLatin1String(name));
+            if (!makeRoot(root, url, bundle))
+                return false;
+            const bool https = std::strcmp(name, "https") == 0;
+            StartCase c{https ? "HTTPS page" : "file page", std::string("start-up/") + name,
+                        {BENCH_HOSTVIEW, root.toStdString(), root.toStdString() + "/sdk/qt/STBGUI_PLUGIN/stbbrowser"},
+                        {BARE_VIEW, url.toStdString()}};
+            if (https)
+                c.bare.push_back(bundle.toStdString());
+            cases_.push_back(c);
+        }
+        return true;
+    }
+    int wallTime() override { return runWallTime(cases_); }
+    int instructions(const Bench::Instructions& counter) override { return runCallgrind(cases_, counter.dir()); }
+    bool runsUnderValgrind() const override { return false; }
+
+private:
+    QTemporaryDir work_;
+    ServerThread server_;
+    std::vector<StartCase> cases_;
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const QString callgrindDir = Bench::takeCallgrindDir(&argc, argv);
-    benchmark::Initialize(&argc, argv);
-    QCoreApplication app(argc, argv);
-    QTemporaryDir work;
-    if (!work.isValid())
-        return 1;
-    const QString portal = work.filePath(QStringLiteral("portal/index.html"));
-    if (!writeFile(portal, kPortal))
-        return 1;
-
-    // One self-signed certificate for 127.0.0.1: the server's and the whole CA bundle.
-    const QString certs = work.filePath(QStringLiteral("certs"));
-    QDir().mkpath(certs);
-    if (!runOpenssl(certs, {"req", "-x509", "-newkey", "rsa:2048", "-sha256", "-nodes", "-keyout", "server.key",
-                            "-out", "server.crt", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                            "subjectAltName=IP:127.0.0.1"})) {
-        std::fprintf(stderr, "bench_startup: openssl could not make the certificate\n");
-        return 1;
-    }
-    const QString bundle = certs + QStringLiteral("/server.crt");
-    ServerThread server;
-    if (!server.start(QSslCertificate(readAll(bundle)), QSslKey(readAll(certs + "/server.key"), QSsl::Rsa),
-                      kPortal)) {
-        std::fprintf(stderr, "bench_startup: no loopback server\n");
-        return 1;
-    }
-    const QByteArray fileUrl = QUrl::fromLocalFile(portal).toEncoded();
-    const QByteArray httpsUrl = "https://127.0.0.1:" + QByteArray::number(server.port) + "/index.html";
-
-    std::vector<StartCase> cases;
-    for (const auto& [name, url] : {std::pair{"file", fileUrl}, std::pair{"https", httpsUrl}}) {
-        const QString root = work.filePath(QStringLiteral("root-") + QLatin1String(name));
-        if (!makeRoot(root, url, bundle))
-            return 1;
-        const bool https = std::strcmp(name, "https") == 0;
-        StartCase c{https ? "HTTPS page" : "file page", std::string("start-up/") + name,
-                    {BENCH_HOSTVIEW, root.toStdString(), root.toStdString() + "/sdk/qt/STBGUI_PLUGIN/stbbrowser"},
-                    {BARE_VIEW, url.toStdString()}};
-        if (https)
-            c.bare.push_back(bundle.toStdString());
-        cases.push_back(c);
-    }
-    return callgrindDir.isEmpty() ? runWallTime(cases) : runCallgrind(cases, callgrindDir);
+    return Bench::main<QCoreApplication, StartUp>(argc, argv, "bench_startup");
 }

@@ -1,5 +1,8 @@
 #include "benchpage.h"
 
+#include "platform/stbapi/stbapi_control.h"
+
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <QWebFrame>
@@ -28,6 +31,13 @@ bool loadPage(QWebView* view, const QString& html, const QUrl& baseUrl)
 QVariant evaluate(QWebView* view, const QString& script)
 {
     return view->page()->mainFrame()->evaluateJavaScript(script);
+}
+
+void settle()
+{
+    kvlemu::waitIdle();
+    QCoreApplication::processEvents();
+    kvlemu::clearJournal();
 }
 
 } // namespace Bench

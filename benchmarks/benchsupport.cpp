@@ -3,18 +3,19 @@
 #include <QDir>
 #include <QFile>
 
+#ifdef KORVEL_HAVE_CALLGRIND
+#include <valgrind/callgrind.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace Bench {
 
-double seconds(const Run& run)
-{
-    return run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-}
+namespace {
 
-// Instructions of the dump just written: the "totals:" line of the newest file.
+// Instructions of the dump just written: the newest file's.
 long long lastDumpTotal(const QString& dir)
 {
     QString newest;
@@ -27,8 +28,50 @@ long long lastDumpTotal(const QString& dir)
             newest = name;
         }
     }
-    QFile file(QDir(dir).filePath(newest));
-    if (newest.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (newest.isEmpty())
+        return -1;
+    const QString file = QDir(dir).filePath(newest);
+    const long long total = callgrindTotal(file);
+    if (qEnvironmentVariableIsEmpty("KORVEL_BENCH_KEEP_DUMPS"))
+        QFile::remove(file); // keep the folder small
+    return total;
+}
+
+// Removes "--callgrind DIR" from the command line and returns DIR (empty: not given).
+QString takeCallgrindDir(int* argc, char** argv)
+{
+    for (int i = 1; i + 1 < *argc; ++i) {
+        if (std::strcmp(argv[i], "--callgrind") == 0) {
+            const QString dir = QString::fromLocal8Bit(argv[i + 1]);
+            for (int k = i; k + 2 < *argc; ++k)
+                argv[k] = argv[k + 2];
+            *argc -= 2;
+            return dir;
+        }
+    }
+    return QString();
+}
+
+bool onValgrind()
+{
+#ifdef KORVEL_HAVE_CALLGRIND
+    return RUNNING_ON_VALGRIND;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+double seconds(const Run& run)
+{
+    return run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+}
+
+long long callgrindTotal(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return -1;
     long long total = -1;
     while (!file.atEnd()) {
@@ -36,10 +79,41 @@ long long lastDumpTotal(const QString& dir)
         if (line.startsWith("totals:") || line.startsWith("summary:"))
             total = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
     }
-    file.close();
-    if (qEnvironmentVariableIsEmpty("KORVEL_BENCH_KEEP_DUMPS"))
-        file.remove(); // keep the folder small
     return total;
+}
+
+Instructions::Instructions(QString dir)
+    : dir_(std::move(dir))
+{
+}
+
+long long Instructions::of(const std::function<void()>& work) const
+{
+#ifdef KORVEL_HAVE_CALLGRIND
+    CALLGRIND_ZERO_STATS;
+    work();
+    CALLGRIND_DUMP_STATS_AT("measured");
+    return lastDumpTotal(dir_);
+#else
+    work();
+    return -1;
+#endif
+}
+
+double Instructions::perUnit(int shorter, int longer, const std::function<void(int)>& work,
+                             const std::function<void(int)>& prepare) const
+{
+    long long totals[2] = {};
+    // The first run warms up: compiled page code, filled caches.
+    for (const int n : {longer, shorter, longer}) {
+        if (prepare)
+            prepare(n);
+        const long long total = of([&] { work(n); });
+        totals[n == longer ? 1 : 0] = total;
+    }
+    if (totals[0] < 0 || totals[1] < 0 || longer <= shorter)
+        return -1;
+    return double(totals[1] - totals[0]) / (longer - shorter);
 }
 
 std::function<bool(double, double)> ratioAtMost(double limit)
@@ -74,6 +148,8 @@ bool printTable(const std::string& title, const std::vector<Row>& rows)
                     row.ours, row.unit.c_str(), ratio, row.target.c_str(), verdict.c_str(),
                     row.extra.empty() ? "" : "  ", row.extra.c_str());
     }
+    if (std::any_of(rows.begin(), rows.end(), [](const Row& row) { return bool(row.met); }))
+        std::printf("%s\n", allMet ? "All targets met." : "Some targets NOT met.");
     std::fflush(stdout);
     return allMet;
 }
@@ -120,30 +196,59 @@ void ComparisonReporter::Finalize()
         }
         rows.push_back(row);
     }
-    const bool met = printTable(title_, rows);
-    const bool anyTarget = std::any_of(rows.begin(), rows.end(), [](const Row& row) { return bool(row.met); });
-    if (anyTarget)
-        std::printf("%s\n", met ? "All targets met." : "Some targets NOT met.");
+    printTable(title_, rows);
 }
 
-QString takeCallgrindDir(int* argc, char** argv)
+void runRegistered(const std::string& title, std::vector<Comparison> comparisons)
 {
-    for (int i = 1; i + 1 < *argc; ++i) {
-        if (std::strcmp(argv[i], "--callgrind") == 0) {
-            const QString dir = QString::fromLocal8Bit(argv[i + 1]);
-            for (int k = i; k + 2 < *argc; ++k)
-                argv[k] = argv[k + 2];
-            *argc -= 2;
-            return dir;
-        }
-    }
-    return QString();
+    ComparisonReporter reporter(title, std::move(comparisons));
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
 }
 
-void offscreenUnlessSet()
+int Program::wallTime()
 {
+    std::fprintf(stderr, "this program counts instructions: run it under valgrind --tool=callgrind "
+                         "--callgrind-out-file=DIR/cg.out with --callgrind DIR\n");
+    return 2;
+}
+
+int Program::instructions(const Instructions&)
+{
+    std::fprintf(stderr, "this program measures wall time only\n");
+    return 2;
+}
+
+QString startUp(int* argc, char** argv)
+{
+    const QString callgrindDir = takeCallgrindDir(argc, argv);
+    benchmark::Initialize(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    return callgrindDir;
+}
+
+int runProgram(Program& program, const char* name, const QString& callgrindDir)
+{
+    if (!program.setUp()) {
+        std::fprintf(stderr, "%s: could not be set up\n", name);
+        return 1;
+    }
+    int status = 2;
+    if (callgrindDir.isEmpty()) {
+        status = program.wallTime();
+    } else if (program.runsUnderValgrind() && !onValgrind()) {
+#ifdef KORVEL_HAVE_CALLGRIND
+        std::fprintf(stderr, "%s --callgrind: run it under valgrind --tool=callgrind "
+                             "--callgrind-out-file=DIR/cg.out\n", name);
+#else
+        std::fprintf(stderr, "%s: built without valgrind/callgrind.h\n", name);
+#endif
+    } else {
+        status = program.instructions(Instructions(callgrindDir));
+    }
+    program.finish();
+    return status;
 }
 
 } // namespace Bench

@@ -1,8 +1,8 @@
 #ifndef BENCHSUPPORT_H
 #define BENCHSUPPORT_H
 
-// What every benchmark shares: the comparison of our path with the bare engine's in
-// one run.
+// What every benchmark shares: main(), the instructions callgrind counts, and the
+// comparison of our path with the bare engine's in one run.
 
 #include <benchmark/benchmark.h>
 
@@ -42,8 +42,8 @@ struct Row
     std::string extra; // printed after the verdict, e.g. the raw figures
 };
 
-// Prints the table with the ratio ours / bare and whether each target is met;
-// false if any is not.
+// Prints the table with the ratio ours / bare and whether each target is met, and a
+// verdict line when any row has a target; false if any is not met.
 bool printTable(const std::string& title, const std::vector<Row>& rows);
 
 // Google Benchmark's console output, then the comparison table at the end. With
@@ -63,21 +63,72 @@ private:
     std::map<std::string, std::string> errors_;
 };
 
+// Runs the benchmarks registered with Google Benchmark and prints their table.
+void runRegistered(const std::string& title, std::vector<Comparison> comparisons);
+
 // Seconds per iteration of a run: real time.
 double seconds(const Run& run);
 
-// Under valgrind --tool=callgrind --callgrind-out-file=DIR/cg.out: the instructions
-// of the dump just written (CALLGRIND_DUMP_STATS), -1 if there is none.
-long long lastDumpTotal(const QString& dir);
+// Instructions as callgrind counts them, on every thread, for a program run under
+// valgrind --tool=callgrind --callgrind-out-file=DIR/cg.out.
+class Instructions
+{
+public:
+    explicit Instructions(QString dir);
+
+    // Those of work; -1 if they could not be read.
+    long long of(const std::function<void()>& work) const;
+    // Per unit of work: work(longer) once to warm up, then the difference of work(longer)
+    // and work(shorter) over the units between, so that what a run costs once drops
+    // out. prepare(n), not counted, goes before each run. -1 if not measured.
+    double perUnit(int shorter, int longer, const std::function<void(int)>& work,
+                   const std::function<void(int)>& prepare = {}) const;
+    // Where callgrind writes its output.
+    const QString& dir() const { return dir_; }
+
+private:
+    QString dir_;
+};
+
+// The instructions of a whole callgrind output file, -1 if there are none.
+long long callgrindTotal(const QString& file);
 
 // The target ratio ours / bare <= limit, or >= limit.
 std::function<bool(double, double)> ratioAtMost(double limit);
 std::function<bool(double, double)> ratioAtLeast(double limit);
 
-// Removes "--callgrind DIR" from the command line and returns DIR (empty: not given).
-QString takeCallgrindDir(int* argc, char** argv);
-// Qt's offscreen platform, unless the caller chose one.
-void offscreenUnlessSet();
+// A benchmark program: its cases by wall time, under Google Benchmark's options, or
+// with --callgrind DIR under valgrind by instructions. Made after the application.
+class Program
+{
+public:
+    virtual ~Program() = default;
+    // False: nothing can be measured (the program has said why).
+    virtual bool setUp() { return true; }
+    virtual int wallTime();
+    virtual int instructions(const Instructions& counter);
+    // After either: what the run left behind.
+    virtual void finish() {}
+    // False for a program that starts its measured runs under valgrind itself.
+    virtual bool runsUnderValgrind() const { return true; }
+};
+
+// What main() does before the application: "--callgrind DIR" taken out of the command
+// line (DIR returned, empty when not given), Google Benchmark's options read, Qt's
+// offscreen platform unless the caller chose one.
+QString startUp(int* argc, char** argv);
+int runProgram(Program& program, const char* name, const QString& callgrindDir);
+
+// The whole main() of a benchmark program: Bench::main<QApplication, SlotCalls>(argc,
+// argv, "bench_slotcalls").
+template <typename App, typename P>
+int main(int argc, char** argv, const char* name)
+{
+    const QString callgrindDir = startUp(&argc, argv);
+    App app(argc, argv);
+    P program;
+    return runProgram(program, name, callgrindDir);
+}
 
 } // namespace Bench
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QHash>
 #include <QLoggingCategory>
+#include <QStringView>
 #include <QTime>
 
 #include <fcntl.h>
@@ -49,7 +50,11 @@ void keepPreviousRun(const QByteArray& path)
 QByteArray limitedUtf8(const QString& message)
 {
     constexpr int room = logSizeLimit - 9;
-    QByteArray bytes = message.left(room).toUtf8();
+    // No more UTF-16 units than bytes fit; the first unit of a pair goes with the second.
+    QStringView text = QStringView(message).left(room);
+    if (text.size() < message.size() && text.back().isHighSurrogate())
+        text.chop(1);
+    QByteArray bytes = text.toUtf8();
     if (bytes.size() > room) {
         int end = room;
         while (end > 0 && (uchar(bytes[end]) & 0xc0) == 0x80)

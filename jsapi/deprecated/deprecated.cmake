@@ -1,5 +1,6 @@
 target_sources(korvelcore PRIVATE
   deprecated/jsontext.h deprecated/jsontext.cpp
+  deprecated/jsontextwriter.h deprecated/jsontextwriter.cpp
   deprecated/stb_media.h
   deprecated/stb_media.cpp
   deprecated/stb_media_controls.cpp

@@ -3,6 +3,7 @@
 
 #include <QLatin1String>
 #include <QString>
+#include <QStringView>
 
 namespace KorvelJSDeprecated {
 
@@ -16,8 +17,13 @@ namespace JsonText {
 // JSON but end a JavaScript string literal in older engines, which portals use to read
 // these answers. Everything else stays as it is.
 QString escaped(const QString& text);
-// Appends what escaped() gives for the text, without a copy of a text that needs nothing.
+// Append what escaped() gives for the text to out, in one pass over a text that needs
+// nothing escaped, with no text of their own on the way.
 void appendEscaped(QString& out, QLatin1String text);
+void appendEscaped(QString& out, QStringView text);
+
+// Copies size Latin-1 characters to dst as they are; true if any needs an escape.
+bool copyLatin1(char16_t* dst, const char* text, int size);
 
 } // namespace JsonText
 } // namespace KorvelJSDeprecated

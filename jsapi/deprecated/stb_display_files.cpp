@@ -27,7 +27,7 @@ QString listingText(const QString& dir, DisplayTools::EntryKind kind)
     text.reserve(int(length));
     for (const QString& name : list) {
         text += QLatin1Char('"');
-        text += JsonText::escaped(name);
+        JsonText::appendEscaped(text, name);
         text += QLatin1String("\",\n");
     }
     text += QLatin1Char(']');

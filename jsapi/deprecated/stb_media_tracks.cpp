@@ -7,10 +7,9 @@
 #include "jsapi/nativebuffer.h"
 #include "jsapi/mediashared.h"
 #include "jsontext.h"
+#include "jsontextwriter.h"
 
 #include <QVariantMap>
-
-#include <charconv>
 
 namespace KorvelJSDeprecated {
 
@@ -22,14 +21,6 @@ namespace {
 const QString kListInvalidId = QStringLiteral("{\"errordescr\":\"Invalid Id\"}");
 const QString kRecordInvalidId = QStringLiteral("{\"errordescr\" : \"Invalid Id\"}");
 
-// A number in decimal, as QString::number writes it, without a text of its own.
-void appendNumber(QString& text, int32_t value)
-{
-    char digits[12];
-    const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    text += QLatin1String(digits, int(end - digits));
-}
-
 // Every entry ends with ",\n", the last one too: older portals read it that way.
 // Written straight from the library's records: a call builds no maps on the way.
 QString trackListText(KorvelJS::Media::TrackListFunction function, int id, TrackFields fields)
@@ -38,24 +29,24 @@ QString trackListText(KorvelJS::Media::TrackListFunction function, int id, Track
     if (tracks.result == KVL_ERR_INVALID_ID)
         return kListInvalidId;
 
-    QString text = QStringLiteral("[\n");
-    text.reserve(2 + 96 * tracks.size());
+    JsonText::Writer text(3 + 96 * tracks.size());
+    text.append(QLatin1String("[\n"));
     for (int i = 0; i < tracks.size(); ++i) {
         const KVL_TrackInfo& track = tracks[i];
-        text += QLatin1String("{\"id\":\"");
-        appendNumber(text, track.id);
-        text += QLatin1String("\",\"descr\":\"");
-        JsonText::appendEscaped(text, KorvelJS::NativeBuffer::fieldLatin1(track.descr));
-        text += QLatin1String("\",\"supported\":\"");
-        appendNumber(text, track.supported);
+        text.append(QLatin1String("{\"id\":\""));
+        text.appendNumber(track.id);
+        text.append(QLatin1String("\",\"descr\":\""));
+        text.appendEscaped(KorvelJS::NativeBuffer::fieldLatin1(track.descr));
+        text.append(QLatin1String("\",\"supported\":\""));
+        text.appendNumber(track.supported);
         if (fields == TrackFields::WithEncoding) {
-            text += QLatin1String("\",\"encoding\":\"");
-            appendNumber(text, track.encoding);
+            text.append(QLatin1String("\",\"encoding\":\""));
+            text.appendNumber(track.encoding);
         }
-        text += QLatin1String("\"},\n");
+        text.append(QLatin1String("\"},\n"));
     }
-    text += QLatin1Char(']');
-    return text;
+    text.append(QLatin1String("]"));
+    return text.take();
 }
 
 } // namespace

@@ -18,6 +18,8 @@ private slots:
     void escapes();
     void appendsLatin1AsEscaped_data() { escapes_data(); }
     void appendsLatin1AsEscaped();
+    void appendsAsEscaped_data() { escapes_data(); }
+    void appendsAsEscaped();
 };
 
 void JsonTextTest::escapes_data()
@@ -65,6 +67,19 @@ void JsonTextTest::escapes_data()
         }
     }
     QTest::newRow("a field of bytes next to those") << field << field;
+    // Texts shorter than a field are checked in blocks that overlap: what needs escaping
+    // at either end of each length around the block sizes.
+    for (int kind = 0; kind < needing.size(); ++kind) {
+        for (const int length : {7, 8, 12, 15, 16, 17}) {
+            for (const int at : {0, length - 1}) {
+                QString text(length, QLatin1Char('a'));
+                text[at] = needing[kind];
+                QString contents(length, QLatin1Char('a'));
+                contents.replace(at, 1, escapes[kind]);
+                QTest::addRow("0x%02x at %d of %d", needing[kind].unicode(), at, length) << text << contents;
+            }
+        }
+    }
 }
 
 void JsonTextTest::escapes()
@@ -93,6 +108,17 @@ void JsonTextTest::appendsLatin1AsEscaped()
 
     QString out = QStringLiteral("[\"");
     KorvelJSDeprecated::JsonText::appendEscaped(out, QLatin1String(latin1.constData(), latin1.size()));
+    QCOMPARE(out, "[\"" + contents);
+}
+
+// The form for names of the file system: the same, in place after what is there.
+void JsonTextTest::appendsAsEscaped()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, contents);
+
+    QString out = QStringLiteral("[\"");
+    KorvelJSDeprecated::JsonText::appendEscaped(out, text);
     QCOMPARE(out, "[\"" + contents);
 }
 

@@ -330,6 +330,25 @@ void StbMediaLegacyTest::trackLists_data()
            "{\"id\":\"259\",\"descr\":\"deu\",\"supported\":\"1\",\"encoding\":\"2\"},\n]"
         << "[{\"id\":\"258\",\"descr\":\"rus\",\"supported\":\"1\",\"encoding\":\"0\"},"
            "{\"id\":\"259\",\"descr\":\"deu\",\"supported\":\"1\",\"encoding\":\"2\"}]";
+
+    // Far more text than a list of short descriptions: every field full, and escapes
+    // here and there, the last entry's too.
+    Tracks full;
+    QString fullText = QStringLiteral("[\n");
+    QStringList fullRead;
+    for (int i = 0; i < 40; ++i) {
+        const bool quoted = i % 7 == 3 || i == 39;
+        const QByteArray descr = QByteArray(126, char('a' + i % 26)) + (quoted ? "\"" : "z");
+        full.push_back(kvlemu::track(i, descr.constData(), i % 2));
+        const QString entry = QStringLiteral("{\"id\":\"%1\",\"descr\":\"%2\",\"supported\":\"%3\"}")
+                                  .arg(i)
+                                  .arg(QString::fromLatin1(descr.left(126)) + (quoted ? "\\\"" : "z"))
+                                  .arg(i % 2);
+        fullText += entry + ",\n";
+        fullRead += entry;
+    }
+    QTest::newRow("forty full descriptions, some escaped") << TrackKind::Audio << "GetAudioTrackList" << full
+        << fullText + "]" << "[" + fullRead.join(',') + "]";
 }
 
 void StbMediaLegacyTest::trackLists()

@@ -319,6 +319,12 @@ void StbDisplaySystemTest::longMessagesAreCut_data()
     QTest::newRow("two-byte characters")
         << 0 << "'xx' + new Array(1048576).join('\\u00e9')" << 1048575
         << QByteArray("\xc3\xa9\xc3\xa9\n");
+    // Nor one of two UTF-16 units whose first unit is the last that would fit.
+    QTest::newRow("a pair of UTF-16 units across the cut")
+        << 0 << "new Array(1048567).join('x') + '\\ud83d\\ude00'" << 1048575 << QByteArray("xxxx\n");
+    QTest::newRow("a four-byte character that just fits")
+        << 0 << "new Array(1048564).join('x') + '\\ud83d\\ude00'" << 1048576
+        << QByteArray("x\xf0\x9f\x98\x80\n");
 }
 
 void StbDisplaySystemTest::longMessagesAreCut()
