@@ -46,7 +46,7 @@ int BareListing::Log(QString message)
 {
     const QByteArray line = QTime::currentTime().toString(QStringLiteral("hh:mm:ss")).toLatin1()
         + message.toUtf8() + '\n';
-    if (log.size() > 0 && log.size() + line.size() > KorvelJS::DisplayTools::logSizeLimit)
+    if (log.size() > 0 && log.size() + line.size() > KorvelJS::Display::logSizeLimit)
         log.resize(0);
     log.write(line);
     return 0;

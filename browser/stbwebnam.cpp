@@ -46,7 +46,7 @@ bool fromLocalDocument(const QNetworkRequest& request)
 QString readableHostPath(const QUrl& url)
 {
     const QString boxPath = Common::BoxSystem::boxPath(QDir::cleanPath(url.toLocalFile()));
-    const QString storage = KorvelJS::DisplayTools::storageBase;
+    const QString storage = KorvelJS::Display::storageBase;
     QString hostPath;
     QString hostBase;
     if (isWithin(boxPath, storage)) {

@@ -12,7 +12,7 @@
 #include <cstdio>
 
 namespace KorvelJS {
-namespace DisplayTools {
+namespace Display {
 
 namespace {
 
@@ -127,5 +127,5 @@ int setDfbres(const QString& value)
     return 0;
 }
 
-} // namespace DisplayTools
+} // namespace Display
 } // namespace KorvelJS

@@ -20,7 +20,7 @@ namespace KorvelJS {
 // Behaviour that StbDisplay and the legacy stb_display share, kept in one place so
 // that both objects behave alike. Every path here is a box path; the box root is
 // applied inside.
-namespace DisplayTools {
+namespace Display {
 
 using Common::BoxPaths::storageBase;
 constexpr int logSizeLimit = 1048576;
@@ -75,7 +75,7 @@ enum class EntryKind { Dirs, Files };
 // or holds a NUL. A name that is not UTF-8 keeps each stray byte as U+DC80..U+DCFF.
 std::optional<QStringList> listStorage(const QString& boxPath, EntryKind kind);
 
-} // namespace DisplayTools
+} // namespace Display
 } // namespace KorvelJS
 
 #endif

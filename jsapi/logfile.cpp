@@ -22,7 +22,7 @@
 Q_LOGGING_CATEGORY(lcLogFile, "korvel.logfile")
 
 namespace KorvelJS {
-namespace DisplayTools {
+namespace Display {
 
 namespace {
 
@@ -118,5 +118,5 @@ void writeLogLine(QFile* logFile, const QString& message)
     logFile->write(line);
 }
 
-} // namespace DisplayTools
+} // namespace Display
 } // namespace KorvelJS

@@ -19,7 +19,7 @@ constexpr int kSyncDoneEvent = 137;
 constexpr int kEvent143 = 143;
 constexpr int kHdmiEvent = 144;
 
-using DisplayTools::failure;
+using Display::failure;
 
 // Removes the handler registered for the event and returns it.
 KVL_EventCallback takeHandler(int event)
@@ -60,7 +60,7 @@ StbDisplay* StbDisplay::instance()
 
 StbDisplay::StbDisplay()
     : QObject(nullptr)
-    , logFile_(DisplayTools::openLogFile(this))
+    , logFile_(Display::openLogFile(this))
 {
     savedSyncDoneHandler_ = takeHandler(kSyncDoneEvent);
     KVL_RegisterEventHandler(KVL_GLOBAL_ID, kSyncDoneEvent, syncdonecb);
@@ -175,7 +175,7 @@ QVariantMap StbDisplay::GetGraphicsViewport()
 int StbDisplay::SetChromaKey(int color)
 {
     JsApiTracer::TRACE("StbDisplay.SetChromaKey(%1)", color);
-    return KVL_SetChromaKey(DisplayTools::chromaKeyFromColor(color));
+    return KVL_SetChromaKey(Display::chromaKeyFromColor(color));
 }
 
 int StbDisplay::GetChromaKey()
@@ -183,7 +183,7 @@ int StbDisplay::GetChromaKey()
     JsApiTracer::TRACE("StbDisplay.GetChromaKey()");
     KVL_ChromaKey key{};
     KVL_GetChromaKey(&key);
-    return DisplayTools::colorFromChromaKey(key);
+    return Display::colorFromChromaKey(key);
 }
 
 int StbDisplay::SetOrder(const QStringList& order)
@@ -213,14 +213,14 @@ QVariant StbDisplay::GetOrder()
 QString StbDisplay::GetBootParamValue(const QString& key)
 {
     JsApiTracer::TRACE("StbDisplay.GetBootParamValue(%1)", key);
-    return DisplayTools::bootParamValue(key);
+    return Display::bootParamValue(key);
 }
 
 int StbDisplay::SetBootParamValue(const QString& key, const QString& value)
 {
     JsApiTracer::TRACE("StbDisplay.SetBootParamValue(%1, %2)", key, value);
     if (key == QLatin1String("dfbres"))
-        return DisplayTools::setDfbres(value);
+        return Display::setDfbres(value);
     static const QStringList nativeKeys = {QStringLiteral("hdmi_config"),
                                            QStringLiteral("buf_time_udp"),
                                            QStringLiteral("buf_time_http"),

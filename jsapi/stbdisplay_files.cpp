@@ -17,12 +17,12 @@ namespace KorvelJS {
 
 namespace {
 
-using DisplayTools::failure;
+using Display::failure;
 
-QVariant listing(const QString& dir, DisplayTools::EntryKind kind)
+QVariant listing(const QString& dir, Display::EntryKind kind)
 {
     const auto names =
-        DisplayTools::listStorage(DisplayTools::storageBase + QLatin1Char('/') + dir, kind);
+        Display::listStorage(Display::storageBase + QLatin1Char('/') + dir, kind);
     if (!names)
         return failure(dir + QLatin1String("No such directory"), QStringLiteral("45"));
     return *names;
@@ -30,7 +30,7 @@ QVariant listing(const QString& dir, DisplayTools::EntryKind kind)
 
 QString scriptsDirectory()
 {
-    if (DisplayTools::deviceModel().contains(QLatin1String("800")))
+    if (Display::deviceModel().contains(QLatin1String("800")))
         return Common::BoxPaths::scriptsDirectory800;
     return Common::BoxPaths::scriptsDirectory;
 }
@@ -48,13 +48,13 @@ QStringList outputLines(const QByteArray& output)
 QVariant StbDisplay::ListDirs(const QString& dir)
 {
     JsApiTracer::TRACE("StbDisplay.ListDirs(%1)", dir);
-    return listing(dir, DisplayTools::EntryKind::Dirs);
+    return listing(dir, Display::EntryKind::Dirs);
 }
 
 QVariant StbDisplay::ListFiles(const QString& dir)
 {
     JsApiTracer::TRACE("StbDisplay.ListFiles(%1)", dir);
-    return listing(dir, DisplayTools::EntryKind::Files);
+    return listing(dir, Display::EntryKind::Files);
 }
 
 QVariantMap StbDisplay::ExecBlocking(const QString& cmd, const QString& args)

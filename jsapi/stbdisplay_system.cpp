@@ -21,51 +21,51 @@ QString StbDisplay::APIVersion() const
 QString StbDisplay::getMACAddress() const
 {
     JsApiTracer::TRACE("StbDisplay.EthernetHardwareAddress");
-    return DisplayTools::macAddress();
+    return Display::macAddress();
 }
 
 QString StbDisplay::getIpAddress() const
 {
     JsApiTracer::TRACE("StbDisplay.IpAddress");
-    return DisplayTools::ipAddress();
+    return Display::ipAddress();
 }
 
 QString StbDisplay::getDeviceModel() const
 {
     JsApiTracer::TRACE("StbDisplay.DeviceModel");
-    return DisplayTools::deviceModel();
+    return Display::deviceModel();
 }
 
 QString StbDisplay::getFirmwareVersion() const
 {
     JsApiTracer::TRACE("StbDisplay.FirmwareVersion");
-    return DisplayTools::firmwareVersion();
+    return Display::firmwareVersion();
 }
 
 QString StbDisplay::getSerialNumber() const
 {
     JsApiTracer::TRACE("StbDisplay.SerialNumber");
-    return DisplayTools::serialNumber();
+    return Display::serialNumber();
 }
 
 int StbDisplay::Log(const QString& Log)
 {
     JsApiTracer::TRACE("StbDisplay.Log(%1)", Log);
-    DisplayTools::writeLogLine(logFile_, Log);
+    Display::writeLogLine(logFile_, Log);
     return 0;
 }
 
 int StbDisplay::Debug(const QString& Debug)
 {
     JsApiTracer::TRACE("StbDisplay.Debug(%1)", Debug);
-    DisplayTools::writeDebugLine(Debug);
+    Display::writeDebugLine(Debug);
     return 0;
 }
 
 int StbDisplay::Reboot()
 {
     JsApiTracer::TRACE("StbDisplay.Reboot()");
-    DisplayTools::reboot();
+    Display::reboot();
     return 0;
 }
 

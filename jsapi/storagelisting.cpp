@@ -18,7 +18,7 @@
 #include <memory>
 
 namespace KorvelJS {
-namespace DisplayTools {
+namespace Display {
 
 namespace {
 
@@ -172,5 +172,5 @@ std::optional<QStringList> listStorage(const QString& boxPath, EntryKind kind)
     return names;
 }
 
-} // namespace DisplayTools
+} // namespace Display
 } // namespace KorvelJS

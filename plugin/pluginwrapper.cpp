@@ -197,7 +197,7 @@ void PluginWrapper::runApplication()
     browser_->page()->setPalette(pal);
     browser_->setAttribute(Qt::WA_OpaquePaintEvent, false);
 
-    if (KorvelJS::DisplayTools::deviceModel().contains(QLatin1String("MB-800"), Qt::CaseInsensitive))
+    if (KorvelJS::Display::deviceModel().contains(QLatin1String("MB-800"), Qt::CaseInsensitive))
         setAttribute(Qt::WA_TranslucentBackground);
 
     browser_->settings()->setAttribute(QWebSettings::DeveloperExtrasEnabled, true);

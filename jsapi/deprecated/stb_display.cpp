@@ -11,11 +11,11 @@
 
 namespace KorvelJSDeprecated {
 
-namespace DisplayTools = KorvelJS::DisplayTools;
+namespace Display = KorvelJS::Display;
 
 stb_display::stb_display()
     : QObject(nullptr)
-    , logFile_(DisplayTools::openLogFile(this))
+    , logFile_(Display::openLogFile(this))
 {
 }
 
@@ -70,14 +70,14 @@ int stb_display::SetBootParamValue(QString key, QString value)
 {
     JsApiTracer::TRACE("stb_display.SetBootParamValue(%1, %2)", key, value);
     if (key == QLatin1String("dfbres"))
-        return DisplayTools::setDfbres(value);
+        return Display::setDfbres(value);
     return 1;
 }
 
 QString stb_display::GetBootParamValue(QString key)
 {
     JsApiTracer::TRACE("stb_display.GetBootParamValue(%1)", key);
-    return DisplayTools::bootParamValue(key);
+    return Display::bootParamValue(key);
 }
 
 int stb_display::SyncBootParams()
@@ -90,7 +90,7 @@ int stb_display::SyncBootParams()
 int stb_display::setChromaKey(int color)
 {
     JsApiTracer::TRACE("stb_display.setChromaKey(%1)", color);
-    return KVL_SetChromaKey(DisplayTools::chromaKeyFromColor(color));
+    return KVL_SetChromaKey(Display::chromaKeyFromColor(color));
 }
 
 int stb_display::getChromaKey()
@@ -98,7 +98,7 @@ int stb_display::getChromaKey()
     JsApiTracer::TRACE("stb_display.getChromaKey()");
     KVL_ChromaKey key{};
     KVL_GetChromaKey(&key);
-    return DisplayTools::colorFromChromaKey(key);
+    return Display::colorFromChromaKey(key);
 }
 
 int stb_display::isChromaKeyEnable()

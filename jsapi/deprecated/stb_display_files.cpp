@@ -8,16 +8,16 @@
 
 namespace KorvelJSDeprecated {
 
-namespace DisplayTools = KorvelJS::DisplayTools;
+namespace Display = KorvelJS::Display;
 
 namespace {
 
 // No separator after the storage base; a path that leaves it, a missing and an
 // unreadable directory all give the empty listing. Every entry ends with ",\n", the
 // last one too: older portals read it that way.
-QString listingText(const QString& dir, DisplayTools::EntryKind kind)
+QString listingText(const QString& dir, Display::EntryKind kind)
 {
-    const auto names = DisplayTools::listStorage(DisplayTools::storageBase + dir, kind);
+    const auto names = Display::listStorage(Display::storageBase + dir, kind);
     const QStringList list = names.value_or(QStringList());
     // Appended in place: a template filled per entry costs more than the entry itself.
     QString text = QStringLiteral("[\n");
@@ -39,13 +39,13 @@ QString listingText(const QString& dir, DisplayTools::EntryKind kind)
 QString stb_display::ListFiles(QString dir)
 {
     JsApiTracer::TRACE("stb_display.ListFiles(%1)", dir);
-    return listingText(dir, DisplayTools::EntryKind::Files);
+    return listingText(dir, Display::EntryKind::Files);
 }
 
 QString stb_display::ListDirs(QString dir)
 {
     JsApiTracer::TRACE("stb_display.ListDirs(%1)", dir);
-    return listingText(dir, DisplayTools::EntryKind::Dirs);
+    return listingText(dir, Display::EntryKind::Dirs);
 }
 
 } // namespace KorvelJSDeprecated

@@ -17,7 +17,7 @@
 
 namespace KorvelJSDeprecated {
 
-namespace DisplayTools = KorvelJS::DisplayTools;
+namespace Display = KorvelJS::Display;
 
 namespace {
 
@@ -47,13 +47,13 @@ QString stb_display::timeZone() const
 QString stb_display::getMACAddress() const
 {
     JsApiTracer::TRACE("stb_display.macaddr");
-    return DisplayTools::macAddress();
+    return Display::macAddress();
 }
 
 QString stb_display::getIpAddress() const
 {
     JsApiTracer::TRACE("stb_display.netip");
-    return DisplayTools::ipAddress();
+    return Display::ipAddress();
 }
 
 QString stb_display::mode() const
@@ -116,21 +116,21 @@ int stb_display::UpgradeFirmware(QString url)
 int stb_display::reboot()
 {
     JsApiTracer::TRACE("stb_display.reboot()");
-    DisplayTools::reboot();
+    Display::reboot();
     return 0;
 }
 
 int stb_display::debug(QString debug)
 {
     JsApiTracer::TRACE("stb_display.debug(%1)", debug);
-    DisplayTools::writeDebugLine(debug);
+    Display::writeDebugLine(debug);
     return 0;
 }
 
 int stb_display::log(QString log)
 {
     JsApiTracer::TRACE("stb_display.log(%1)", log);
-    DisplayTools::writeLogLine(logFile_, log);
+    Display::writeLogLine(logFile_, log);
     return 0;
 }
 

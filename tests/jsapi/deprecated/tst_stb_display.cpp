@@ -253,8 +253,8 @@ void StbDisplayLegacyTest::properties_data()
         << "Qt/Webkit 4.7.0";
     QTest::newRow("timeZone") << "timeZone" << "stb_display.timeZone" << "40";
     QTest::newRow("macaddr") << "macaddr" << "stb_display.macaddr"
-        << KorvelJS::DisplayTools::macAddress();
-    QTest::newRow("netip") << "netip" << "stb_display.netip" << KorvelJS::DisplayTools::ipAddress();
+        << KorvelJS::Display::macAddress();
+    QTest::newRow("netip") << "netip" << "stb_display.netip" << KorvelJS::Display::ipAddress();
     QTest::newRow("mode") << "mode" << "stb_display.mode" << "1";
     QTest::newRow("model") << "model" << "stb_display.model" << "MB420";
     QTest::newRow("cpuname") << "cpuname" << "stb_display.cpuname" << "MIPS-SMP8655A";

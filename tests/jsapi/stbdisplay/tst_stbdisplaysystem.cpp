@@ -295,9 +295,9 @@ void StbDisplaySystemTest::logOfThisRunStaysForAnotherHandle()
 {
     QCOMPARE(page_->js(QStringLiteral("StbDisplay.Log('a')")), QStringLiteral("0"));
     // The legacy display object opens the same file while this one lives.
-    const std::unique_ptr<QFile> legacy(KorvelJS::DisplayTools::openLogFile(nullptr));
+    const std::unique_ptr<QFile> legacy(KorvelJS::Display::openLogFile(nullptr));
     QVERIFY(legacy->isOpen());
-    KorvelJS::DisplayTools::writeLogLine(legacy.get(), QStringLiteral("b"));
+    KorvelJS::Display::writeLogLine(legacy.get(), QStringLiteral("b"));
     QVERIFY(matchesLines(page_->readFile(kLog), {"a", "b"}));
     QCOMPARE(page_->readFile(kLog + QStringLiteral(".1")), QByteArray("<missing>"));
 }
@@ -392,20 +392,20 @@ void StbDisplaySystemTest::logLinkIsRefused()
 void StbDisplaySystemTest::logHandlesDoNotOverwriteEachOther()
 {
     // The legacy display object logs through a handle of its own on the same file.
-    QFile* legacy = KorvelJS::DisplayTools::openLogFile(nullptr);
+    QFile* legacy = KorvelJS::Display::openLogFile(nullptr);
     const std::unique_ptr<QFile> guard(legacy);
     QVERIFY(legacy->isOpen());
 
     QCOMPARE(page_->js(QStringLiteral("StbDisplay.Log('a')")), QStringLiteral("0"));
-    KorvelJS::DisplayTools::writeLogLine(legacy, QStringLiteral("b"));
+    KorvelJS::Display::writeLogLine(legacy, QStringLiteral("b"));
     QCOMPARE(page_->js(QStringLiteral("StbDisplay.Log('c')")), QStringLiteral("0"));
     QVERIFY(matchesLines(page_->readFile(kLog), {"a", "b", "c"}));
 
     // One handle grows the file past the limit, the other empties it; the first one's
     // next line goes to the new end, not to where it left off.
-    KorvelJS::DisplayTools::writeLogLine(legacy, QString(1048576, QLatin1Char('x')));
+    KorvelJS::Display::writeLogLine(legacy, QString(1048576, QLatin1Char('x')));
     QCOMPARE(page_->js(QStringLiteral("StbDisplay.Log('d')")), QStringLiteral("0"));
-    KorvelJS::DisplayTools::writeLogLine(legacy, QStringLiteral("e"));
+    KorvelJS::Display::writeLogLine(legacy, QStringLiteral("e"));
     const QByteArray content = page_->readFile(kLog);
     QVERIFY2(matchesLines(content, {"d", "e"}), content.left(200).toHex().constData());
 }
