@@ -255,8 +255,12 @@ int runCallgrind(const std::vector<StartCase>& cases, const QString& dir)
                                                   "--callgrind-out-file=" + out.toStdString()};
             for (const std::string& a : ourSide ? c.ours : c.bare)
                 arguments.push_back(a);
-            if (runChild(arguments).ok)
-                totals[ourSide ? 0 : 1] = double(Bench::callgrindTotal(out));
+            // Under valgrind on a busy machine a start-up can outlast the page's 5-second
+            // load watchdog and end on the error page; such a run counts nothing.
+            for (int attempt = 0; attempt < 3 && totals[ourSide ? 0 : 1] < 0; ++attempt) {
+                if (runChild(arguments).ok)
+                    totals[ourSide ? 0 : 1] = double(Bench::callgrindTotal(out));
+            }
             if (qEnvironmentVariableIsEmpty("KORVEL_BENCH_KEEP_DUMPS"))
                 QFile::remove(out);
         }
