@@ -70,9 +70,10 @@ QString settingsValue(const QString& section, const QString& key, FileRead* read
     const bool opened = readRegularFile(BoxSystem::hostPath(BoxPaths::settingsFile), settingsSizeLimit,
                                         &content, &error, &absent);
     if (read) {
-        *read = FileRead{BoxPaths::settingsFile, FileRead::Outcome::Read, error};
-        if (!opened)
-            read->outcome = absent ? FileRead::Outcome::Absent : FileRead::Outcome::Unreadable;
+        const auto outcome = opened ? FileRead::Outcome::Read
+            : absent                ? FileRead::Outcome::Absent
+                                    : FileRead::Outcome::Unreadable;
+        *read = FileRead{BoxPaths::settingsFile, outcome, error};
     }
     if (!opened) {
         printError("QString Common::settingsValue(const QString&, const QString&)",

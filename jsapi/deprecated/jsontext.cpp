@@ -8,12 +8,11 @@ namespace JsonText {
 
 namespace {
 
+// Without branches, so that a loop over a text that only asks whether any character
+// needs an escape is vectorised.
 bool needsEscape(char16_t code)
 {
-    // Letters and most other characters take the first test only.
-    if (code > '\\' && code < 0x2028)
-        return false;
-    return code == '"' || code == '\\' || code < 0x20 || code == 0x2028 || code == 0x2029;
+    return (code < 0x20) | (code == '"') | (code == '\\') | ((code & 0xfffe) == 0x2028);
 }
 
 // Characters the escapes add: one for a backslash before the character, five for \uXXXX.
@@ -140,11 +139,10 @@ void appendEscaped(QString& out, QStringView text)
     out.resize(start + size);
     char16_t* const dst = reinterpret_cast<char16_t*>(out.data()) + start;
     const char16_t* const src = text.utf16();
-    char16_t any = 0;
+    bool any = false;
     for (int i = 0; i < size; ++i) {
-        const char16_t c = src[i];
-        dst[i] = c;
-        any |= (c < 0x20) | (c == '"') | (c == '\\') | ((c & 0xfffe) == 0x2028);
+        dst[i] = src[i];
+        any |= needsEscape(src[i]);
     }
     if (any) {
         out.truncate(start);
