@@ -4,6 +4,7 @@
 #include "common/other/boxsystem.h"
 #include "common/other/jsapitracer.h"
 #include "fifowriter.h"
+#include "messagecapture.h"
 
 #include <QDate>
 #include <QFile>
@@ -13,15 +14,10 @@
 #include <sys/stat.h>
 #include <QTime>
 
+#include <memory>
+
 namespace {
 
-QStringList g_messages;
-
-void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type == QtDebugMsg)
-        g_messages << message;
-}
 
 // One step of a row: "=TEXT" writes the file in place, "-" removes it.
 struct Step {
@@ -52,8 +48,10 @@ private:
     void apply(const QByteArray& action);
     QString file() const { return root_->filePath("etc/stbjsapi_debug"); }
 
+    QStringList messages() const { return messages_->texts(QtDebugMsg); }
+
     QScopedPointer<QTemporaryDir> root_;
-    QtMessageHandler previous_ = nullptr;
+    std::unique_ptr<MessageCapture> messages_;
 };
 
 void DebugLevelTest::init()
@@ -63,13 +61,12 @@ void DebugLevelTest::init()
     QVERIFY(QDir(root_->path()).mkpath("etc"));
     Common::BoxSystem::setRoot(root_->path());
     KorvelStbBrowser::debug_level = -1;
-    g_messages.clear();
-    previous_ = qInstallMessageHandler(collect);
+    messages_ = std::make_unique<MessageCapture>();
 }
 
 void DebugLevelTest::cleanup()
 {
-    qInstallMessageHandler(previous_);
+    messages_.reset();
     KorvelStbBrowser::debug_level = -1;
     Common::BoxSystem::setRoot(QString());
 }
@@ -132,10 +129,10 @@ void DebugLevelTest::levelFollowsTheFile()
     QCOMPARE(KorvelStbBrowser::isTracingEnabled(), startLevel > 0);
 
     for (const Step& step : steps) {
-        g_messages.clear();
+        messages_->clear();
         apply(step.action);
         if (!step.message.isEmpty())
-            QTRY_VERIFY2(g_messages.contains(step.message), qPrintable(g_messages.join('\n')));
+            QTRY_VERIFY2(messages().contains(step.message), qPrintable(messages().join('\n')));
         else
             QTest::qWait(300);
         QTRY_COMPARE(KorvelStbBrowser::debug_level, step.level);
@@ -184,7 +181,7 @@ void DebugLevelTest::notARegularFile()
         QTest::qWait(300);
         QCOMPARE(KorvelStbBrowser::debug_level, 3);
     }
-    QVERIFY2(g_messages.filter("level").isEmpty(), qPrintable(g_messages.join('\n')));
+    QVERIFY2(messages().filter("level").isEmpty(), qPrintable(messages().join('\n')));
     QVERIFY(!fifo || !fifo->metAReader());
 }
 
@@ -199,7 +196,7 @@ void DebugLevelTest::onlyTheStartOfAHugeFileIsRead()
 
     KorvelStbBrowser view;
     QCOMPARE(KorvelStbBrowser::debug_level, -1);
-    const QStringList wrong = g_messages.filter("ERROR! Wrong debug level: ");
+    const QStringList wrong = messages().filter("ERROR! Wrong debug level: ");
     QCOMPARE(wrong.size(), 1);
     QVERIFY2(wrong.first().size() < 2048, qPrintable(wrong.first().left(200)));
     QVERIFY(wrong.first().startsWith("ERROR! Wrong debug level:  \"7\\x00"));
@@ -214,16 +211,16 @@ void DebugLevelTest::traceLine()
 
     KorvelStbBrowser::debug_level = 0;
     JsApiTracer::TRACE(QStringLiteral("StbMedia.Stop(1)"));
-    QVERIFY(g_messages.isEmpty());
+    QVERIFY(messages().isEmpty());
 
     KorvelStbBrowser::debug_level = 1;
     const QDateTime before = QDateTime::currentDateTime();
     JsApiTracer::TRACE(QStringLiteral("StbMedia.Stop(1)"));
     const QDateTime after = QDateTime::currentDateTime();
-    QCOMPARE(g_messages.size(), 1);
-    QVERIFY2(g_messages.first() == line(before, "StbMedia.Stop(1)")
-                 || g_messages.first() == line(after, "StbMedia.Stop(1)"),
-             qPrintable(g_messages.first()));
+    QCOMPARE(messages().size(), 1);
+    QVERIFY2(messages().first() == line(before, "StbMedia.Stop(1)")
+                 || messages().first() == line(after, "StbMedia.Stop(1)"),
+             qPrintable(messages().first()));
 
     // The shape for a known moment, as the debug stream writes it.
     const QDateTime known(QDate(2023, 3, 6), QTime(14, 5, 9));
@@ -233,10 +230,10 @@ void DebugLevelTest::traceLine()
 
 void DebugLevelTest::traceTextFromArguments()
 {
-    auto traced = [] { return g_messages.isEmpty() ? QString() : g_messages.last().section("] ", 1); };
+    auto traced = [this] { return messages().isEmpty() ? QString() : messages().last().section("] ", 1); };
     KorvelStbBrowser::debug_level = -1;
     JsApiTracer::TRACE("StbMedia.SetSpeed(%1, %2)", 1, 2);
-    QVERIFY(g_messages.isEmpty());
+    QVERIFY(messages().isEmpty());
 
     KorvelStbBrowser::debug_level = 1;
     JsApiTracer::TRACE("StbMedia.CreatePlayer()");

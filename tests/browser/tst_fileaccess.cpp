@@ -6,6 +6,7 @@
 #include "browser/korvelstbbrowser.h"
 #include "common/other/boxsystem.h"
 #include "httptestserver.h"
+#include "messagecapture.h"
 #include "plugin/pluginconfigparser.h"
 
 #include <QDir>
@@ -16,18 +17,10 @@
 #include <QTest>
 #include <QWebFrame>
 
+#include <memory>
+
 namespace {
 
-QStringList g_messages;
-QStringList g_categorized; // "CATEGORY: MESSAGE"
-
-void collect(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type != QtDebugMsg)
-        return;
-    g_messages << message;
-    g_categorized << QLatin1String(context.category) + QLatin1String(": ") + message;
-}
 
 const char kPluginDir[] = "sdk/qt/STBGUI_PLUGIN/stbbrowser";
 
@@ -95,7 +88,10 @@ private:
     QScopedPointer<QTemporaryDir> outside_;
     HttpTestServer* server_ = nullptr;
     KorvelStbBrowser* view_ = nullptr;
-    QtMessageHandler previous_ = nullptr;
+    QStringList messages() const { return messages_->texts(QtDebugMsg); }
+    QStringList categorized() const { return messages_->categorized(QtDebugMsg); } // "CATEGORY: TEXT"
+
+    std::unique_ptr<MessageCapture> messages_;
 };
 
 void FileAccessTest::write(const QString& path, const QByteArray& content)
@@ -128,14 +124,12 @@ void FileAccessTest::init()
     PluginConfigParser::inst_ = new PluginConfigParser(QDir(root_->filePath(kPluginDir)));
     server_ = new HttpTestServer(this);
     QVERIFY(server_->listen());
-    g_messages.clear();
-    g_categorized.clear();
-    previous_ = qInstallMessageHandler(collect);
+    messages_ = std::make_unique<MessageCapture>();
 }
 
 void FileAccessTest::cleanup()
 {
-    qInstallMessageHandler(previous_);
+    messages_.reset();
     delete view_;
     view_ = nullptr;
     delete server_;
@@ -199,8 +193,8 @@ void FileAccessTest::httpPageReadsOnlyTheStorageAndThePluginDirectory()
     QCOMPARE(waitForTitle(), read.isEmpty() ? QStringLiteral("refused") : "read:" + read);
     // The engine takes the dot segments out before it asks.
     const QString asked = QUrl(url).adjusted(QUrl::NormalizePathSegments).toString();
-    const bool refusal = g_messages.contains("Refused file request:  \"" + asked + "\"");
-    QVERIFY2(refusal == (read.isEmpty() && !path.contains("none")), qPrintable(g_messages.join('\n')));
+    const bool refusal = messages().contains("Refused file request:  \"" + asked + "\"");
+    QVERIFY2(refusal == (read.isEmpty() && !path.contains("none")), qPrintable(messages().join('\n')));
 }
 
 void FileAccessTest::httpPageShowsAnImageOfTheStick_data()
@@ -219,7 +213,7 @@ void FileAccessTest::httpPageShowsAnImageOfTheStick()
     makeView();
     view_->loadPage(server_->url("/portal"));
     QCOMPARE(waitForTitle(), shown);
-    QCOMPARE(g_messages.contains("Refused file request:  \"" + url + "\""), shown == "refused");
+    QCOMPARE(messages().contains("Refused file request:  \"" + url + "\""), shown == "refused");
 }
 
 void FileAccessTest::httpPageWritesNoFile_data()
@@ -254,9 +248,9 @@ void FileAccessTest::httpPageCannotNavigateToAFile()
     QTRY_COMPARE(view_->page()->mainFrame()->title(), QStringLiteral("portal"));
     const QString url = fileUrl("@OUTSIDE@/secret.txt");
     view_->page()->mainFrame()->evaluateJavaScript("location.href = '" + url + "';");
-    QTRY_VERIFY(g_messages.contains("Refused file request:  \"" + url + "\""));
+    QTRY_VERIFY(messages().contains("Refused file request:  \"" + url + "\""));
     // The view's own diagnostic, under the view's category.
-    QVERIFY(g_categorized.contains("korvel.browser: Refused file request:  \"" + url + "\""));
+    QVERIFY(categorized().contains("korvel.browser: Refused file request:  \"" + url + "\""));
     QTest::qWait(300);
     QVERIFY(!view_->page()->mainFrame()->toPlainText().contains("host secret"));
 }
@@ -279,7 +273,7 @@ void FileAccessTest::filePageKeepsLocalFileAccess()
     QTRY_VERIFY(frame->title().isEmpty());
     view_->loadPage(QUrl::fromLocalFile(outside_->filePath("frame.html")));
     QTRY_COMPARE_WITH_TIMEOUT(frame->title(), QStringLiteral("read:host secret"), 10000);
-    QVERIFY2(g_messages.filter("Refused file request").isEmpty(), qPrintable(g_messages.join("\n")));
+    QVERIFY2(messages().filter("Refused file request").isEmpty(), qPrintable(messages().join("\n")));
 }
 
 void FileAccessTest::pagesStillReachOtherServers_data()

@@ -4,6 +4,7 @@
 #include "browser/korvelstbbrowser.h"
 #include "common/other/boxsystem.h"
 #include "httptestserver.h"
+#include "messagecapture.h"
 
 #include <QFile>
 #include <QProcess>
@@ -17,16 +18,12 @@
 #include <QWebFrame>
 #include <QWebHistory>
 
+#include <memory>
+
 using Mode = HttpTestServer::Mode;
 
 namespace {
 
-QStringList g_messages;
-
-void collect(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    g_messages << message;
-}
 
 QByteArray page(const QByteArray& title)
 {
@@ -65,7 +62,9 @@ private:
     QSslKey serverKey_, selfSignedKey_;
     QByteArray caPem_;
     KorvelStbBrowser* view_ = nullptr;
-    QtMessageHandler previousHandler_ = nullptr;
+    QStringList messages() const { return messages_->texts(); }
+
+    std::unique_ptr<MessageCapture> messages_;
 };
 
 bool NetworkTest::openssl(const QStringList& arguments)
@@ -111,13 +110,12 @@ void NetworkTest::init()
     root_.reset(new QTemporaryDir);
     QVERIFY(root_->isValid());
     Common::BoxSystem::setRoot(root_->path());
-    g_messages.clear();
-    previousHandler_ = qInstallMessageHandler(collect);
+    messages_ = std::make_unique<MessageCapture>();
 }
 
 void NetworkTest::cleanup()
 {
-    qInstallMessageHandler(previousHandler_);
+    messages_.reset();
     delete view_;
     view_ = nullptr;
     Common::BoxSystem::setRoot(QString());
@@ -175,9 +173,9 @@ void NetworkTest::httpsWithTheBoxsAuthorities()
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.first().first().toBool(), loads);
     QCOMPARE(title() == QStringLiteral("secure portal"), loads);
-    QVERIFY(g_messages.contains("Create request"));
+    QVERIFY(messages().contains("Create request"));
     if (!loads)
-        QVERIFY(g_messages.contains("--->sslErrorHandler: "));
+        QVERIFY(messages().contains("--->sslErrorHandler: "));
 
     // Plain HTTP never depends on the bundle.
     finished.clear();
@@ -201,10 +199,10 @@ void NetworkTest::selfSignedServerFailsThroughRetries()
     QTRY_COMPARE_WITH_TIMEOUT(title(), QStringLiteral("error"), 20000);
     QCOMPARE(secure.requestCount("/portal"), 0); // no request ever got through
 
-    const int handlers = g_messages.count("--->sslErrorHandler: ");
+    const int handlers = messages().count("--->sslErrorHandler: ");
     QCOMPARE(handlers, 6); // the first load and five retries
-    QStringList errors = g_messages.filter(QRegularExpression("^ssl error:  "));
-    QVERIFY2(errors.size() >= handlers, qPrintable(g_messages.join('\n')));
+    QStringList errors = messages().filter(QRegularExpression("^ssl error:  "));
+    QVERIFY2(errors.size() >= handlers, qPrintable(messages().join('\n')));
     QVERIFY2(errors.first().contains("self-signed", Qt::CaseInsensitive), qPrintable(errors.join('\n')));
 }
 
@@ -234,7 +232,7 @@ void NetworkTest::oldTlsIsRefused()
     view_->loadPage(QUrl(QString("https://127.0.0.1:%1/").arg(port)));
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.first().first().toBool(), false);
-    QVERIFY2(!g_messages.filter("ssl handshake failed").isEmpty(), qPrintable(g_messages.join('\n')));
+    QVERIFY2(!messages().filter("ssl handshake failed").isEmpty(), qPrintable(messages().join('\n')));
     server.kill();
     server.waitForFinished();
 }
@@ -295,7 +293,7 @@ void NetworkTest::historyKeysStayOnThePage()
     }
     const QString before = title();
 
-    g_messages.clear();
+    messages_->clear();
     if (how == 0)
         view_->page()->triggerAction(QWebPage::WebAction(action));
     else
@@ -303,7 +301,7 @@ void NetworkTest::historyKeysStayOnThePage()
     QTest::qWait(500);
     QCOMPARE(title(), before);
     if (how == 0)
-        QVERIFY2(g_messages.contains("Ignore back/fwd action"), qPrintable(g_messages.join('\n')));
+        QVERIFY2(messages().contains("Ignore back/fwd action"), qPrintable(messages().join('\n')));
 }
 
 void NetworkTest::pageScriptStillGoesBack()

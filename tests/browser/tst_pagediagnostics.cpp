@@ -2,6 +2,7 @@
 // dialog texts as debug lines, and dialogs answered with the remote's keys.
 
 #include "browser/korvelstbbrowser.h"
+#include "messagecapture.h"
 
 #include <QApplication>
 #include <QFile>
@@ -12,19 +13,7 @@
 #include <QWebFrame>
 #include <QWebSettings>
 
-namespace {
-
-QStringList pageLines;
-QtMessageHandler previousHandler = nullptr;
-
-void collect(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (context.category && QLatin1String(context.category) == QLatin1String("korvel.page"))
-        pageLines << message;
-    previousHandler(type, context, message);
-}
-
-} // namespace
+#include <memory>
 
 class PageDiagnosticsTest : public QObject
 {
@@ -48,12 +37,15 @@ private:
     KorvelStbBrowser* view_ = nullptr;
     QTimer answerer_;
     QList<int> keys_;
+    QStringList pageLines() const { return messages_->ofCategory(QStringLiteral("korvel.page")); }
+
     QScopedPointer<QTemporaryDir> dir_;
+    std::unique_ptr<MessageCapture> messages_; // shown as well
 };
 
 void PageDiagnosticsTest::initTestCase()
 {
-    previousHandler = qInstallMessageHandler(collect);
+    messages_ = std::make_unique<MessageCapture>(MessageCapture::Forward::Yes);
     answerer_.setInterval(20);
     connect(&answerer_, &QTimer::timeout, this, [this] {
         QWidget* dialog = QApplication::activeModalWidget();
@@ -75,7 +67,7 @@ void PageDiagnosticsTest::init()
     view_->settings()->setAttribute(QWebSettings::DeveloperExtrasEnabled, true);
     view_->resize(320, 240);
     view_->show();
-    pageLines.clear();
+    messages_->clear();
     dir_.reset(new QTemporaryDir);
     QVERIFY(dir_->isValid());
 }
@@ -142,7 +134,7 @@ void PageDiagnosticsTest::debugLines()
     for (int i = 0; i < events; ++i)
         view_->evaluateEvent(-128, 144);
     lines.replaceInStrings("PAGE", page.toString());
-    QTRY_COMPARE(pageLines, lines);
+    QTRY_COMPARE(pageLines(), lines);
 }
 
 void PageDiagnosticsTest::dialogAnswers_data()

@@ -3,6 +3,7 @@
 
 #include "browser/korvelstbbrowser.h"
 #include "common/other/boxsystem.h"
+#include "messagecapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,15 +13,10 @@
 
 #include <unistd.h>
 
+#include <memory>
+
 namespace {
 
-QStringList g_messages;
-
-void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type == QtDebugMsg)
-        g_messages << message;
-}
 
 const QByteArray kPrecious = "a file the dump must never touch\n";
 
@@ -47,7 +43,9 @@ private:
 
     QScopedPointer<QTemporaryDir> root_;
     QScopedPointer<QTemporaryDir> outside_;
-    QtMessageHandler previous_ = nullptr;
+    QStringList messages() const { return messages_->texts(QtDebugMsg); }
+
+    std::unique_ptr<MessageCapture> messages_;
 };
 
 void PageDumpTest::init()
@@ -57,13 +55,12 @@ void PageDumpTest::init()
     QVERIFY(root_->isValid() && outside_->isValid());
     QVERIFY(QDir(root_->path()).mkpath("tmp"));
     Common::BoxSystem::setRoot(root_->path());
-    g_messages.clear();
-    previous_ = qInstallMessageHandler(collect);
+    messages_ = std::make_unique<MessageCapture>();
 }
 
 void PageDumpTest::cleanup()
 {
-    qInstallMessageHandler(previous_);
+    messages_.reset();
     KorvelStbBrowser::debug_level = -1;
     Common::BoxSystem::setRoot(QString());
 }
@@ -122,11 +119,11 @@ void PageDumpTest::plantedPath()
         const QByteArray html = read(dump());
         QVERIFY2(html.contains("the page's own text"), html.constData());
         QVERIFY(!html.contains("ooo"));
-        QVERIFY(!g_messages.contains("Cannot open file to dump html"));
+        QVERIFY(!messages().contains("Cannot open file to dump html"));
         return;
     }
-    QVERIFY2(g_messages.contains("Cannot open file to dump html"), qPrintable(g_messages.join('\n')));
-    QVERIFY2(g_messages.contains("/tmp/page.html " + reason), qPrintable(g_messages.join('\n')));
+    QVERIFY2(messages().contains("Cannot open file to dump html"), qPrintable(messages().join('\n')));
+    QVERIFY2(messages().contains("/tmp/page.html " + reason), qPrintable(messages().join('\n')));
     // The planted entry itself stays as it was.
     QCOMPARE(QFileInfo(dump()).isSymLink(), symlink);
 }

@@ -4,6 +4,7 @@
 #include "browser/korvelstbbrowser.h"
 #include "common/other/boxsystem.h"
 #include "httptestserver.h"
+#include "messagecapture.h"
 
 #include <QDialog>
 #include <QFile>
@@ -292,14 +293,6 @@ void PageLoadingTest::deletingTheViewWhileLoading_data()
     QTest::newRow("child frame") << Mode::Serve << "/ad" << 1;
 }
 
-namespace {
-QStringList* capturedMessages = nullptr;
-void captureMessage(QtMsgType, const QMessageLogContext&, const QString& text)
-{
-    capturedMessages->append(text);
-}
-} // namespace
-
 void PageLoadingTest::deletingTheViewWhileLoading()
 {
     QFETCH(Mode, homeMode);
@@ -322,12 +315,12 @@ void PageLoadingTest::deletingTheViewWhileLoading()
     QFile::remove(dump);
 
     QStringList messages;
-    capturedMessages = &messages;
-    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
-    delete view_;
-    view_ = nullptr;
-    qInstallMessageHandler(previous);
-    capturedMessages = nullptr;
+    {
+        const MessageCapture capture;
+        delete view_;
+        view_ = nullptr;
+        messages = capture.texts();
+    }
     QCOMPARE(messages.filter("Page loaded").join('\n'), QString());
     QVERIFY(!QFile::exists(dump));
 }

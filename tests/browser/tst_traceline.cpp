@@ -3,31 +3,26 @@
 
 #include "browser/korvelstbbrowser.h"
 #include "common/other/jsapitracer.h"
+#include "messagecapture.h"
 #include "traceline.h"
 
 #include <QTest>
 
 namespace {
 
-QStringList g_messages;
-
-void keep(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type == QtDebugMsg)
-        g_messages << message;
-}
-
 // The line the tracer writes for text.
 QString realLine(const QString& text)
 {
-    g_messages.clear();
     const int level = KorvelStbBrowser::debug_level;
     KorvelStbBrowser::debug_level = 1;
-    const QtMessageHandler previous = qInstallMessageHandler(keep);
-    JsApiTracer::TRACE(text);
-    qInstallMessageHandler(previous);
+    QStringList lines;
+    {
+        const MessageCapture capture;
+        JsApiTracer::TRACE(text);
+        lines = capture.texts(QtDebugMsg);
+    }
     KorvelStbBrowser::debug_level = level;
-    return g_messages.value(0);
+    return lines.value(0);
 }
 
 } // namespace

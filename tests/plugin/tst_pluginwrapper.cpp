@@ -5,6 +5,7 @@
 #include "fifowriter.h"
 #include "httptestserver.h"
 #include "journallines.h"
+#include "messagecapture.h"
 #include "testdata.h"
 #include "platform/stbapi/stbapi_control.h"
 #include "plugin/stbinterface.h"
@@ -67,41 +68,6 @@ QByteArray settings(const QByteArray& guiMode)
     return TestData::read(QStringLiteral("settings/gui-mode.xml"), {{"GUI_MODE", guiMode}});
 }
 
-// Every message while it lives, with its category; passed on to the test's own output.
-class MessageLog
-{
-public:
-    MessageLog()
-    {
-        messages_.clear();
-        previous_ = qInstallMessageHandler(&MessageLog::handle);
-    }
-    ~MessageLog() { qInstallMessageHandler(previous_); }
-    Q_DISABLE_COPY(MessageLog)
-
-    // The texts of one category, in order.
-    static QStringList of(const QString& category)
-    {
-        QStringList texts;
-        for (const auto& message : messages_) {
-            if (message.first == category)
-                texts << message.second;
-        }
-        return texts;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        messages_.append({QString::fromLatin1(context.category), text});
-        if (previous_)
-            previous_(type, context, text);
-    }
-    static QList<QPair<QString, QString>> messages_;
-    static QtMessageHandler previous_;
-};
-QList<QPair<QString, QString>> MessageLog::messages_;
-QtMessageHandler MessageLog::previous_ = nullptr;
 
 // The keys a page's keydown handler saw; it outlives the page.
 class KeyProbe : public QObject
@@ -568,9 +534,9 @@ void PluginWrapperTest::startupBanner()
     if (!debugLevel.isNull())
         writeFile("/etc/stbjsapi_debug", debugLevel + '\n');
 
-    const MessageLog log;
+    const MessageCapture log(MessageCapture::Forward::Yes);
     QVERIFY(start());
-    const QStringList plugin = MessageLog::of(QStringLiteral("korvel.plugin"));
+    const QStringList plugin = log.ofCategory(QStringLiteral("korvel.plugin"));
     int first = 0;
     while (first < plugin.size() && !plugin[first].startsWith(QLatin1String("Korvel STB browser plug-in ")))
         ++first;
@@ -634,9 +600,9 @@ void PluginWrapperTest::startupBannerSettings()
         fifo.reset(new FifoWriter(settings, "<settings version=\"0.1\"/>"));
     QVERIFY(!fifo || fifo->isValid());
 
-    const MessageLog log;
+    const MessageCapture log(MessageCapture::Forward::Yes);
     QVERIFY(start());
-    const QStringList lines = MessageLog::of(QStringLiteral("korvel.plugin"))
+    const QStringList lines = log.ofCategory(QStringLiteral("korvel.plugin"))
                                   .filter(QRegularExpression(QStringLiteral("^settings: ")));
     QCOMPARE(lines, QStringList{expected});
     // Nobody waited on the FIFO for a writer.
@@ -898,11 +864,11 @@ void PluginWrapperTest::unloadHandlerReachesTheObjects()
     else if (!before.isEmpty())
         browser()->page()->mainFrame()->evaluateJavaScript(before);
 
-    const MessageLog log;
+    const MessageCapture log(MessageCapture::Forward::Yes);
     kvlemu::clearJournal();
     delete instance_;
     QCOMPARE(boxCalls(), QStringList{"KVL_SetGraphicsAlphaLevel(77) = 0"} + kCleanup);
-    QCOMPARE(MessageLog::of(QStringLiteral("korvel.page")).filter(QStringLiteral("js error")), QStringList());
+    QCOMPARE(log.ofCategory(QStringLiteral("korvel.page")).filter(QStringLiteral("js error")), QStringList());
 }
 
 QTEST_MAIN(PluginWrapperTest)

@@ -9,6 +9,7 @@
 #include "browser/eventnotifier.h"
 #include "browser/korvelstbbrowser.h"
 #include "common/other/boxsystem.h"
+#include "messagecapture.h"
 #include "jsapi/deprecated/stb_display.h"
 #include "jsapi/deprecated/stb_media.h"
 #include "stbapi_control.h"
@@ -185,52 +186,46 @@ private:
     std::unique_ptr<TestPage> page_;
 };
 
-// The trace texts written while it lives, in order; other messages are kept apart.
+// The trace texts written while it lives (or until stop()), in order; other messages are
+// kept apart.
 class TraceCapture
 {
 public:
     TraceCapture()
+        : capture_(std::make_unique<MessageCapture>())
     {
-        traces().clear();
-        others().clear();
         KorvelStbBrowser::debug_level = 1;
-        previous_ = qInstallMessageHandler(&TraceCapture::handler);
     }
     ~TraceCapture() { stop(); }
 
     void stop()
     {
-        if (!active_)
+        if (!capture_)
             return;
-        active_ = false;
-        qInstallMessageHandler(previous_);
+        kept_ = capture_->messages();
+        capture_.reset();
         KorvelStbBrowser::debug_level = -1;
     }
 
     // The texts of the trace lines, as the tracer was handed them.
-    static QStringList& traces()
-    {
-        static QStringList list;
-        return list;
-    }
-    static QStringList& others()
-    {
-        static QStringList list;
-        return list;
-    }
+    QStringList traces() const { return split(true); }
+    QStringList others() const { return split(false); }
 
 private:
-    static void handler(QtMsgType type, const QMessageLogContext&, const QString& message)
+    QStringList split(bool traces) const
     {
-        const std::optional<QString> quoted = TraceLine::quotedText(message);
-        if (type == QtDebugMsg && quoted)
-            traces() << *quoted;
-        else
-            others() << message;
+        QStringList texts;
+        for (const MessageCapture::Message& message : capture_ ? capture_->messages() : kept_) {
+            const std::optional<QString> quoted = TraceLine::quotedText(message.text);
+            const bool trace = message.type == QtDebugMsg && quoted;
+            if (trace == traces)
+                texts << (trace ? *quoted : message.text);
+        }
+        return texts;
     }
 
-    QtMessageHandler previous_ = nullptr;
-    bool active_ = true;
+    std::unique_ptr<MessageCapture> capture_;
+    QList<MessageCapture::Message> kept_;
 };
 
 // A text as a trace line shows it: quoted as the debug stream quotes it.

@@ -230,8 +230,8 @@ void StbDisplayLegacyTest::everySlot()
     const QString received = page_->typed(call);
     capture.stop();
     QCOMPARE(out.take(), output);
-    QCOMPARE(TraceCapture::traces(), quotedTraces({trace}));
-    QCOMPARE(TraceCapture::others(), QStringList());
+    QCOMPARE(capture.traces(), quotedTraces({trace}));
+    QCOMPARE(capture.others(), QStringList());
     QCOMPARE(LegacyPage::journal(), calls);
     QCOMPARE(received, result);
     if (received.startsWith(QLatin1String("string {")) || received.startsWith(QLatin1String("string [")))
@@ -276,7 +276,7 @@ void StbDisplayLegacyTest::properties()
     TraceCapture capture;
     QCOMPARE(page_->typed("stb_display." + property), "string " + value);
     capture.stop();
-    QCOMPARE(TraceCapture::traces(), quotedTraces({trace}));
+    QCOMPARE(capture.traces(), quotedTraces({trace}));
     QCOMPARE(LegacyPage::journal(), QStringList());
 
     // Read-only: assigning changes nothing.

@@ -178,8 +178,8 @@ void StbMediaLegacyTest::everySlot()
     TraceCapture capture;
     const QString received = page_->typed(call);
     capture.stop();
-    QCOMPARE(TraceCapture::traces(), quotedTraces(traces));
-    QCOMPARE(TraceCapture::others(), QStringList());
+    QCOMPARE(capture.traces(), quotedTraces(traces));
+    QCOMPARE(capture.others(), QStringList());
     QCOMPARE(LegacyPage::journal(), calls);
     QCOMPARE(received, result);
     if (received.startsWith(QLatin1String("string {")) || received.startsWith(QLatin1String("string [")))
@@ -298,7 +298,7 @@ void StbMediaLegacyTest::playFile()
     TraceCapture capture;
     QCOMPARE(page_->typed("stb_media.PlayFile(1, " + arguments + ")"), QStringLiteral("number 0"));
     capture.stop();
-    QCOMPARE(TraceCapture::traces(), quotedTraces({"stb_media.PlayFile(1, " + trace + ")"}));
+    QCOMPARE(capture.traces(), quotedTraces({"stb_media.PlayFile(1, " + trace + ")"}));
     QCOMPARE(LegacyPage::journal(),
              QStringList{QStringLiteral("KVL_PlayFile(1, \"%1\", 0, 0, 25, \"%2\", -1, -1, -1) = 0")
                              .arg(path, subtitles)});
@@ -490,8 +490,8 @@ void StbMediaLegacyTest::invalidIds()
     TraceCapture capture;
     QCOMPARE(page_->typed("stb_media." + slot + "(9)"), "string " + text);
     capture.stop();
-    QCOMPARE(TraceCapture::traces(), quotedTraces({"stb_media." + slot + "(9)"}));
-    QCOMPARE(TraceCapture::others(), QStringList()); // no warning, unlike StbMedia
+    QCOMPARE(capture.traces(), quotedTraces({"stb_media." + slot + "(9)"}));
+    QCOMPARE(capture.others(), QStringList()); // no warning, unlike StbMedia
     QCOMPARE(LegacyPage::journal(), QStringList{native});
     QVERIFY(LegacyPage::isJson(text));
 }
@@ -551,7 +551,7 @@ void StbMediaLegacyTest::createPlayerFailure()
     TraceCapture capture;
     QCOMPARE(page_->typed("stb_media.CreatePlayer()"), QStringLiteral("number -3"));
     capture.stop();
-    QCOMPARE(TraceCapture::traces(), quotedTraces({"stb_media.CreatePlayer()"}));
+    QCOMPARE(capture.traces(), quotedTraces({"stb_media.CreatePlayer()"}));
     QCOMPARE(LegacyPage::journal(), QStringList{"KVL_CreatePlayer() = -3"});
 
     // Nothing was put in the set: the end closes nothing.
@@ -608,7 +608,7 @@ void StbMediaLegacyTest::destructionClosesWhatIsLeft()
     QStringList calls = LegacyPage::journal();
     calls.sort();
     QCOMPARE(calls, (QStringList{"KVL_ClosePlayer(1) = 0", "KVL_ClosePlayer(3) = -127"}));
-    QCOMPARE(TraceCapture::traces(), QStringList());
+    QCOMPARE(capture.traces(), QStringList());
     QVERIFY(kvlemu::state().players.empty());
 }
 
@@ -619,7 +619,7 @@ void StbMediaLegacyTest::onEventInstallsCodeAndTracesNothing()
     QCOMPARE(page_->typed("(stb_media.onEvent = 'a(1)', stb_media.onEvent = 'b(\"%2\")', stb_media.onEvent)"),
              QStringLiteral("string "));
     capture.stop();
-    QCOMPARE(TraceCapture::traces(), QStringList());
+    QCOMPARE(capture.traces(), QStringList());
     QCOMPARE(spy.count(), 2);
     QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("a(1)"));
     QCOMPARE(spy.at(1).at(0).toString(), QStringLiteral("b(\"%2\")"));

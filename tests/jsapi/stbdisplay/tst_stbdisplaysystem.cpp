@@ -2,6 +2,7 @@
 // the system actions.
 
 #include "displaytestpage.h"
+#include "messagecapture.h"
 #include "shellrecorder.h"
 #include "stdoutcapture.h"
 
@@ -21,23 +22,6 @@ using KorvelJS::StbDisplay;
 namespace {
 
 const QString kLog = QStringLiteral("/tmp/jsbrowser.log");
-
-// Every message while it lives.
-class MessageCapture
-{
-public:
-    MessageCapture() { previous_ = qInstallMessageHandler(&MessageCapture::handler); }
-    ~MessageCapture() { qInstallMessageHandler(previous_); }
-    static QStringList messages;
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        messages << message;
-    }
-    QtMessageHandler previous_ = nullptr;
-};
-QStringList MessageCapture::messages;
 
 // A log line as written: the time, then the message's bytes.
 QRegularExpression logLine(const QByteArray& message)
@@ -538,11 +522,12 @@ void StbDisplaySystemTest::html5LocalStorage()
     settings->setLocalStoragePath(QStringLiteral("/nowhere/before"));
     KorvelStbBrowser::debug_level = 1;
 
-    MessageCapture::messages.clear();
+    QStringList messages;
     {
         MessageCapture capture;
         QCOMPARE(page_->js(QStringLiteral("StbDisplay.EnableHtml5LocalStorage(true)")),
                  QStringLiteral("0"));
+        messages << capture.texts();
     }
     QVERIFY(settings->testAttribute(QWebSettings::LocalStorageEnabled));
     const QString storage = page_->host(QStringLiteral("/home/user/config/html5localstorage"));
@@ -553,10 +538,11 @@ void StbDisplaySystemTest::html5LocalStorage()
         MessageCapture capture;
         QCOMPARE(page_->js(QStringLiteral("StbDisplay.EnableHtml5LocalStorage(false)")),
                  QStringLiteral("0"));
+        messages << capture.texts();
     }
     QVERIFY(!settings->testAttribute(QWebSettings::LocalStorageEnabled));
     QCOMPARE(settings->localStoragePath(), storage);
-    QCOMPARE(MessageCapture::messages, QStringList());
+    QCOMPARE(messages, QStringList());
 }
 
 QTEST_MAIN(StbDisplaySystemTest)
