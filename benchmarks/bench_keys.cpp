@@ -27,9 +27,11 @@
 #include <QWebSettings>
 #include <QWebView>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -174,28 +176,39 @@ int runWallTime(Views& views)
     return 0;
 }
 
-// Instructions per key: the difference of runs of 100 and 500 keys.
+// Instructions per key: the difference of runs of 100 and 500 keys, the median of three
+// such measurements of each side taken in turn (the plug-in's and the engine's timers
+// fall into some runs and not others).
 int runCallgrind(Views& views, const Bench::Instructions& counter)
 {
-    double perKey[2] = {};
+    std::vector<double> perKey[2];
     bool all = true;
-    for (const bool ourSide : {true, false}) {
-        const Side& side = ourSide ? views.ours : views.floor;
-        perKey[ourSide ? 0 : 1] = counter.perUnit(
-            100, 500, [&](int n) { all = pressKeys(side, n) && all; },
-            [](int) {
-                QCoreApplication::processEvents();
-                QWebSettings::clearMemoryCaches();
-            });
+    for (int round = 0; round < 3; ++round) {
+        for (const bool ourSide : {true, false}) {
+            const Side& side = ourSide ? views.ours : views.floor;
+            perKey[ourSide ? 0 : 1].push_back(counter.perUnit(
+                100, 500, [&](int n) { all = pressKeys(side, n) && all; },
+                [](int) {
+                    QCoreApplication::processEvents();
+                    QWebSettings::clearMemoryCaches();
+                }));
+        }
     }
     if (!all) {
         std::fprintf(stderr, "bench_keys: keys were lost\n");
         return 1;
     }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    char extra[120];
+    std::snprintf(extra, sizeof extra, "ours %.0f %.0f %.0f, bare %.0f %.0f %.0f", perKey[0][0], perKey[0][1],
+                  perKey[0][2], perKey[1][0], perKey[1][1], perKey[1][2]);
     Bench::printTable("A key press to the page's keydown handler through the host, instructions per key "
-                      "(callgrind)",
-                      {{"key press to keydown", "Ir/key", perKey[1], perKey[0], "<= 1.05", Bench::ratioAtMost(1.05),
-                        {}, {}}});
+                      "(callgrind, median of three)",
+                      {{"key press to keydown", "Ir/key", median(perKey[1]), median(perKey[0]), "<= 1.05",
+                        Bench::ratioAtMost(1.05), {}, extra}});
     return 0;
 }
 
