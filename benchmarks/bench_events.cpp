@@ -333,11 +333,35 @@ int runWallTime(Views& views)
     return 0;
 }
 
+// CPU time of a burst of 2,000 events, on every thread of the process.
+int runCpuPairs(Views& views, int pairs)
+{
+    constexpr int events = 2000;
+    Bench::printCpuPairs(
+        "Event delivery, a burst of 2000 events", "burst of 2000", pairs, "<= 1.10", Bench::ratioAtMost(1.10),
+        [&views](bool ourSide) {
+            const Side& side = views.side(ourSide);
+            views.pointReceiverAt(views.plainSide);
+            Bench::evaluate(side.view, QStringLiteral("count = 0; expected = 0; bad = 0; latency = false; "
+                                                      "target = %1;").arg(events));
+            side.probe->finished = false;
+            Bench::settle();
+            const double start = Bench::processCpuSeconds();
+            for (int i = 0; i < events; ++i)
+                kvlemu::fireEvent(side.player, kPositionEvent, i);
+            if (!waitFor([&] { return side.probe->finished; }) || side.probe->bad != 0)
+                return -1.0;
+            return Bench::processCpuSeconds() - start;
+        });
+    return 0;
+}
+
 class EventDelivery : public Bench::Program
 {
 public:
     bool setUp() override { return views_.setUp(); }
     int wallTime() override { return runWallTime(views_); }
+    int cpuTime(int pairs) override { return runCpuPairs(views_, pairs); }
     int instructions(const Bench::Instructions& counter) override { return runCallgrind(&views_, counter); }
     void finish() override { Bench::settle(); }
 

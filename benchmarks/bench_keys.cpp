@@ -212,11 +212,27 @@ int runCallgrind(Views& views, const Bench::Instructions& counter)
     return 0;
 }
 
+// CPU time of 500 keys.
+int runCpuPairs(Views& views, int pairs)
+{
+    Bench::printCpuPairs("A key press to the page's keydown handler through the host, 500 keys", "500 keys",
+                         pairs, "<= 1.05", Bench::ratioAtMost(1.05), [&views](bool ourSide) {
+                             const Side& side = ourSide ? views.ours : views.floor;
+                             QCoreApplication::processEvents();
+                             const double start = Bench::processCpuSeconds();
+                             if (!pressKeys(side, 500))
+                                 return -1.0;
+                             return Bench::processCpuSeconds() - start;
+                         });
+    return 0;
+}
+
 class KeyPresses : public Bench::Program
 {
 public:
     bool setUp() override { return views_.setUp(); }
     int wallTime() override { return runWallTime(views_); }
+    int cpuTime(int pairs) override { return runCpuPairs(views_, pairs); }
     int instructions(const Bench::Instructions& counter) override { return runCallgrind(views_, counter); }
     void finish() override { views_.finish(); }
 
