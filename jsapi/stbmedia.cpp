@@ -144,7 +144,7 @@ int StbMedia::PlayStream(int id, QString path)
 int StbMedia::PlayHttp(int id, QString path, QString opt)
 {
     JsApiTracer::TRACE("StbMedia.PlayHttp(%1, %2, %3)", id, path, opt);
-    if (NativeText::cutShort(path))
+    if (NativeText::cutShort(path) || NativeText::cutShort(opt))
         return NativeText::kRefused;
     const QByteArray url = path.toUtf8();
     const QByteArray options = opt.toUtf8();
@@ -165,7 +165,7 @@ int StbMedia::PlayMagnet(int id, QString magnet, QString name, long long size, l
 {
     JsApiTracer::TRACE("StbMedia.PlayMagnet(%1, %2, %3, %4, %5, %6, %7)", id, magnet, name, size,
                        pos, duration, fps);
-    if (NativeText::cutShort(magnet))
+    if (NativeText::cutShort(magnet) || NativeText::cutShort(name))
         return NativeText::kRefused;
     const QByteArray link = magnet.toUtf8();
     const QByteArray title = name.toUtf8();

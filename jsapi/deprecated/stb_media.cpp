@@ -114,7 +114,7 @@ int stb_media::PlayStream(int id, QString path)
 int stb_media::PlayHttp(int id, QString path, QString opt)
 {
     JsApiTracer::TRACE("stb_media.PlayHttp(%1, %2, %3)", id, path, opt);
-    if (KorvelJS::NativeText::cutShort(path))
+    if (KorvelJS::NativeText::cutShort(path) || KorvelJS::NativeText::cutShort(opt))
         return KorvelJS::NativeText::kRefused;
     const QByteArray url = path.toUtf8();
     const QByteArray options = opt.toUtf8();
@@ -135,7 +135,7 @@ int stb_media::PlayMagnet(int id, QString magnet, QString name, long long size, 
 {
     JsApiTracer::TRACE("stb_media.PlayMagnet(%1, %2, %3, %4, %5, %6, %7)", id, magnet, name, size,
                        pos, duration, fps);
-    if (KorvelJS::NativeText::cutShort(magnet))
+    if (KorvelJS::NativeText::cutShort(magnet) || KorvelJS::NativeText::cutShort(name))
         return KorvelJS::NativeText::kRefused;
     const QByteArray link = magnet.toUtf8();
     const QByteArray title = name.toUtf8();
