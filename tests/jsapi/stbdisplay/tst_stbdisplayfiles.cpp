@@ -67,7 +67,8 @@ private slots:
     void boundedOutput_data();
     void boundedOutput();
     void outputCostsNoMoreThanItsLimit();
-    void backgroundChildrenEndWithTheScript();
+    void backgroundChildrenOutliveTheScript_data();
+    void backgroundChildrenOutliveTheScript();
 
 private:
     bool link(const QString& target, const QString& boxLink)
@@ -529,11 +530,22 @@ bool hasEnded(qint64 pid)
 
 } // namespace
 
-void StbDisplayFilesTest::backgroundChildrenEndWithTheScript()
+void StbDisplayFilesTest::backgroundChildrenOutliveTheScript_data()
 {
+    QTest::addColumn<QByteArray>("start"); // how the script starts its child
+    QTest::newRow("holding both output pipes") << QByteArray("sleep 30 &");
+    QTest::newRow("holding standard error") << QByteArray("sleep 30 > /dev/null &");
+    QTest::newRow("a nohup service") << QByteArray("nohup sleep 30 > /dev/null 2>&1 &");
+}
+
+// The answer comes when the script ends, and what it started keeps running: had the
+// call waited for the child's pipes, the child would have ended before it answered.
+void StbDisplayFilesTest::backgroundChildrenOutliveTheScript()
+{
+    QFETCH(QByteArray, start);
     const QByteArray pidFile = QFile::encodeName(page_->host(QStringLiteral("/child.pid")));
     QVERIFY(page_->writeFile(kScripts + "spawn",
-                             script("sleep 300 &\necho $! > '" + pidFile + "'\necho started"),
+                             script(start + "\necho $! > '" + pidFile + "'\necho started"),
                              kExecutable));
     QTest::ignoreMessage(QtWarningMsg, "0");
     QCOMPARE(page_->js(QStringLiteral("StbDisplay.ExecBlocking('spawn', '')")),
@@ -545,6 +557,10 @@ void StbDisplayFilesTest::backgroundChildrenEndWithTheScript()
         if (!hasEnded(child))
             ::kill(pid_t(child), SIGKILL);
     });
+    // A kill sent to it at the script's end would take a moment to take effect.
+    QTest::qWait(200);
+    QVERIFY(!hasEnded(child));
+    QVERIFY(::kill(pid_t(child), SIGKILL) == 0);
     QTRY_VERIFY_WITH_TIMEOUT(hasEnded(child), 10000);
 }
 
