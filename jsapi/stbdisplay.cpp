@@ -234,8 +234,8 @@ int StbDisplay::SetBootParamValue(const QString& key, const QString& value)
         return 1;
     if (NativeText::cutShort(value))
         return NativeText::kRefused;
-    const QByteArray nativeKey = key.toUtf8();
-    const QByteArray nativeValue = value.toUtf8();
+    const QByteArray nativeKey = NativeText::toBytes(key);
+    const QByteArray nativeValue = NativeText::toBytes(value);
     return KVL_SetBootParamValue(nativeKey.constData(), nativeValue.constData()) < 0 ? 1 : 0;
 }
 
