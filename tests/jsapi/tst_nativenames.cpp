@@ -1,6 +1,7 @@
 // Storage names that are not UTF-8, from a page of the real plug-in on the emulated box:
 // a name listed to the page and given back by it names the same entry, byte for byte,
-// in the listings, the play slots and the recordings alike.
+// in the listings, the play slots and the recordings alike. The legacy listings give
+// every name as its bytes.
 
 #include "hostedplugin.h"
 #include "stbapi_control.h"
@@ -39,6 +40,7 @@ private slots:
     void listedNameGivenBack_data();
     void listedNameGivenBack();
     void listedDirectoryListedAgain();
+    void legacyListingsGiveBytes();
 
 private:
     QByteArray host(const char* boxPath) const
@@ -126,6 +128,23 @@ void NativeNamesTest::listedDirectoryListedAgain()
                              "        StbDisplay.ListDirs('/n/' + d).length,"
                              "        stb_display.ListFiles('/n/' + d)];"),
              QStringLiteral("[\"dce9\",[\"inner.ts\"],2,\"[\\n\\\"inner.ts\\\",\\n]\"]"));
+}
+
+// Each name as its bytes, one 8-bit character each: a UTF-8 name comes back through
+// decodeURIComponent(escape(s)), one that is not UTF-8 makes that throw.
+void NativeNamesTest::legacyListingsGiveBytes()
+{
+    QCOMPARE(plugin_->jsJson("return stb_display.ListFiles('/n');"),
+             QString::fromUtf8("\"[\\n\\\"caf\u00c3\u00a9.ts\\\",\\n\\\"\u00e9.ts\\\",\\n]\""));
+    QCOMPARE(plugin_->jsJson("var f = JSON.parse(stb_display.ListFiles('/n').replace(/,\\n\\]$/, ']'));"
+                             "var back = decodeURIComponent(escape(f[0]));"
+                             "try { decodeURIComponent(escape(f[1])); } catch (e) {"
+                             "  return [back, back === StbDisplay.ListFiles('n')[0], e.name]; }"
+                             "return 'no error';"),
+             QString::fromUtf8(R"(["café.ts",true,"URIError"])"));
+    QCOMPARE(plugin_->jsJson("var d = stb_display.ListDirs('/n');"
+                             "return JSON.parse(d.replace(/,\\n\\]$/, ']'))[2].charCodeAt(1);"),
+             QStringLiteral("233"));
 }
 
 QTEST_MAIN(NativeNamesTest)
