@@ -100,7 +100,8 @@ std::optional<QStringList> listStorage(const QString& boxPath, EntryKind kind)
     // The path may have been swapped since it was checked or while it was opened: what
     // was opened is judged, not the path.
     struct stat base;
-    if (canonicalBase.isEmpty() || ::stat(NativeText::toBytes(canonicalBase).constData(), &base) != 0
+    if (canonicalBase.isEmpty()
+        || ::stat(NativeText::toBytes(canonicalBase).constData(), &base) != 0
         || !liesUnder(fd, base))
         return std::nullopt;
 
