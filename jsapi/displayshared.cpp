@@ -4,6 +4,7 @@
 #include "common/other/boxsystem.h"
 #include "common/other/tools.h"
 #include "jsapi/nativebuffer.h"
+#include "jsapi/nativetext.h"
 #include "plugin/pluginconfigparser.h"
 
 #include <QNetworkInterface>
@@ -95,7 +96,7 @@ QString bootParamValue(const QString& key)
     }
 
     char value[KVL_BOOT_PARAM_VALUE_SIZE] = {};
-    const QByteArray nativeKey = key.toUtf8();
+    const QByteArray nativeKey = NativeText::toBytes(key);
     KVL_GetBootParamValue(nativeKey.constData(), value);
     return NativeBuffer::fieldText(value);
 }

@@ -72,7 +72,8 @@ enum class EntryKind { Dirs, Files };
 // The names of the directories ("." and ".." included) or files of a storage
 // directory, without hidden entries, in case-sensitive name order; empty when it does
 // not exist. No value when the path leaves the storage base, symbolic links included,
-// or holds a NUL. A name that is not UTF-8 keeps each stray byte as U+DC80..U+DCFF.
+// or holds a NUL. A name that is not UTF-8 keeps each stray byte as U+DC80..U+DCFF, and
+// such a character in boxPath stands for that byte (NativeText).
 std::optional<QStringList> listStorage(const QString& boxPath, EntryKind kind);
 
 } // namespace Display

@@ -1,8 +1,5 @@
 #include "scriptprocess.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 namespace KorvelJS {
 
 ScriptProcess::ScriptProcess(QObject* parent)
@@ -20,19 +17,11 @@ void ScriptProcess::runToEnd(const QString& program, const QStringList& argument
 {
     start(program, arguments, QIODevice::ReadWrite);
     closeWriteChannel();
-    const qint64 group = processId();
+    // Ends at the script's own end, not at the end of its output: the process's death
+    // is watched beside the pipes, and what they hold then is read before they close.
     waitForFinished(-1);
     keep(0);
     keep(1);
-    // What the script left running in the background ends with it.
-    if (group > 0)
-        ::kill(-pid_t(group), SIGKILL);
-}
-
-void ScriptProcess::setupChildProcess()
-{
-    // Between fork and exec: async-signal-safe calls only.
-    ::setpgid(0, 0);
 }
 
 void ScriptProcess::keep(int channel)

@@ -7,9 +7,9 @@
 
 namespace KorvelJS {
 
-// A prepared script run to its end in a process group of its own. Of each output
-// channel only the first outputLimit bytes are kept; the rest is read and dropped, so
-// the script never blocks on a full pipe and its output costs no more than that.
+// A prepared script run to its end. Of each output channel only the first outputLimit
+// bytes are kept; the rest is read and dropped, so the script never blocks on a full
+// pipe and its output costs no more than that.
 class ScriptProcess : public QProcess
 {
     Q_OBJECT
@@ -20,17 +20,16 @@ public:
     explicit ScriptProcess(QObject* parent = nullptr);
     ~ScriptProcess() override;
 
-    // Starts the program with nothing on its standard input and returns when it has
-    // ended; whatever of its process group is still running then is killed.
+    // Starts the program with nothing on its standard input and returns as soon as it
+    // has ended. What it started in the background is left running (a service it
+    // starts must outlive it); our ends of the output pipes are closed then, so such a
+    // child holding them delays nothing and gets a broken pipe when it writes there.
     void runToEnd(const QString& program, const QStringList& arguments);
 
     const QByteArray& standardOutput() const { return output_[0]; }
     const QByteArray& standardError() const { return output_[1]; }
     bool standardOutputCut() const { return cut_[0]; }
     bool standardErrorCut() const { return cut_[1]; }
-
-protected:
-    void setupChildProcess() override;
 
 private:
     Q_DISABLE_COPY(ScriptProcess)

@@ -7,6 +7,7 @@
 #include "common/other/jsapitracer.h"
 #include "displayshared.h"
 #include "jsapi/nativebuffer.h"
+#include "jsapi/nativetext.h"
 
 #include <QFile>
 #include <QVarLengthArray>
@@ -191,8 +192,12 @@ int StbDisplay::SetOrder(const QStringList& order)
     JsApiTracer::TRACE("StbDisplay.SetOrder()");
     // Never a null array, not even for an empty list.
     QVarLengthArray<int, 8> outputs;
-    for (const QString& entry : order)
+    for (const QString& entry : order) {
+        // The number conversion would read the text only up to the NUL.
+        if (NativeText::cutShort(entry))
+            return NativeText::kRefused;
         outputs.append(QVariant(entry).toInt());
+    }
     KVL_SetOrder(outputs.data(), outputs.size());
     return 0;
 }
@@ -227,8 +232,10 @@ int StbDisplay::SetBootParamValue(const QString& key, const QString& value)
                                            QStringLiteral("buf_time_hls")};
     if (!nativeKeys.contains(key))
         return 1;
-    const QByteArray nativeKey = key.toUtf8();
-    const QByteArray nativeValue = value.toUtf8();
+    if (NativeText::cutShort(value))
+        return NativeText::kRefused;
+    const QByteArray nativeKey = NativeText::toBytes(key);
+    const QByteArray nativeValue = NativeText::toBytes(value);
     return KVL_SetBootParamValue(nativeKey.constData(), nativeValue.constData()) < 0 ? 1 : 0;
 }
 

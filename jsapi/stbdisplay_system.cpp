@@ -81,7 +81,7 @@ int StbDisplay::UpgradeFirmware(const QString& url)
     JsApiTracer::TRACE("StbDisplay.UpgradeFirmware(%1)", url);
     if (NativeText::cutShort(url))
         return NativeText::kRefused;
-    const QByteArray nativeUrl = url.toUtf8();
+    const QByteArray nativeUrl = NativeText::toBytes(url);
     KVL_UpgradeFirmware(nativeUrl.constData());
     return 0;
 }

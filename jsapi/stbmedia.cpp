@@ -109,8 +109,8 @@ int StbMedia::PlayFile(int id, QString path, long long pos, long long duration, 
         return -128;
     if (NativeText::cutShort(path) || NativeText::cutShort(subt.toString()))
         return NativeText::kRefused;
-    const QByteArray file = Media::storagePath(path).toUtf8();
-    const QByteArray subtitles = subt.toString().toUtf8();
+    const QByteArray file = NativeText::toBytes(Media::storagePath(path));
+    const QByteArray subtitles = NativeText::toBytes(subt.toString());
     return KVL_PlayFile(id, file.constData(), pos, duration, fps, subtitles.constData(), -1, -1,
                         -1);
 }
@@ -137,17 +137,17 @@ int StbMedia::PlayStream(int id, QString path)
     JsApiTracer::TRACE("StbMedia.PlayStream(%1, %2)", id, path);
     if (NativeText::cutShort(path))
         return NativeText::kRefused;
-    const QByteArray url = path.toUtf8();
+    const QByteArray url = NativeText::toBytes(path);
     return KVL_PlayStream(id, url.constData(), -1, -1, -1);
 }
 
 int StbMedia::PlayHttp(int id, QString path, QString opt)
 {
     JsApiTracer::TRACE("StbMedia.PlayHttp(%1, %2, %3)", id, path, opt);
-    if (NativeText::cutShort(path))
+    if (NativeText::cutShort(path) || NativeText::cutShort(opt))
         return NativeText::kRefused;
-    const QByteArray url = path.toUtf8();
-    const QByteArray options = opt.toUtf8();
+    const QByteArray url = NativeText::toBytes(path);
+    const QByteArray options = NativeText::toBytes(opt);
     return KVL_PlayHttp(id, url.constData(), options.constData(), -1, -1, -1);
 }
 
@@ -156,7 +156,7 @@ int StbMedia::PlayRtsp(int id, QString path, long long pos, int mode)
     JsApiTracer::TRACE("StbMedia.PlayRtsp(%1, %2, %3, %4)", id, path, pos, mode);
     if (NativeText::cutShort(path))
         return NativeText::kRefused;
-    const QByteArray url = path.toUtf8();
+    const QByteArray url = NativeText::toBytes(path);
     return KVL_PlayRtsp(id, url.constData(), pos, mode, -1, -1, -1);
 }
 
@@ -165,10 +165,10 @@ int StbMedia::PlayMagnet(int id, QString magnet, QString name, long long size, l
 {
     JsApiTracer::TRACE("StbMedia.PlayMagnet(%1, %2, %3, %4, %5, %6, %7)", id, magnet, name, size,
                        pos, duration, fps);
-    if (NativeText::cutShort(magnet))
+    if (NativeText::cutShort(magnet) || NativeText::cutShort(name))
         return NativeText::kRefused;
-    const QByteArray link = magnet.toUtf8();
-    const QByteArray title = name.toUtf8();
+    const QByteArray link = NativeText::toBytes(magnet);
+    const QByteArray title = NativeText::toBytes(name);
     return KVL_PlayMagnet(id, link.constData(), title.constData(), size, pos, duration, fps, -1,
                           -1, -1);
 }

@@ -72,8 +72,8 @@ int StbPVR::AddRecord(const QString& url, const QString& fn, const QDateTime& st
     qDebug() << starttime;
     if (NativeText::cutShort(url) || NativeText::cutShort(fn))
         return NativeText::kRefused;
-    const QByteArray urlUtf8 = url.toUtf8();
-    const QByteArray fnUtf8 = fn.toUtf8();
+    const QByteArray urlUtf8 = NativeText::toBytes(url);
+    const QByteArray fnUtf8 = NativeText::toBytes(fn);
     return KVL_AddRecord(urlUtf8.constData(), fnUtf8.constData(), start, duration);
 }
 
@@ -122,7 +122,7 @@ int StbPVR::SetRecordFilename(KVL_ID id, QString fn)
     JsApiTracer::TRACE("StbPVR.SetRecordFilename(%1, %2)", id, fn);
     if (NativeText::cutShort(fn))
         return NativeText::kRefused;
-    const QByteArray fnUtf8 = fn.toUtf8();
+    const QByteArray fnUtf8 = NativeText::toBytes(fn);
     return KVL_SetRecordFilename(id, fnUtf8.constData());
 }
 
@@ -131,7 +131,7 @@ int StbPVR::SetRecordUrl(KVL_ID id, QString url)
     JsApiTracer::TRACE("StbPVR.SetRecordUrl(%1, %2)", id, url);
     if (NativeText::cutShort(url))
         return NativeText::kRefused;
-    const QByteArray urlUtf8 = url.toUtf8();
+    const QByteArray urlUtf8 = NativeText::toBytes(url);
     return KVL_SetRecordUrl(id, urlUtf8.constData());
 }
 

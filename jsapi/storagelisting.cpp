@@ -4,9 +4,9 @@
 #include "displayshared.h"
 
 #include "common/other/boxsystem.h"
+#include "jsapi/nativetext.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -32,59 +32,7 @@ bool isWithin(const QString& path, const QString& base)
 QString realPath(const QByteArray& path)
 {
     char real[PATH_MAX];
-    return ::realpath(path.constData(), real) ? QFile::decodeName(real) : QString();
-}
-
-// Length of the well-formed UTF-8 sequence at data[i], or 0.
-int sequenceLength(const QByteArray& data, int i)
-{
-    const auto lead = uchar(data[i]);
-    int length = 0;
-    uint code = 0;
-    uint least = 0;
-    if (lead < 0x80)
-        return 1;
-    if ((lead & 0xe0) == 0xc0) {
-        length = 2, code = lead & 0x1f, least = 0x80;
-    } else if ((lead & 0xf0) == 0xe0) {
-        length = 3, code = lead & 0x0f, least = 0x800;
-    } else if ((lead & 0xf8) == 0xf0) {
-        length = 4, code = lead & 0x07, least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > data.size())
-        return 0;
-    for (int k = 1; k < length; ++k) {
-        const auto next = uchar(data[i + k]);
-        if ((next & 0xc0) != 0x80)
-            return 0;
-        code = (code << 6) | (next & 0x3f);
-    }
-    if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-        return 0;
-    return length;
-}
-
-// The name as UTF-8, each byte that is not part of a well-formed sequence as the lone
-// surrogate U+DC80..U+DCFF: every entry keeps a text of its own, distinct from every
-// well-formed name.
-QString entryName(const QByteArray& raw)
-{
-    QString name;
-    name.reserve(raw.size());
-    int i = 0;
-    while (i < raw.size()) {
-        const int length = sequenceLength(raw, i);
-        if (length == 0) {
-            name += QChar(0xdc00 + uchar(raw[i]));
-            ++i;
-            continue;
-        }
-        name += QString::fromUtf8(raw.constData() + i, length);
-        i += length;
-    }
-    return name;
+    return ::realpath(path.constData(), real) ? NativeText::fromBytes(real) : QString();
 }
 
 // Whether the opened directory lies under the base: its ".." entries, which no link can
@@ -127,9 +75,10 @@ std::optional<QStringList> listStorage(const QString& boxPath, EntryKind kind)
         || !isWithin(cleaned, storageBase))
         return std::nullopt;
 
-    const QByteArray host = QFile::encodeName(Common::BoxSystem::hostPath(cleaned));
+    // A name listed before goes back as its bytes, whatever they are.
+    const QByteArray host = NativeText::toBytes(Common::BoxSystem::hostPath(cleaned));
     const QString canonicalBase =
-        realPath(QFile::encodeName(Common::BoxSystem::hostPath(storageBase)));
+        realPath(NativeText::toBytes(Common::BoxSystem::hostPath(storageBase)));
 
     const int fd = ::open(host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
@@ -151,7 +100,8 @@ std::optional<QStringList> listStorage(const QString& boxPath, EntryKind kind)
     // The path may have been swapped since it was checked or while it was opened: what
     // was opened is judged, not the path.
     struct stat base;
-    if (canonicalBase.isEmpty() || ::stat(QFile::encodeName(canonicalBase).constData(), &base) != 0
+    if (canonicalBase.isEmpty()
+        || ::stat(NativeText::toBytes(canonicalBase).constData(), &base) != 0
         || !liesUnder(fd, base))
         return std::nullopt;
 
@@ -166,7 +116,7 @@ std::optional<QStringList> listStorage(const QString& boxPath, EntryKind kind)
         if (::fstatat(fd, entry->d_name, &target, 0) != 0)
             continue;
         if (kind == EntryKind::Dirs ? S_ISDIR(target.st_mode) : S_ISREG(target.st_mode))
-            names << entryName(raw);
+            names << NativeText::fromBytes(raw);
     }
     names.sort(Qt::CaseSensitive);
     return names;

@@ -108,7 +108,7 @@ int stb_display::UpgradeFirmware(QString url)
     JsApiTracer::TRACE("stb_display.UpgradeFirmware(%1)", url);
     if (KorvelJS::NativeText::cutShort(url))
         return KorvelJS::NativeText::kRefused;
-    const QByteArray nativeUrl = url.toUtf8();
+    const QByteArray nativeUrl = KorvelJS::NativeText::toBytes(url);
     KVL_UpgradeFirmware(nativeUrl.constData());
     return 0;
 }

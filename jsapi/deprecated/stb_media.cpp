@@ -96,8 +96,8 @@ int stb_media::PlayFile(int id, QString path, long long pos, long long duration,
                        subt);
     if (KorvelJS::NativeText::cutShort(path) || KorvelJS::NativeText::cutShort(subt))
         return KorvelJS::NativeText::kRefused;
-    const QByteArray file = KorvelJS::Media::storagePath(path).toUtf8();
-    const QByteArray subtitles = subt.toUtf8();
+    const QByteArray file = KorvelJS::NativeText::toBytes(KorvelJS::Media::storagePath(path));
+    const QByteArray subtitles = KorvelJS::NativeText::toBytes(subt);
     return KVL_PlayFile(id, file.constData(), pos, duration, fps, subtitles.constData(), -1, -1,
                         -1);
 }
@@ -107,17 +107,17 @@ int stb_media::PlayStream(int id, QString path)
     JsApiTracer::TRACE("stb_media.PlayStream(%1, %2)", id, path);
     if (KorvelJS::NativeText::cutShort(path))
         return KorvelJS::NativeText::kRefused;
-    const QByteArray url = path.toUtf8();
+    const QByteArray url = KorvelJS::NativeText::toBytes(path);
     return KVL_PlayStream(id, url.constData(), -1, -1, -1);
 }
 
 int stb_media::PlayHttp(int id, QString path, QString opt)
 {
     JsApiTracer::TRACE("stb_media.PlayHttp(%1, %2, %3)", id, path, opt);
-    if (KorvelJS::NativeText::cutShort(path))
+    if (KorvelJS::NativeText::cutShort(path) || KorvelJS::NativeText::cutShort(opt))
         return KorvelJS::NativeText::kRefused;
-    const QByteArray url = path.toUtf8();
-    const QByteArray options = opt.toUtf8();
+    const QByteArray url = KorvelJS::NativeText::toBytes(path);
+    const QByteArray options = KorvelJS::NativeText::toBytes(opt);
     return KVL_PlayHttp(id, url.constData(), options.constData(), -1, -1, -1);
 }
 
@@ -126,7 +126,7 @@ int stb_media::PlayRtsp(int id, QString path, int mode)
     JsApiTracer::TRACE("stb_media.PlayRtsp(%1, %2, %3)", id, path, mode);
     if (KorvelJS::NativeText::cutShort(path))
         return KorvelJS::NativeText::kRefused;
-    const QByteArray url = path.toUtf8();
+    const QByteArray url = KorvelJS::NativeText::toBytes(path);
     return KVL_PlayRtsp(id, url.constData(), 0, mode, -1, -1, -1);
 }
 
@@ -135,10 +135,10 @@ int stb_media::PlayMagnet(int id, QString magnet, QString name, long long size, 
 {
     JsApiTracer::TRACE("stb_media.PlayMagnet(%1, %2, %3, %4, %5, %6, %7)", id, magnet, name, size,
                        pos, duration, fps);
-    if (KorvelJS::NativeText::cutShort(magnet))
+    if (KorvelJS::NativeText::cutShort(magnet) || KorvelJS::NativeText::cutShort(name))
         return KorvelJS::NativeText::kRefused;
-    const QByteArray link = magnet.toUtf8();
-    const QByteArray title = name.toUtf8();
+    const QByteArray link = KorvelJS::NativeText::toBytes(magnet);
+    const QByteArray title = KorvelJS::NativeText::toBytes(name);
     return KVL_PlayMagnet(id, link.constData(), title.constData(), size, pos, duration, fps, -1,
                           -1, -1);
 }

@@ -78,9 +78,10 @@ void fileNameRoundTrips(const QByteArray& name)
     const QVariantList entries = listing(g_display->ListFiles(QStringLiteral("/fuzz")),
                                          "a listing parses");
     QFile::remove(path);
+    // The name as its bytes, one 8-bit character each, which portals decode as UTF-8.
     FuzzSupport::check(onDisk.size() == 1 && entries.size() == 1
-                           && entries.at(0).toString() == onDisk.first(),
-                       "a listed file name reads back whole", onDisk.join(QLatin1Char('|')));
+                           && entries.at(0).toString() == QString::fromLatin1(QFile::encodeName(onDisk.first())),
+                       "a listed file name reads back as its bytes", onDisk.join(QLatin1Char('|')));
 }
 
 // A description that fills its field without a NUL, as a library may hand it out.

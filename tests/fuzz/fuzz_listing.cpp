@@ -16,6 +16,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -244,9 +246,15 @@ QSet<QString> legacy(const QString& dir, Kind kind)
     }
     const std::optional<QVariant> value = JsonRead::parse(text);
     FuzzSupport::check(value && value->type() == QVariant::List, "a legacy listing parses", text);
+    // Each name is its bytes, one 8-bit character each: read back to the bytes, it is
+    // the entry the current object lists.
     QSet<QString> names;
-    for (const QVariant& name : value->toList())
-        names.insert(name.toString());
+    for (const QVariant& name : value->toList()) {
+        const QString bytes = name.toString();
+        FuzzSupport::check(std::all_of(bytes.begin(), bytes.end(), [](QChar c) { return c.unicode() < 0x100; }),
+                           "a legacy name is 8-bit characters", bytes);
+        names.insert(expectedName(bytes.toLatin1()));
+    }
     return names;
 }
 

@@ -61,6 +61,9 @@ void NulTextsTest::refusedBeforeTheLibrary_data()
     QTest::newRow("StbMedia RTSP") << "StbMedia.PlayRtsp(1, 'rtsp://127.0.0.1/a@b', 0, 0)" << "KVL_PlayRtsp";
     QTest::newRow("StbMedia magnet")
         << "StbMedia.PlayMagnet(1, 'magnet:?xt=urn:btih:a@b', 'n', 0, 0, 0, 25)" << "KVL_PlayMagnet";
+    QTest::newRow("StbMedia HTTP options") << "StbMedia.PlayHttp(1, 'http://127.0.0.1/a', 'x@y')" << "KVL_PlayHttp";
+    QTest::newRow("StbMedia magnet name")
+        << "StbMedia.PlayMagnet(1, 'magnet:?xt=urn:btih:a', 'n@m', 0, 0, 0, 25)" << "KVL_PlayMagnet";
     QTest::newRow("stb_media file outside the storage")
         << "stb_media.PlayFile(2, '/etc/shadow@/mnt/stb', 0, 0, 25, '')" << "KVL_PlayFile";
     QTest::newRow("stb_media subtitle file")
@@ -70,6 +73,9 @@ void NulTextsTest::refusedBeforeTheLibrary_data()
     QTest::newRow("stb_media RTSP") << "stb_media.PlayRtsp(2, 'rtsp://127.0.0.1/a@b', 0)" << "KVL_PlayRtsp";
     QTest::newRow("stb_media magnet")
         << "stb_media.PlayMagnet(2, 'magnet:?xt=urn:btih:a@b', 'n', 0, 0, 0, 25)" << "KVL_PlayMagnet";
+    QTest::newRow("stb_media HTTP options") << "stb_media.PlayHttp(2, 'http://127.0.0.1/a', 'x@y')" << "KVL_PlayHttp";
+    QTest::newRow("stb_media magnet name")
+        << "stb_media.PlayMagnet(2, 'magnet:?xt=urn:btih:a', 'n@m', 0, 0, 0, 25)" << "KVL_PlayMagnet";
     QTest::newRow("StbPVR recording address")
         << "StbPVR.AddRecord('udp://239.0.0.1:1234@x', 'a.ts', new Date(0), 60)" << "KVL_AddRecord";
     QTest::newRow("StbPVR recording file")
@@ -86,6 +92,11 @@ void NulTextsTest::refusedBeforeTheLibrary_data()
         << "StbDisplay.UpgradeFirmware('http://127.0.0.1/fw@.img')" << "KVL_UpgradeFirmware";
     QTest::newRow("stb_display firmware address")
         << "stb_display.UpgradeFirmware('http://127.0.0.1/fw@.img')" << "KVL_UpgradeFirmware";
+    // The library would keep "auto" and the number 2, as if the page had asked for them.
+    QTest::newRow("StbDisplay boot parameter value")
+        << "StbDisplay.SetBootParamValue('hdmi_config', 'auto@;reset')" << "KVL_SetBootParamValue";
+    QTest::newRow("StbDisplay output order item")
+        << "StbDisplay.SetOrder(['1', '2@7'])" << "KVL_SetOrder";
 }
 
 void NulTextsTest::refusedBeforeTheLibrary()

@@ -419,9 +419,11 @@ void StbDisplayLegacyTest::hostileNames_data()
     QTest::newRow("backslashes") << "a\\b\\" << "a\\\\b\\\\";
     QTest::newRow("tab and line feed") << "a\tb\nc" << "a\\u0009b\\u000ac";
     QTest::newRow("other control characters") << "\x01\x1f" << "\\u0001\\u001f";
-    QTest::newRow("non-ASCII, given back whole") << QString::fromUtf8("Фильм é.mkv")
-        << QString::fromUtf8("Фильм é.mkv");
-    QTest::newRow("line separator") << QString::fromUtf8("a\u2028b") << "a\\u2028b";
+    // Names go as their UTF-8 bytes, one 8-bit character each.
+    QTest::newRow("non-ASCII, as its bytes") << QString::fromUtf8("Фильм é.mkv")
+        << QString::fromLatin1(QString::fromUtf8("Фильм é.mkv").toUtf8());
+    QTest::newRow("line separator, as its bytes") << QString::fromUtf8("a\u2028b")
+        << QStringLiteral("a\u00e2\u0080\u00a8b");
     QTest::newRow("placeholders") << "%1 %2.ts" << "%1 %2.ts";
 }
 
@@ -439,12 +441,14 @@ void StbDisplayLegacyTest::hostileNames()
     QCOMPARE(page_->typed(call), "string [\n" + (first ? entry : QString()) + "\"z.ts\",\n"
                                      + (first ? QString() : entry) + "]");
 
-    // The page's reader, a JSON reader and a script evaluation all give the name back.
+    // The page's reader, a JSON reader and a script evaluation all give the name's
+    // bytes back, and the portals' decodeURIComponent(escape(s)) the name itself.
     const int index = first ? 0 : 1;
-    QCOMPARE(page_->frame()
-                 ->evaluateJavaScript("JSON.parse(" + call + ".replace(/,\\n\\]$/, '\\n]'))["
-                                      + QString::number(index) + "]")
-                 .toString(),
+    const QString bytes = QString::fromLatin1(name.toUtf8());
+    const QString parsed = "JSON.parse(" + call + ".replace(/,\\n\\]$/, '\\n]'))["
+        + QString::number(index) + "]";
+    QCOMPARE(page_->frame()->evaluateJavaScript(parsed).toString(), bytes);
+    QCOMPARE(page_->frame()->evaluateJavaScript("decodeURIComponent(escape(" + parsed + "))").toString(),
              name);
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(
@@ -452,10 +456,10 @@ void StbDisplayLegacyTest::hostileNames()
         &error);
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(document.array().size(), 2);
-    QCOMPARE(document.array().at(index).toString(), name);
+    QCOMPARE(document.array().at(index).toString(), bytes);
     QCOMPARE(page_->frame()->evaluateJavaScript("eval(" + call + ")[" + QString::number(index) + "]")
                  .toString(),
-             name);
+             bytes);
 }
 
 void StbDisplayLegacyTest::bootParamKeys_data()

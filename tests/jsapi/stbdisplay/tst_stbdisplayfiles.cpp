@@ -67,7 +67,8 @@ private slots:
     void boundedOutput_data();
     void boundedOutput();
     void outputCostsNoMoreThanItsLimit();
-    void backgroundChildrenEndWithTheScript();
+    void backgroundChildrenOutliveTheScript_data();
+    void backgroundChildrenOutliveTheScript();
 
 private:
     bool link(const QString& target, const QString& boxLink)
@@ -298,8 +299,7 @@ bool StbDisplayFilesTest::makeScripts()
     if (!QFile::setPermissions(page_->host(kScripts + "adir"), kExecutable)
         || !page_->writeFile(QStringLiteral("/sdk/escape"),
                              script("touch '" + QFile::encodeName(marker) + "escape'"), kExecutable)
-        || !page_->writeFile(QStringLiteral("/outside/tool"),
-                             script("touch '" + QFile::encodeName(marker) + "outside'"), kExecutable))
+        || !page_->writeFile(QStringLiteral("/outside/tool"), script("echo outside"), kExecutable))
         return false;
     return link(QStringLiteral("adir"), kScripts + "dirlink")
         && link(QStringLiteral("report"), kScripts + "inlink")
@@ -308,6 +308,7 @@ bool StbDisplayFilesTest::makeScripts()
         && link(QStringLiteral("../../outside/plain"), kScripts + "outplain")
         && link(page_->host(QStringLiteral("/outside")), kScripts + "outdirlink")
         && link(QStringLiteral("outlink"), kScripts + "viainlink")
+        && link(QStringLiteral("/bin/true"), kScripts + "true")
         && link(QStringLiteral("nowhere"), kScripts + "broken");
 }
 
@@ -350,7 +351,12 @@ void StbDisplayFilesTest::execBlocking_data()
                                     << ok(0, R"(["cyr"])", "[]") << 0;
     QTest::newRow("cannot be started, still OK")
         << "noprogram" << "" << ok(0, "[]", "[]") << 0;
+    // A link is judged by what it leads to, inside the scripts directory or not.
     QTest::newRow("link to a script inside") << "inlink" << "" << ok(3, R"(["out"])", R"(["err"])") << 3;
+    QTest::newRow("link to a program of the system") << "true" << "" << ok(0, "[]", "[]") << 0;
+    QTest::newRow("link to a script outside") << "outlink" << "" << ok(0, R"(["outside"])", "[]") << 0;
+    QTest::newRow("link to a link leading out")
+        << "viainlink" << "" << ok(0, R"(["outside"])", "[]") << 0;
 
     const QString noFile = QStringLiteral(": No such file in /sdk/custom_scripts/");
     QTest::newRow("missing") << "missing" << "" << failed("40", "missing" + noFile) << -1;
@@ -359,22 +365,18 @@ void StbDisplayFilesTest::execBlocking_data()
     QTest::newRow("path separator") << "adir/x" << "" << failed("40", "adir/x" + noFile) << -1;
     QTest::newRow("parent path") << "../escape" << "" << failed("40", "../escape" + noFile) << -1;
     QTest::newRow("hidden entry") << ".hidden" << "" << failed("40", ".hidden" + noFile) << -1;
-    QTest::newRow("broken link") << "broken" << "" << failed("40", "broken" + noFile) << -1;
+    QTest::newRow("dangling link") << "broken" << "" << failed("40", "broken" + noFile) << -1;
     QTest::newRow("NUL in the name") << "report\\u0000x" << "" << failed("40", "report\\u0000x" + noFile) << -1;
     QTest::newRow("NUL in the arguments") << "args" << "a\\u0000b" << failed("40", "args" + noFile) << -1;
     QTest::newRow("not executable") << "notexec" << ""
                                     << failed("42", "notexec: Permission Denied") << -1;
-    // One answer for every link that leads out, whatever it leads to.
-    QTest::newRow("link leading out") << "outlink" << "" << failed("42", "outlink: Permission Denied") << -1;
-    QTest::newRow("link leading out to a file that is not executable")
+    QTest::newRow("link to a file outside that is not executable")
         << "outplain" << "" << failed("42", "outplain: Permission Denied") << -1;
-    QTest::newRow("link leading out to a directory")
-        << "outdirlink" << "" << failed("42", "outdirlink: Permission Denied") << -1;
-    QTest::newRow("link leading out through a link inside")
-        << "viainlink" << "" << failed("42", "viainlink: Permission Denied") << -1;
     const QString notFile = QStringLiteral(": Is not a file or symlink to file");
     QTest::newRow("directory") << "adir" << "" << failed("43", "adir" + notFile) << -1;
     QTest::newRow("link to a directory") << "dirlink" << "" << failed("43", "dirlink" + notFile) << -1;
+    QTest::newRow("link to a directory outside")
+        << "outdirlink" << "" << failed("43", "outdirlink" + notFile) << -1;
     QTest::newRow("dot dot") << ".." << "" << failed("43", ".." + notFile) << -1;
     QTest::newRow("dot") << "." << "" << failed("43", "." + notFile) << -1;
 }
@@ -528,11 +530,22 @@ bool hasEnded(qint64 pid)
 
 } // namespace
 
-void StbDisplayFilesTest::backgroundChildrenEndWithTheScript()
+void StbDisplayFilesTest::backgroundChildrenOutliveTheScript_data()
 {
+    QTest::addColumn<QByteArray>("start"); // how the script starts its child
+    QTest::newRow("holding both output pipes") << QByteArray("sleep 30 &");
+    QTest::newRow("holding standard error") << QByteArray("sleep 30 > /dev/null &");
+    QTest::newRow("a nohup service") << QByteArray("nohup sleep 30 > /dev/null 2>&1 &");
+}
+
+// The answer comes when the script ends, and what it started keeps running: had the
+// call waited for the child's pipes, the child would have ended before it answered.
+void StbDisplayFilesTest::backgroundChildrenOutliveTheScript()
+{
+    QFETCH(QByteArray, start);
     const QByteArray pidFile = QFile::encodeName(page_->host(QStringLiteral("/child.pid")));
     QVERIFY(page_->writeFile(kScripts + "spawn",
-                             script("sleep 300 &\necho $! > '" + pidFile + "'\necho started"),
+                             script(start + "\necho $! > '" + pidFile + "'\necho started"),
                              kExecutable));
     QTest::ignoreMessage(QtWarningMsg, "0");
     QCOMPARE(page_->js(QStringLiteral("StbDisplay.ExecBlocking('spawn', '')")),
@@ -544,6 +557,10 @@ void StbDisplayFilesTest::backgroundChildrenEndWithTheScript()
         if (!hasEnded(child))
             ::kill(pid_t(child), SIGKILL);
     });
+    // A kill sent to it at the script's end would take a moment to take effect.
+    QTest::qWait(200);
+    QVERIFY(!hasEnded(child));
+    QVERIFY(::kill(pid_t(child), SIGKILL) == 0);
     QTRY_VERIFY_WITH_TIMEOUT(hasEnded(child), 10000);
 }
 
