@@ -2,7 +2,8 @@
 #define BAREOBJECTS_LISTS_H
 
 // The bare Qt equivalents of the listings the scaling benchmark grows: a QDir listing
-// of the same directory turned into the same list, or into the same text.
+// of the same directory (as a plain program iterates it) turned into the same list, or
+// into the same text.
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,10 @@
-// Event delivery from the stand-in library's thread to the page's
-// StbMedia.eventCallback: ours through the real view (native handler, EventNotifier,
-// queued signal, evaluateEvent), bare through a native handler that emits a queued
-// signal whose receiver runs the same script with evaluateJavaScript. Both start at
-// kvlemu::fireEvent, on the library's own thread.
+// Event delivery from the stand-in library's thread to the page: ours through the real
+// view (native handler, EventNotifier, queued signal, evaluateEvent) to
+// StbMedia.eventCallback; the floor is what a user of the bare engine writes, a native
+// handler that emits a queued signal whose receiver calls a plain function of the page
+// with the new value (evaluateJavaScript of "onEvent(value, code)"). Shown beside: the
+// same receiver calling StbMedia.eventCallback on an empty object and on one with
+// StbMedia's whole interface. All start at kvlemu::fireEvent, on the library's thread.
 
 #include "bareobjects.h"
 #include "benchpage.h"
@@ -38,17 +40,25 @@ constexpr int kLatencyEvents = 300;
 constexpr int kPositionEvent = 3;
 constexpr auto kSpacing = std::chrono::milliseconds(1);
 
-// The same in both views. In a burst the handler checks the order and reports the
-// last event; in the latency run it reports each one.
+// The same handler in every view, only its place differs (%1). In a burst it checks the
+// order and reports the last event; in the latency run it reports each one.
 const char kPage[] = R"(<html><body><script>
 var expected = 0, bad = 0, count = 0, target = 0, latency = false;
-StbMedia.eventCallback = function(v, t) {
+%1 = function(v, t) {
     if (latency) { Probe.got(v); return; }
     if (v !== expected || t !== 3) ++bad;
     expected = v + 1;
     if (++count === target) Probe.done(count, bad);
 };
 </script></body></html>)";
+
+QString page(const char* callback)
+{
+    return QString::fromLatin1(kPage).arg(QLatin1String(callback));
+}
+
+const char kObjectCall[] = "if (typeof StbMedia.eventCallback != 'undefined') StbMedia.eventCallback(%1, %2);";
+const char kPlainCall[] = "onEvent(%1, %2);";
 
 // What the page reports, with the time it arrives.
 class Probe : public QObject
@@ -96,14 +106,12 @@ class BareReceiver : public QObject
     Q_OBJECT
 public:
     QWebView* view = nullptr;
+    QString call; // with the value and the code for %1 and %2
 
 public slots:
     void deliver(int value, int type)
     {
-        view->page()->mainFrame()->evaluateJavaScript(
-            QStringLiteral("if (typeof StbMedia.eventCallback != 'undefined') StbMedia.eventCallback(%1, %2);")
-                .arg(value)
-                .arg(type));
+        view->page()->mainFrame()->evaluateJavaScript(call.arg(value).arg(type));
     }
 };
 
@@ -111,23 +119,28 @@ struct Side
 {
     QWebView* view = nullptr;
     KVL_ID player = 0;
+    Probe* probe = nullptr;
+    const char* call = nullptr; // the bare receiver's text; none for ours
 };
 
 struct Views
 {
     QTemporaryDir root;
     std::unique_ptr<KorvelStbBrowser> ours;
-    std::unique_ptr<QWebView> bare;
-    QObject bareMedia; // what the bare page calls StbMedia
-    std::unique_ptr<QWebView> bareWhole; // the same with StbMedia's whole interface
+    std::unique_ptr<QWebView> plain;     // the floor: a plain function of the page
+    std::unique_ptr<QWebView> empty;     // StbMedia an empty object
+    std::unique_ptr<QWebView> wholeView; // StbMedia an object with its whole interface
+    QObject emptyMedia;
     BareMediaInterface wholeMedia;
     Probe oursProbe;
-    Probe bareProbe;
+    Probe plainProbe;
+    Probe emptyProbe;
     Probe wholeProbe;
     BareEmitter emitter;
     BareReceiver receiver;
     Side oursSide;
-    Side bareSide;
+    Side plainSide;
+    Side emptySide;
     Side wholeSide;
 
     bool setUp()
@@ -141,36 +154,52 @@ struct Views
 
         ours = std::make_unique<KorvelStbBrowser>();
         KorvelStbBrowser::debug_level = -1; // tracing off
-        if (!Bench::loadPage(ours.get(), QString::fromLatin1(kPage), base))
+        if (!Bench::loadPage(ours.get(), page("StbMedia.eventCallback"), base))
             return false;
         ours->page()->mainFrame()->addToJavaScriptWindowObject(QStringLiteral("Probe"), &oursProbe);
-        oursSide = {ours.get(), Bench::evaluate(ours.get(), QStringLiteral("StbMedia.CreatePlayer()")).toInt()};
+        oursSide = {ours.get(), Bench::evaluate(ours.get(), QStringLiteral("StbMedia.CreatePlayer()")).toInt(),
+                    &oursProbe, nullptr};
 
-        bare = std::make_unique<QWebView>();
-        bareWhole = std::make_unique<QWebView>();
-        for (QWebView* view : {bare.get(), bareWhole.get()}) {
-            const bool whole = view == bareWhole.get();
-            QObject* media = whole ? static_cast<QObject*>(&wholeMedia) : &bareMedia;
-            Probe* probe = whole ? &wholeProbe : &bareProbe;
-            QWebFrame* frame = view->page()->mainFrame();
+        // One player and one handler feed the bare receiver, pointed at one view at a time.
+        const KVL_ID barePlayer = KVL_CreatePlayer();
+        plain = std::make_unique<QWebView>();
+        empty = std::make_unique<QWebView>();
+        wholeView = std::make_unique<QWebView>();
+        plainSide = {plain.get(), barePlayer, &plainProbe, kPlainCall};
+        emptySide = {empty.get(), barePlayer, &emptyProbe, kObjectCall};
+        wholeSide = {wholeView.get(), barePlayer, &wholeProbe, kObjectCall};
+        for (const Side& side : {plainSide, emptySide, wholeSide}) {
+            QObject* media = side.view == plain.get() ? nullptr
+                             : side.view == wholeView.get() ? static_cast<QObject*>(&wholeMedia)
+                                                            : &emptyMedia;
+            QWebFrame* frame = side.view->page()->mainFrame();
+            Probe* probe = side.probe;
             QObject::connect(frame, &QWebFrame::javaScriptWindowObjectCleared, frame, [frame, media, probe] {
-                frame->addToJavaScriptWindowObject(QStringLiteral("StbMedia"), media);
+                if (media)
+                    frame->addToJavaScriptWindowObject(QStringLiteral("StbMedia"), media);
                 frame->addToJavaScriptWindowObject(QStringLiteral("Probe"), probe);
             });
-            if (!Bench::loadPage(view, QString::fromLatin1(kPage), base))
+            if (!Bench::loadPage(side.view, page(media ? "StbMedia.eventCallback" : "var onEvent"), base))
                 return false;
         }
         bareEmitter = &emitter;
-        receiver.view = bare.get();
+        pointReceiverAt(plainSide);
         QObject::connect(&emitter, &BareEmitter::fired, &receiver, &BareReceiver::deliver,
                          Qt::QueuedConnection);
-        bareSide = {bare.get(), KVL_CreatePlayer()};
-        wholeSide = {bareWhole.get(), bareSide.player}; // the receiver is pointed at one of them
-        KVL_RegisterEventHandler(bareSide.player, kPositionEvent, bareHandler);
-        return oursSide.player > 0 && bareSide.player > 0;
+        KVL_RegisterEventHandler(barePlayer, kPositionEvent, bareHandler);
+        return oursSide.player > 0 && barePlayer > 0;
     }
 
-    Probe& probe(bool ourSide) { return ourSide ? oursProbe : bareProbe; }
+    void pointReceiverAt(const Side& side)
+    {
+        if (side.call) {
+            receiver.view = side.view;
+            receiver.call = QString::fromLatin1(side.call);
+        }
+    }
+
+    // Ours, or the floor.
+    const Side& side(bool ourSide) const { return ourSide ? oursSide : plainSide; }
 };
 
 // Handles events until the condition holds or a minute has passed.
@@ -188,8 +217,8 @@ bool waitFor(Condition condition)
 
 void burst(benchmark::State& state, Views* views, bool ourSide)
 {
-    const Side side = ourSide ? views->oursSide : views->bareSide;
-    Probe& probe = views->probe(ourSide);
+    const Side& side = views->side(ourSide);
+    Probe& probe = *side.probe;
     for (auto _ : state) {
         Bench::evaluate(side.view, QStringLiteral("count = 0; expected = 0; bad = 0; latency = false; "
                                                   "target = %1;").arg(kBurst));
@@ -212,8 +241,8 @@ void burst(benchmark::State& state, Views* views, bool ourSide)
 
 void latency(benchmark::State& state, Views* views, bool ourSide)
 {
-    const Side side = ourSide ? views->oursSide : views->bareSide;
-    Probe& probe = views->probe(ourSide);
+    const Side& side = views->side(ourSide);
+    Probe& probe = *side.probe;
     std::vector<double> seconds;
     for (auto _ : state) {
         Bench::evaluate(side.view, QStringLiteral("latency = true;"));
@@ -239,9 +268,10 @@ void latency(benchmark::State& state, Views* views, bool ourSide)
 
 // Instructions per event of a burst, on every thread: the difference of bursts of 200
 // and 1200 events, so that what a burst costs once drops out.
-double instructionsPerEvent(const Bench::Instructions& counter, Views* views, const Side& side, Probe& probe)
+double instructionsPerEvent(const Bench::Instructions& counter, Views* views, const Side& side)
 {
-    views->receiver.view = side.view;
+    views->pointReceiverAt(side);
+    Probe& probe = *side.probe;
     bool arrived = true;
     const double perEvent = counter.perUnit(
         200, 1200,
@@ -261,17 +291,16 @@ double instructionsPerEvent(const Bench::Instructions& counter, Views* views, co
 
 int runCallgrind(Views* views, const Bench::Instructions& counter)
 {
-    const double ours = instructionsPerEvent(counter, views, views->oursSide, views->oursProbe);
-    const double bare = instructionsPerEvent(counter, views, views->bareSide, views->bareProbe);
-    const double whole = instructionsPerEvent(counter, views, views->wholeSide, views->wholeProbe);
-    views->receiver.view = views->bare.get();
+    const double ours = instructionsPerEvent(counter, views, views->oursSide);
+    const double plain = instructionsPerEvent(counter, views, views->plainSide);
+    const double empty = instructionsPerEvent(counter, views, views->emptySide);
+    const double whole = instructionsPerEvent(counter, views, views->wholeSide);
+    views->pointReceiverAt(views->plainSide);
     Bench::printTable("Event delivery, instructions per event of a burst (callgrind)",
-                      // Judged against the object with StbMedia's interface: the engine looks
-                      // the callback's name up among all of an object's members, so an empty
-                      // object is a floor no object of this interface can reach; shown beside.
-                      {{"burst, StbMedia's interface", "Ir/event", whole, ours, "<= 1.11 (rate >= 0.90)",
-                        Bench::ratioAtMost(1 / 0.90), {}, {}},
-                       {"burst, empty object", "Ir/event", bare, ours, "", {}, {}, {}}});
+                      {{"burst, a plain page function", "Ir/event", plain, ours, "<= 1.10", Bench::ratioAtMost(1.10),
+                        {}, {}},
+                       {"burst, StbMedia an empty object", "Ir/event", empty, ours, "", {}, {}, {}},
+                       {"burst, StbMedia's interface", "Ir/event", whole, ours, "", {}, {}, {}}});
     return 0;
 }
 
@@ -298,9 +327,32 @@ int runWallTime(Views& views)
     Bench::runRegistered(
         "Event delivery (median of the repetitions)",
         {{"burst of 10000", "events/s", [](const Bench::Run& run) { return kBurst / Bench::seconds(run); },
-          ">= 0.90, in order", Bench::ratioAtLeast(0.90), ""},
+          ">= 0.91, in order", Bench::ratioAtLeast(1 / 1.10), ""},
          {"latency at 1 ms", "us", [](const Bench::Run& run) { return Bench::seconds(run) * 1e6; },
           "<= 1.10 (median)", Bench::ratioAtMost(1.10), ""}});
+    return 0;
+}
+
+// CPU time of a burst of 2,000 events, on every thread of the process.
+int runCpuPairs(Views& views, int pairs)
+{
+    constexpr int events = 2000;
+    Bench::printCpuPairs(
+        "Event delivery, a burst of 2000 events", "burst of 2000", pairs, "<= 1.10", Bench::ratioAtMost(1.10),
+        [&views](bool ourSide) {
+            const Side& side = views.side(ourSide);
+            views.pointReceiverAt(views.plainSide);
+            Bench::evaluate(side.view, QStringLiteral("count = 0; expected = 0; bad = 0; latency = false; "
+                                                      "target = %1;").arg(events));
+            side.probe->finished = false;
+            Bench::settle();
+            const double start = Bench::processCpuSeconds();
+            for (int i = 0; i < events; ++i)
+                kvlemu::fireEvent(side.player, kPositionEvent, i);
+            if (!waitFor([&] { return side.probe->finished; }) || side.probe->bad != 0)
+                return -1.0;
+            return Bench::processCpuSeconds() - start;
+        });
     return 0;
 }
 
@@ -309,6 +361,7 @@ class EventDelivery : public Bench::Program
 public:
     bool setUp() override { return views_.setUp(); }
     int wallTime() override { return runWallTime(views_); }
+    int cpuTime(int pairs) override { return runCpuPairs(views_, pairs); }
     int instructions(const Bench::Instructions& counter) override { return runCallgrind(&views_, counter); }
     void finish() override { Bench::settle(); }
 

@@ -1,8 +1,9 @@
 // Cost that stays flat as the work grows: listings of the storage, the recordings and
 // the legacy texts at growing sizes, each called from a page through the real bridge,
 // ours in the real view on the emulated box against the bare Qt equivalent in a bare
-// view (a QDir listing turned into the same list or text; a QVariantList of the same
-// maps). Prints the instructions per item at each size: flat per item means linear.
+// view (a QDirIterator listing, sorted, turned into the same list or text; a
+// QVariantList of the same maps). Prints the instructions per item at each size: flat
+// per item means linear.
 // The log's row writes messages near its limit of 1 MiB, each call past it, against a
 // QFile append of the same line.
 //

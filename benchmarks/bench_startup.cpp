@@ -142,7 +142,18 @@ struct Measured
     bool ok = false;
     double seconds = 0;
     double peakRssMb = 0;
+    double cpuSeconds = 0; // user and system, the child's whole life
 };
+
+// KORVEL_BENCH_EMULATOR, split at blanks: what runs each child for a CPU this machine
+// does not have ("qemu-mipsel -L SYSROOT").
+std::vector<std::string> emulator()
+{
+    std::vector<std::string> words;
+    for (const QString& word : qEnvironmentVariable("KORVEL_BENCH_EMULATOR").split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        words.push_back(word.toStdString());
+    return words;
+}
 
 // Starts this program as a child and waits for it.
 Measured runChild(const std::vector<std::string>& arguments)
@@ -151,8 +162,10 @@ Measured runChild(const std::vector<std::string>& arguments)
     int out[2];
     if (pipe(out) != 0)
         return m;
+    std::vector<std::string> command = emulator();
+    command.insert(command.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    for (const std::string& a : arguments)
+    for (const std::string& a : command)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
@@ -183,6 +196,8 @@ Measured runChild(const std::vector<std::string>& arguments)
     m.ok = loadedOk == 1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     m.seconds = double(ns - std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count()) / 1e9;
     m.peakRssMb = double(usage.ru_maxrss) / 1024.0;
+    m.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return m;
 }
 
@@ -303,6 +318,18 @@ int runWallTime(const std::vector<StartCase>& cases)
     return 0;
 }
 
+int runCpuPairs(const std::vector<StartCase>& cases, int pairs)
+{
+    for (const StartCase& c : cases) {
+        Bench::printCpuPairs("Start-up to the first finished load, " + c.name, "start-up, " + c.name, pairs,
+                             "<= 1.10", Bench::ratioAtMost(1.10), [&c](bool ourSide) {
+                                 const Measured m = runChild(ourSide ? c.ours : c.bare);
+                                 return m.ok ? m.cpuSeconds : -1.0;
+                             });
+    }
+    return 0;
+}
+
 // Each start-up is a process of its own, run under valgrind by this program.
 class StartUp : public Bench::Program
 {
@@ -349,6 +376,7 @@ public:
     }
     int wallTime() override { return runWallTime(cases_); }
     int instructions(const Bench::Instructions& counter) override { return runCallgrind(cases_, counter.dir()); }
+    int cpuTime(int pairs) override { return runCpuPairs(cases_, pairs); }
     bool runsUnderValgrind() const override { return false; }
 
 private:

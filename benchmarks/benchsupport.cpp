@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <vector>
 
 namespace Bench {
 
@@ -38,18 +40,26 @@ long long lastDumpTotal(const QString& dir)
 }
 
 // Removes "--callgrind DIR" from the command line and returns DIR (empty: not given).
-QString takeCallgrindDir(int* argc, char** argv)
+// The value of "OPTION VALUE" taken out of the command line, empty when not given.
+QString takeOption(int* argc, char** argv, const char* option)
 {
     for (int i = 1; i + 1 < *argc; ++i) {
-        if (std::strcmp(argv[i], "--callgrind") == 0) {
-            const QString dir = QString::fromLocal8Bit(argv[i + 1]);
+        if (std::strcmp(argv[i], option) == 0) {
+            const QString value = QString::fromLocal8Bit(argv[i + 1]);
             for (int k = i; k + 2 < *argc; ++k)
                 argv[k] = argv[k + 2];
             *argc -= 2;
-            return dir;
+            return value;
         }
     }
     return QString();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 bool onValgrind()
@@ -219,23 +229,70 @@ int Program::instructions(const Instructions&)
     return 2;
 }
 
-QString startUp(int* argc, char** argv)
+int Program::cpuTime(int)
 {
-    const QString callgrindDir = takeCallgrindDir(argc, argv);
+    std::fprintf(stderr, "this program measures no CPU-time pairs\n");
+    return 2;
+}
+
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+bool printCpuPairs(const std::string& title, const std::string& name, int pairs, const std::string& target,
+                   const std::function<bool(double ours, double bare)>& met,
+                   const std::function<double(bool ourSide)>& measure)
+{
+    std::vector<double> ours, bare, ratios;
+    for (int i = 0; i < pairs; ++i) {
+        double seconds[2] = {-1, -1};
+        for (const bool ourSide : i % 2 ? std::vector<bool>{false, true} : std::vector<bool>{true, false})
+            seconds[ourSide ? 0 : 1] = measure(ourSide);
+        if (seconds[0] <= 0 || seconds[1] <= 0) {
+            std::fprintf(stderr, "%s: pair %d failed\n", name.c_str(), i + 1);
+            return false;
+        }
+        ours.push_back(seconds[0] * 1e3);
+        bare.push_back(seconds[1] * 1e3);
+        ratios.push_back(seconds[0] / seconds[1]);
+    }
+    char extra[80];
+    std::snprintf(extra, sizeof extra, "median of the pairs' ratios %.3f", median(ratios));
+    const double ratio = median(ratios);
+    return printTable(title + ", CPU time (" + std::to_string(pairs) + " pairs)",
+                      {{name, "ms", median(bare), median(ours), target,
+                        met ? std::function<bool(double, double)>([met, ratio](double, double) {
+                            return met(ratio, 1);
+                        })
+                            : nullptr,
+                        {}, extra}});
+}
+
+Mode startUp(int* argc, char** argv)
+{
+    Mode mode;
+    mode.callgrindDir = takeOption(argc, argv, "--callgrind");
+    mode.cpuPairs = takeOption(argc, argv, "--cpu-pairs").toInt();
     benchmark::Initialize(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    return callgrindDir;
+    return mode;
 }
 
-int runProgram(Program& program, const char* name, const QString& callgrindDir)
+int runProgram(Program& program, const char* name, const Mode& mode)
 {
+    const QString& callgrindDir = mode.callgrindDir;
     if (!program.setUp()) {
         std::fprintf(stderr, "%s: could not be set up\n", name);
         return 1;
     }
     int status = 2;
-    if (callgrindDir.isEmpty()) {
+    if (mode.cpuPairs > 0) {
+        status = program.cpuTime(mode.cpuPairs);
+    } else if (callgrindDir.isEmpty()) {
         status = program.wallTime();
     } else if (program.runsUnderValgrind() && !onValgrind()) {
 #ifdef KORVEL_HAVE_CALLGRIND

@@ -97,8 +97,20 @@ long long callgrindTotal(const QString& file);
 std::function<bool(double, double)> ratioAtMost(double limit);
 std::function<bool(double, double)> ratioAtLeast(double limit);
 
-// A benchmark program: its cases by wall time, under Google Benchmark's options, or
-// with --callgrind DIR under valgrind by instructions. Made after the application.
+// The CPU time the process has used so far, on all its threads.
+double processCpuSeconds();
+
+// Measures pairs of runs, ours and bare in turn (which goes first alternates), and prints
+// the median CPU time of each side and the median of the pairs' ratios. measure(ourSide)
+// gives the seconds of one run, or a negative value when the run failed.
+bool printCpuPairs(const std::string& title, const std::string& name, int pairs, const std::string& target,
+                   const std::function<bool(double ours, double bare)>& met,
+                   const std::function<double(bool ourSide)>& measure);
+
+// A benchmark program: its cases by wall time, under Google Benchmark's options; with
+// --callgrind DIR under valgrind by instructions; with --cpu-pairs N by the CPU time of
+// N pairs of runs taken in turn (for an emulated CPU, whose wall time is the emulator's).
+// Made after the application.
 class Program
 {
 public:
@@ -107,27 +119,35 @@ public:
     virtual bool setUp() { return true; }
     virtual int wallTime();
     virtual int instructions(const Instructions& counter);
+    virtual int cpuTime(int pairs);
     // After either: what the run left behind.
     virtual void finish() {}
     // False for a program that starts its measured runs under valgrind itself.
     virtual bool runsUnderValgrind() const { return true; }
 };
 
-// What main() does before the application: "--callgrind DIR" taken out of the command
-// line (DIR returned, empty when not given), Google Benchmark's options read, Qt's
-// offscreen platform unless the caller chose one.
-QString startUp(int* argc, char** argv);
-int runProgram(Program& program, const char* name, const QString& callgrindDir);
+// How a run measures: callgrindDir with --callgrind DIR, cpuPairs with --cpu-pairs N.
+struct Mode
+{
+    QString callgrindDir;
+    int cpuPairs = 0;
+};
+
+// What main() does before the application: "--callgrind DIR" and "--cpu-pairs N" taken
+// out of the command line, Google Benchmark's options read, Qt's offscreen platform
+// unless the caller chose one.
+Mode startUp(int* argc, char** argv);
+int runProgram(Program& program, const char* name, const Mode& mode);
 
 // The whole main() of a benchmark program: Bench::main<QApplication, SlotCalls>(argc,
 // argv, "bench_slotcalls").
 template <typename App, typename P>
 int main(int argc, char** argv, const char* name)
 {
-    const QString callgrindDir = startUp(&argc, argv);
+    const Mode mode = startUp(&argc, argv);
     App app(argc, argv);
     P program;
-    return runProgram(program, name, callgrindDir);
+    return runProgram(program, name, mode);
 }
 
 } // namespace Bench

@@ -5,6 +5,7 @@
 #include "common/other/boxsystem.h"
 #include "common/other/regularfile.h"
 #include "eventnotifier.h"
+#include "eventrelay.h"
 #include "inspectorserver.h"
 #include "jsapi/stbdisplay.h"
 #include "jsapi/stbmedia.h"
@@ -261,6 +262,11 @@ void KorvelStbBrowser::populateJavaScriptWindowObject()
     frame->evaluateJavaScript(QStringLiteral("StbMedia.eventCallback = undefined;"));
     frame->evaluateJavaScript(QStringLiteral(
         "StbMedia.SetEventCallback = function(fun) {StbMedia.eventCallback = fun;};"));
+    // The old document's relay may be the one emitting (a handler that opens a new
+    // document): it goes later, and no pair reaches the old document after this.
+    if (relay_)
+        relay_->deleteLater();
+    relay_ = EventRelay::attach(frame, this);
 }
 
 void KorvelStbBrowser::evaluateEvent(int value, int type)
@@ -270,10 +276,14 @@ void KorvelStbBrowser::evaluateEvent(int value, int type)
     media_->setLastEvent(value, type);
     legacyMedia_->setLastEvent(value, type);
     QWebFrame* frame = page()->mainFrame();
-    frame->evaluateJavaScript(
-        QStringLiteral("if (typeof StbMedia.eventCallback != 'undefined') StbMedia.eventCallback(%1, %2);")
-            .arg(value)
-            .arg(type));
+    if (relay_) {
+        relay_->deliver(value, type);
+    } else {
+        frame->evaluateJavaScript(
+            QStringLiteral("if (typeof StbMedia.eventCallback != 'undefined') StbMedia.eventCallback(%1, %2);")
+                .arg(value)
+                .arg(type));
+    }
     if (!callbackScript_.isEmpty())
         frame->evaluateJavaScript(callbackScript_);
 }

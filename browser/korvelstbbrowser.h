@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QWebView>
 
+class EventRelay;
 class QFileSystemWatcher;
 class QNetworkReply;
 class QTimer;
@@ -71,6 +72,8 @@ private:
     KorvelJSDeprecated::stb_display* legacyDisplay_ = nullptr;
     // Refuses the deletion a page can ask for (deleteLater) of the objects it sees.
     QObject* deletionGuard_ = nullptr;
+    // The current document's way to the page's handler; none before the first document.
+    EventRelay* relay_ = nullptr;
     QString callbackScript_;
     QTimer* retryTimer_ = nullptr;
     QTimer* watchdogTimer_ = nullptr;

@@ -28,7 +28,6 @@ case "$what" in
     done
     # Each start-up is a process of its own under valgrind.
     "$bin/bench_startup" --callgrind "$out" 2>/dev/null
-    cat "$here/benchmarks/closing-note.txt"
     ;;
   slotcalls|events|startup|keys)
     uptime

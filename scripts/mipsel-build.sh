@@ -68,6 +68,9 @@ if [ ! -f "$fixes" ] || [ "$korvel_here/cmake/qemu-mipsel-fixes.c" -nt "$fixes" 
     "$korvel_here/cmake/qemu-mipsel-fixes.c" -o "$fixes" -ldl
 fi
 
+# scripts/bench-mipsel.sh needs the sysroot only.
+[ "${1:-}" = --sysroot-only ] && exit 0
+
 # The benchmarks measure the machine they run on and CTest never runs them.
 korvel_configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$korvel_here/cmake/mipsel-linux-gnu.cmake" \

@@ -29,6 +29,9 @@ private slots:
     void eachCallbackReachesThePage();
     void noHandlerStillRecordsAndRunsTheScript();
     void throwingHandlerStopsNothing();
+    void deliveryLeavesNoNameInThePage();
+    void pagePatchesDoNotSeeThePairs();
+    void handlerReplacingItsDocument();
     void newPageStartsWithoutHandler();
     void pageCannotDeleteObjects_data();
     void pageCannotDeleteObjects();
@@ -136,6 +139,46 @@ void BridgeTest::throwingHandlerStopsNothing()
     fireHdmi(3);
     QTRY_COMPARE(js("return ran;").toInt(), 3);
     QCOMPARE(js("return calls;").toInt(), 3);
+}
+
+void BridgeTest::deliveryLeavesNoNameInThePage()
+{
+    load("<html><head><script>var names = Object.getOwnPropertyNames(window).filter(function (n) {"
+         " return /korvel|relay/i.test(n); }).join();</script></head><body></body></html>");
+    QCOMPARE(js("return names;").toString(), QString());
+    QCOMPARE(js("return Object.getOwnPropertyNames(window).filter(function (n) {"
+                " return /korvel|relay/i.test(n); }).join();").toString(),
+             QString());
+}
+
+// Polyfills and frameworks wrap the DOM's event functions; the pairs do not pass them.
+void BridgeTest::pagePatchesDoNotSeeThePairs()
+{
+    load("<html><body><script>var got = [], patched = 0;"
+         "EventTarget.prototype.dispatchEvent = function () { ++patched; return true; };"
+         "EventTarget.prototype.addEventListener = function () { ++patched; };"
+         "Function.prototype.call = function () { ++patched; };"
+         "window.Event = function () { ++patched; };"
+         "StbMedia.eventCallback = function (v, t) { got.push(v + ':' + t); };</script></body></html>");
+    fireHdmi(3);
+    QTRY_COMPARE(js("return got.join();").toString(), QStringLiteral("0:144,1:144,2:144"));
+    QCOMPARE(js("return patched;").toInt(), 0);
+}
+
+// document.open() from the handler gives the window a new document while the pair that
+// called it is still being delivered.
+void BridgeTest::handlerReplacingItsDocument()
+{
+    load("<html><body><script>StbMedia.eventCallback = function (v) {"
+         " document.open(); document.write('<script>var got = [];"
+         " StbMedia.eventCallback = function (v) { got.push(v); };<\\/script>'); document.close(); };"
+         "</script></body></html>");
+    fireHdmi(1);
+    QTRY_COMPARE(js("return typeof got;").toString(), QStringLiteral("object"));
+    for (int i = 1; i <= 3; ++i)
+        kvlemu::fireEvent(-128, 144, i);
+    kvlemu::waitIdle();
+    QTRY_COMPARE(js("return got.join();").toString(), QStringLiteral("1,2,3"));
 }
 
 void BridgeTest::newPageStartsWithoutHandler()

@@ -27,6 +27,7 @@ private slots:
     void debugLines();
     void dialogAnswers_data();
     void dialogAnswers();
+    void pairsDuringAHandlersDialog();
 
 private:
     // Presses the keys into every dialog that comes up.
@@ -114,6 +115,11 @@ void PageDiagnosticsTest::debugLines_data()
         << "StbMedia.SetEventCallback(function (v, t) { null.x = t; });" << 2
         << QStringList{"js error: PAGE:2: TypeError: null is not an object (evaluating 'null.x = t')",
                        "js error: PAGE:2: TypeError: null is not an object (evaluating 'null.x = t')"};
+    QTest::newRow("an Error from an event callback")
+        << "StbMedia.SetEventCallback(function () { throw new Error('portal bug'); });" << 1
+        << QStringList{"js error: PAGE:2: Error: portal bug"};
+    QTest::newRow("a value thrown from an event callback")
+        << "StbMedia.SetEventCallback(function (v, t) { throw t; });" << 1 << QStringList{"js error: PAGE:2: 144"};
     QTest::newRow("dialog texts")
         << "alert('an alert'); confirm('a confirm'); prompt('a prompt', 'default');" << 0
         << QStringList{"js alert: an alert", "js confirm: a confirm", "js prompt: a prompt"};
@@ -172,6 +178,20 @@ void PageDiagnosticsTest::dialogAnswers()
     // The dialog's loop runs inside this call; the keys come from within it.
     QCOMPARE(view_->page()->mainFrame()->evaluateJavaScript("String(" + expression + ")").toString(), answer);
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+// The dialog's loop brings the pairs queued behind the one whose handler opened it: each
+// reaches the handler, inside the first one's call.
+void PageDiagnosticsTest::pairsDuringAHandlersDialog()
+{
+    view_->load(writePage("var got = []; StbMedia.SetEventCallback(function (v) {"
+                          " got.push(v); if (v === 0) { alert('x'); got.push('answered'); } });"));
+    QTRY_VERIFY(view_->page()->mainFrame()->evaluateJavaScript("window.loaded === true").toBool());
+    for (int i = 0; i < 4; ++i)
+        QMetaObject::invokeMethod(view_, "evaluateEvent", Qt::QueuedConnection, Q_ARG(int, i), Q_ARG(int, 144));
+    answerDialogs({Qt::Key_Return});
+    QTRY_COMPARE(view_->page()->mainFrame()->evaluateJavaScript("got.join()").toString(),
+                 QStringLiteral("0,1,2,3,answered"));
 }
 
 QTEST_MAIN(PageDiagnosticsTest)
