@@ -12,12 +12,18 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebFrame>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <stdio.h>
 
 namespace {
 
@@ -74,6 +80,7 @@ private slots:
     void httpPageWritesNoFile();
     void httpPageCannotNavigateToAFile();
     void filePageKeepsLocalFileAccess();
+    void nothingOutsideWhileThePathIsSwapped();
     void pagesStillReachOtherServers_data();
     void pagesStillReachOtherServers();
 
@@ -114,6 +121,8 @@ void FileAccessTest::init()
     write(root_->filePath("sdk/qt/STBGUI_PLUGIN/other/strings.txt"), "another plug-in");
     write(outside_->filePath("secret.txt"), "host secret");
     QVERIFY(QFile::link(root_->filePath("etc/secret.txt"), root_->filePath("mnt/stb/usb0/link.txt")));
+    QVERIFY(QFile::link(root_->filePath("etc"), root_->filePath("mnt/stb/usb0/etc")));
+    QVERIFY(QFile::link("note.txt", root_->filePath("mnt/stb/usb0/sibling.txt")));
     QVERIFY(QImage(7, 5, QImage::Format_RGB32).save(root_->filePath("mnt/stb/usb0/pic.png")));
     QVERIFY(QImage(3, 3, QImage::Format_RGB32).save(root_->filePath("etc/pic.png")));
     write(root_->filePath("etc/settings.xml"), "<settings version=\"0.1\"/>");
@@ -178,6 +187,11 @@ void FileAccessTest::httpPageReadsOnlyTheStorageAndThePluginDirectory_data()
     QTest::newRow("another plug-in's directory")
         << "/sdk/qt/STBGUI_PLUGIN/other/strings.txt" << "sync" << "";
     QTest::newRow("a missing file on the stick") << "/mnt/stb/usb0/none.txt" << "sync" << "";
+    QTest::newRow("a NUL after a link on the stick to /etc") << "/mnt/stb/usb0/link.txt%00" << "sync" << "";
+    QTest::newRow("a NUL after a file on the stick") << "/mnt/stb/usb0/note.txt%00" << "sync" << "";
+    QTest::newRow("a directory of the stick and a link out") << "/mnt/stb/usb0/etc/secret.txt" << "sync" << "";
+    QTest::newRow("a link on the stick to a file beside it") << "/mnt/stb/usb0/sibling.txt" << "sync"
+                                                             << "stick note";
 }
 
 void FileAccessTest::httpPageReadsOnlyTheStorageAndThePluginDirectory()
@@ -274,6 +288,42 @@ void FileAccessTest::filePageKeepsLocalFileAccess()
     view_->loadPage(QUrl::fromLocalFile(outside_->filePath("frame.html")));
     QTRY_COMPARE_WITH_TIMEOUT(frame->title(), QStringLiteral("read:host secret"), 10000);
     QVERIFY2(messages().filter("Refused file request").isEmpty(), qPrintable(messages().join("\n")));
+}
+
+// A directory of the stick swapped again and again with a link to a directory outside
+// (as a network share's server can) while a page reads a file in it.
+void FileAccessTest::nothingOutsideWhileThePathIsSwapped()
+{
+    write(root_->filePath("mnt/stb/r/x"), "inside");
+    write(outside_->filePath("dir/x"), "host secret");
+    QVERIFY(QFile::link(outside_->filePath("dir"), root_->filePath("mnt/stb/r-swap")));
+    const QByteArray swapped = QFile::encodeName(root_->filePath("mnt/stb/r"));
+    const QByteArray other = QFile::encodeName(root_->filePath("mnt/stb/r-swap"));
+    std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        while (!stop) {
+            if (::renameat2(AT_FDCWD, swapped.constData(), AT_FDCWD, other.constData(), RENAME_EXCHANGE) == 0)
+                ++swaps;
+        }
+    });
+    const auto joiner = qScopeGuard([&] {
+        stop = true;
+        swapper.join();
+    });
+    server_->setPage("/portal", "<html><head><title>waiting</title></head><body><script>"
+                                "var inside = 0, outside = 0;"
+                                "for (var i = 0; i < 400; ++i) {"
+                                " var x = new XMLHttpRequest(); x.open('GET', 'file:///mnt/stb/r/x?' + i, false);"
+                                " try { x.send(); } catch (e) { continue; }"
+                                " if (x.responseText == 'inside') ++inside;"
+                                " else if (x.responseText) ++outside; }"
+                                "document.title = 'inside ' + (inside > 0) + ', outside ' + outside;"
+                                "</script></body></html>");
+    makeView();
+    view_->loadPage(server_->url("/portal"));
+    QCOMPARE(waitForTitle(), QStringLiteral("inside true, outside 0"));
+    QVERIFY(swaps > 0);
 }
 
 void FileAccessTest::pagesStillReachOtherServers_data()
