@@ -4,9 +4,11 @@
 #include "browserlog.h"
 #include "common/other/beneathopen.h"
 #include "common/other/boxsystem.h"
+#include "documenttrust.h"
 #include "jsapi/displayshared.h"
 #include "plugin/pluginconfigparser.h"
 #include "tlssetup.h"
+#include "useragentwebpage.h"
 
 #include <QDebug>
 #include <QDir>
@@ -15,7 +17,6 @@
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QWebFrame>
-#include <QWebSecurityOrigin>
 
 #include <cerrno>
 
@@ -29,21 +30,13 @@ bool isWithin(const QString& path, const QString& directory)
     return path == directory || path.startsWith(directory + QLatin1Char('/'));
 }
 
-// Whether the request may read any file: it comes from a file: page, or from the box
-// itself loading the main frame. The box's loads (QWebFrame::setUrl) start from an empty
-// document without a scheme and ask for the frame's own URL; a sandboxed document has no
-// scheme either, but a URL of its own. A frame without a document (about:blank) has the
-// origin of the page that made it.
+// Whether the request may read any file: its document has local file access. A request
+// without a frame (a worker's) is confined.
 bool fromLocalDocument(const QNetworkRequest& request)
 {
-    const auto* frame = qobject_cast<QWebFrame*>(request.originatingObject());
-    if (!frame)
-        return false;
-    const QString scheme = frame->securityOrigin().scheme();
-    if (scheme == QLatin1String("file"))
-        return true;
-    return scheme.isEmpty() && !frame->parentFrame()
-        && (frame->url() == request.url() || frame->url().isEmpty());
+    auto* frame = qobject_cast<QWebFrame*>(request.originatingObject());
+    auto* page = frame ? qobject_cast<UserAgentWebPage*>(frame->page()) : nullptr;
+    return page && page->trust()->hasLocalAccess(frame);
 }
 
 // Opens, for a confined page, the host file of a file: URL: only under the storage and
