@@ -61,6 +61,11 @@ QByteArray readingPage(const QString& url, const QString& how)
         script = "var f = document.createElement('iframe');"
                  "f.onload = function () { document.title = f.contentDocument.title; };"
                  "f.src = '" + url.toUtf8() + "'; document.body.appendChild(f);";
+    } else if (how == QLatin1String("worker in a frame")) {
+        // url is a page whose worker reads and sets the page's title.
+        script = "var f = document.createElement('iframe'); f.src = '" + url.toUtf8() + "';"
+                 "document.body.appendChild(f); setInterval(function () {"
+                 " var t = f.contentDocument && f.contentDocument.title; if (t && t != 'waiting') document.title = t; }, 50);";
     } else if (how == QLatin1String("navigation")) {
         script = "location = '" + url.toUtf8() + "';";
     } else if (how == QLatin1String("image")) {
@@ -69,6 +74,21 @@ QByteArray readingPage(const QString& url, const QString& how)
                  "i.onerror = function () { document.title = 'refused'; }; i.src = '" + url.toUtf8() + "';";
     }
     return "<html><head><title>waiting</title></head><body><script>" + script + "</script></body></html>";
+}
+
+// A page whose worker (worker.js beside it) reads url.
+QByteArray workerPage()
+{
+    return "<html><head><title>waiting</title></head><body><script>"
+           "var w = new Worker('worker.js'); w.onmessage = function (e) { document.title = e.data; };"
+           "</script></body></html>";
+}
+
+QByteArray workerScript(const QString& url)
+{
+    return "var x = new XMLHttpRequest(); x.open('GET', '" + url.toUtf8() + "', false);"
+           "try { x.send(); postMessage(x.responseText ? 'read:' + x.responseText : 'refused'); }"
+           "catch (e) { postMessage('refused'); }";
 }
 
 // A page that frames a document and reads url through the frame's own XMLHttpRequest.
@@ -318,8 +338,8 @@ void FileAccessTest::filePageKeepsLocalFileAccess()
 
 void FileAccessTest::trustFollowsTheChainOfDocuments_data()
 {
-    QTest::addColumn<bool>("filePortal"); // else an http portal
-    QTest::addColumn<QString>("how");     // "frame's XHR", or how the portal shows a reading page
+    QTest::addColumn<bool>("filePortal");  // else an http portal
+    QTest::addColumn<QString>("how");      // "frame's XHR", or how the portal shows a reading page
     QTest::addColumn<QString>("document"); // the document the portal frames or navigates to
     QTest::addColumn<QString>("target");   // what is read
     QTest::addColumn<QString>("read");     // empty: refused
@@ -338,6 +358,7 @@ void FileAccessTest::trustFollowsTheChainOfDocuments_data()
                                                              << "stick note";
     QTest::newRow("http: a stick page in a frame") << false << "page in a frame" << stickPage << outside << "";
     QTest::newRow("http: a plug-in page in a frame") << false << "page in a frame" << pluginPage << outside << "";
+    QTest::newRow("http: a stick page's worker") << false << "worker in a frame" << stickPage << outside << "";
     QTest::newRow("http: navigation to a stick page") << false << "navigation" << stickPage << outside << "";
     QTest::newRow("http: navigation to a plug-in page") << false << "navigation" << pluginPage << outside << "";
     QTest::newRow("http: navigation to a stick page, the stick still read")
@@ -348,6 +369,10 @@ void FileAccessTest::trustFollowsTheChainOfDocuments_data()
                                                    << outside << "host secret";
     QTest::newRow("file: frame's XHR, its own page") << true << "frame's XHR" << "@OUTSIDE@/page.html"
                                                      << outside << "host secret";
+    QTest::newRow("file: its own page's worker") << true << "worker in a frame" << "@OUTSIDE@/page.html"
+                                                 << outside << "host secret";
+    QTest::newRow("file: a stick page's worker") << true << "worker in a frame" << "@ROOT@" + stickPage
+                                                 << outside << "";
     QTest::newRow("file: navigation to its own page") << true << "navigation" << "@OUTSIDE@/page.html"
                                                       << outside << "host secret";
     QTest::newRow("file: a stick page in a frame") << true << "page in a frame" << "@ROOT@" + stickPage
@@ -367,8 +392,12 @@ void FileAccessTest::trustFollowsTheChainOfDocuments()
     // Box paths in the portal's URLs are the test root's for the http portal.
     const QString hostDocument = QString(document).replace("@OUTSIDE@", outside_->path()).replace("@ROOT@", "");
     const QString documentFile = document.startsWith("@OUTSIDE@") ? hostDocument : root_->path() + hostDocument;
-    if (documentFile.endsWith(".html"))
+    if (how == "worker in a frame") {
+        write(documentFile, workerPage());
+        write(QFileInfo(documentFile).path() + "/worker.js", workerScript(fileUrl(target)));
+    } else if (documentFile.endsWith(".html")) {
         write(documentFile, readingPage(fileUrl(target), "sync"));
+    }
     const QByteArray portal = how == "frame's XHR" ? framingPage(fileUrl(document), fileUrl(target))
                                                    : readingPage(fileUrl(document), how);
     makeView();
