@@ -25,15 +25,9 @@ bool isBoxLoad(const QWebFrame* frame, const QUrl& url)
         && (frame->url() == url || frame->url().isEmpty());
 }
 
-} // namespace
-
-DocumentTrust::DocumentTrust(QWebPage* page)
-    : QObject(page)
-    , page_(page)
-{
-}
-
-bool DocumentTrust::isLocalDocumentUrl(const QUrl& url)
+// A file: URL of a document that may have local access: outside the storage, by the path
+// named and by the path it leads to.
+bool isLocalDocumentUrl(const QUrl& url)
 {
     if (!url.isLocalFile())
         return false;
@@ -49,12 +43,23 @@ bool DocumentTrust::isLocalDocumentUrl(const QUrl& url)
     return real.isEmpty() || !isWithin(real, realStorage);
 }
 
+} // namespace
+
+DocumentTrust::DocumentTrust(QWebPage* page)
+    : QObject(page)
+    , page_(page)
+{
+}
+
 void DocumentTrust::navigating(QWebFrame* frame, const QUrl& url)
 {
     if (!frame)
         return;
     if (!verdicts_.contains(frame))
         connect(frame, &QObject::destroyed, this, [this, frame] { verdicts_.remove(frame); });
+    // A javascript: URL runs in the document shown, and what it writes keeps its origin.
+    if (url.scheme() == QLatin1String("javascript"))
+        return;
     // about:blank and about:srcdoc take the origin of the frame above.
     if (url.scheme() == QLatin1String("about") && frame->parentFrame()) {
         verdicts_.insert(frame, Verdict::Inherited);

@@ -27,10 +27,6 @@ public:
 
     bool hasLocalAccess(const QWebFrame* frame) const;
 
-    // A file: URL of a document that may have local access: outside the storage, by the
-    // path named and by the path it leads to.
-    static bool isLocalDocumentUrl(const QUrl& url);
-
 private:
     Q_DISABLE_COPY(DocumentTrust)
 

@@ -30,8 +30,8 @@ bool isWithin(const QString& path, const QString& directory)
     return path == directory || path.startsWith(directory + QLatin1Char('/'));
 }
 
-// Whether the request may read any file: its document has local file access. A request
-// without a frame (a worker's) is confined.
+// Whether the request may read any file: its document has local file access (a worker's
+// requests come from the frame of the page that made it). One without a frame is confined.
 bool fromLocalDocument(const QNetworkRequest& request)
 {
     auto* frame = qobject_cast<QWebFrame*>(request.originatingObject());
