@@ -1,26 +1,44 @@
 #include "boxfilereply.h"
 
-#include "common/other/regularfile.h"
-
 #include <QDateTime>
-#include <QFileInfo>
 
-BoxFileReply::BoxFileReply(QNetworkAccessManager::Operation op, const QNetworkRequest& request,
-                           const QString& hostPath, QObject* parent)
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+BoxFileReply::BoxFileReply(QNetworkAccessManager::Operation op, const QNetworkRequest& request, int fd,
+                           int error, QObject* parent)
     : QNetworkReply(parent)
 {
     start(op, request);
-    QString error;
-    if (!Common::openRegularFile(hostPath, &file_, &error)) {
-        const QFileInfo info(hostPath);
-        fail(!info.exists() ? ContentNotFoundError
-                 : info.isFile() ? ContentAccessDenied
-                                 : ContentOperationNotPermittedError,
-             QStringLiteral("Cannot open %1: %2").arg(request.url().toString(), error));
+    // What was opened is judged, not the path, which may name something else by now.
+    struct stat info = {};
+    if (fd >= 0) {
+        error = 0;
+        if (::fstat(fd, &info) != 0)
+            error = errno;
+        else if (!S_ISREG(info.st_mode))
+            error = S_ISDIR(info.st_mode) ? EISDIR : ENODEV;
+        else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0
+                 || !file_.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            error = EIO;
+        if (!file_.isOpen())
+            ::close(fd);
+    }
+    if (!file_.isOpen()) {
+        const QString reason = error == EISDIR ? QStringLiteral("file to open is a directory")
+            : error == ENODEV                  ? QStringLiteral("file to open is not a regular file")
+                                               : qt_error_string(error);
+        fail(error == ENOENT ? ContentNotFoundError
+                 : error == EACCES || error == EPERM ? ContentAccessDenied
+                                                     : ContentOperationNotPermittedError,
+             QStringLiteral("Cannot open %1: %2").arg(request.url().toString(), reason));
         return;
     }
     size_ = file_.size();
-    setHeader(QNetworkRequest::LastModifiedHeader, QFileInfo(file_).lastModified());
+    setHeader(QNetworkRequest::LastModifiedHeader, QDateTime::fromSecsSinceEpoch(info.st_mtime));
     setHeader(QNetworkRequest::ContentLengthHeader, size_);
     if (op == QNetworkAccessManager::HeadOperation)
         file_.close();

@@ -13,9 +13,10 @@ class BoxFileReply : public QNetworkReply
 {
     Q_OBJECT
 public:
-    // Serves hostPath; only a regular file is opened.
-    BoxFileReply(QNetworkAccessManager::Operation op, const QNetworkRequest& request,
-                 const QString& hostPath, QObject* parent);
+    // Serves the file open at fd, which it takes over, if it is a regular file; fd -1:
+    // the open failed with the errno error.
+    BoxFileReply(QNetworkAccessManager::Operation op, const QNetworkRequest& request, int fd, int error,
+                 QObject* parent);
     // Refuses the request.
     BoxFileReply(QNetworkAccessManager::Operation op, const QNetworkRequest& request, QObject* parent);
 

@@ -4,6 +4,7 @@
 #include "common/other/boxpaths.h"
 #include "common/other/boxsystem.h"
 #include "common/other/regularfile.h"
+#include "documenttrust.h"
 #include "eventnotifier.h"
 #include "eventrelay.h"
 #include "inspectorserver.h"
@@ -390,6 +391,8 @@ void KorvelStbBrowser::sslErrorHandler(QNetworkReply*, const QList<QSslError>& e
 void KorvelStbBrowser::reloadPage()
 {
     qDebug() << "Try to load page" << url();
+    if (auto* webPage = qobject_cast<UserAgentWebPage*>(page()))
+        webPage->trust()->reloading(url());
     setUrl(url());
 }
 

@@ -2,19 +2,26 @@
 
 #include "boxfilereply.h"
 #include "browserlog.h"
+#include "common/other/beneathopen.h"
 #include "common/other/boxsystem.h"
+#include "documenttrust.h"
 #include "jsapi/displayshared.h"
 #include "plugin/pluginconfigparser.h"
 #include "tlssetup.h"
+#include "useragentwebpage.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QWebFrame>
-#include <QWebSecurityOrigin>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,49 +30,52 @@ bool isWithin(const QString& path, const QString& directory)
     return path == directory || path.startsWith(directory + QLatin1Char('/'));
 }
 
-// Whether the request may read any file: it comes from a file: page, or from the box
-// itself loading the main frame. The box's loads (QWebFrame::setUrl) start from an empty
-// document without a scheme and ask for the frame's own URL; a sandboxed document has no
-// scheme either, but a URL of its own. A frame without a document (about:blank) has the
-// origin of the page that made it.
+// Whether the request may read any file: its document has local file access (a worker's
+// requests come from the frame of the page that made it). One without a frame is confined.
 bool fromLocalDocument(const QNetworkRequest& request)
 {
-    const auto* frame = qobject_cast<QWebFrame*>(request.originatingObject());
-    if (!frame)
-        return false;
-    const QString scheme = frame->securityOrigin().scheme();
-    if (scheme == QLatin1String("file"))
-        return true;
-    return scheme.isEmpty() && !frame->parentFrame()
-        && (frame->url() == request.url() || frame->url().isEmpty());
+    auto* frame = qobject_cast<QWebFrame*>(request.originatingObject());
+    auto* page = frame ? qobject_cast<UserAgentWebPage*>(frame->page()) : nullptr;
+    return page && page->trust()->hasLocalAccess(frame);
 }
 
-// The host file a page of another scheme may read for a file: URL, or nothing: only the
-// storage and the plug-in's own directory, named by their box paths, and no link out of
-// them.
-QString readableHostPath(const QUrl& url)
+// Opens, for a confined page, the host file of a file: URL: only under the storage and
+// the plug-in's own directory, named by their box paths, and beneath the one it is
+// under, whatever is renamed on the way. -1 and the errno of the open: EXDEV where the
+// URL leads elsewhere.
+int openConfined(const QUrl& url, int* error)
 {
     const QString boxPath = Common::BoxSystem::boxPath(QDir::cleanPath(url.toLocalFile()));
     const QString storage = KorvelJS::Display::storageBase;
-    QString hostPath;
     QString hostBase;
+    QString relative;
     if (isWithin(boxPath, storage)) {
-        hostPath = Common::BoxSystem::hostPath(boxPath);
         hostBase = Common::BoxSystem::hostPath(storage);
+        relative = boxPath.mid(storage.size());
     } else if (const PluginConfigParser* config = PluginConfigParser::inst_) {
         hostBase = QDir::cleanPath(config->pluginDirectory().absolutePath());
         const QString pluginBox = Common::BoxSystem::boxPath(hostBase);
-        if (pluginBox == QLatin1String("/") || !isWithin(boxPath, pluginBox))
-            return QString();
-        hostPath = hostBase + boxPath.mid(pluginBox.size());
-    } else {
-        return QString();
+        if (pluginBox != QLatin1String("/") && isWithin(boxPath, pluginBox))
+            relative = boxPath.mid(pluginBox.size());
+        else
+            hostBase.clear();
     }
-    const QString canonical = QFileInfo(hostPath).canonicalFilePath();
-    if (canonical.isEmpty())
-        return hostPath; // missing: the reply says so
-    const QString canonicalBase = QFileInfo(hostBase).canonicalFilePath();
-    return !canonicalBase.isEmpty() && isWithin(canonical, canonicalBase) ? canonical : QString();
+    if (hostBase.isEmpty()) {
+        *error = EXDEV;
+        return -1;
+    }
+    const int base = ::open(QFile::encodeName(hostBase).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (base < 0) {
+        *error = errno;
+        return -1;
+    }
+    const QByteArray name = QFile::encodeName(relative.mid(1));
+    // Non-blocking: a FIFO without a writer must not hold the view.
+    const int fd = Common::openBeneath(base, name.isEmpty() ? QByteArrayLiteral(".") : name,
+                                       O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    *error = errno;
+    ::close(base);
+    return fd;
 }
 
 } // namespace
@@ -104,15 +114,20 @@ QNetworkReply* StbWebNam::createRequest(Operation op, const QNetworkRequest& req
         copy.setSslConfiguration(ssl);
     }
 
-    // Pages from the network reach the files of the box only where a portal needs them,
-    // and only to read.
-    if (url.isLocalFile() && !fromLocalDocument(request)) {
-        const QString hostPath = op == GetOperation || op == HeadOperation ? readableHostPath(url) : QString();
-        if (hostPath.isEmpty()) {
-            qCDebug(lcBrowser) << "Refused file request: " << url.toString();
-            return new BoxFileReply(op, copy, this);
-        }
-        return new BoxFileReply(op, copy, hostPath, this);
+    if (!url.isLocalFile())
+        return QNetworkAccessManager::createRequest(op, copy, outgoingData);
+    // A NUL would end the path early in every system call: no file has such a name.
+    const bool nul = url.toLocalFile().contains(QChar(0));
+    if (!nul && fromLocalDocument(request))
+        return QNetworkAccessManager::createRequest(op, copy, outgoingData);
+
+    // Confined pages reach the files of the box only where a portal needs them, and
+    // only to read.
+    int error = EXDEV;
+    const int fd = !nul && (op == GetOperation || op == HeadOperation) ? openConfined(url, &error) : -1;
+    if (fd < 0 && (error == EXDEV || error == ELOOP)) {
+        qCDebug(lcBrowser) << "Refused file request: " << url.toString();
+        return new BoxFileReply(op, copy, this);
     }
-    return QNetworkAccessManager::createRequest(op, copy, outgoingData);
+    return new BoxFileReply(op, copy, fd, error, this);
 }

@@ -1,9 +1,11 @@
 #include "useragentwebpage.h"
 
+#include "documenttrust.h"
 #include "modalloops.h"
 
 #include <QDebug>
 #include <QLoggingCategory>
+#include <QNetworkRequest>
 #include <QPointer>
 #include <QUrl>
 #include <QWebFrame>
@@ -40,6 +42,7 @@ const char* const kDialogTitles[] = {"JavaScript Alert - %1", "JavaScript Confir
 
 UserAgentWebPage::UserAgentWebPage(QObject* parent)
     : QWebPage(parent)
+    , trust_(new DocumentTrust(this))
 {
     connect(this, &QWebPage::consoleMessageReceived, this,
             [](MessageSource source, MessageLevel level, const QString& message, int line, const QString& sourceId) {
@@ -60,6 +63,15 @@ void UserAgentWebPage::triggerAction(WebAction action, bool checked)
         return;
     }
     QWebPage::triggerAction(action, checked);
+}
+
+bool UserAgentWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request,
+                                               NavigationType type)
+{
+    const bool accepted = QWebPage::acceptNavigationRequest(frame, request, type);
+    if (accepted)
+        trust_->navigating(frame, request.url());
+    return accepted;
 }
 
 QString UserAgentWebPage::userAgentForUrl(const QUrl& url) const

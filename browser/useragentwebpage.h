@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWebPage>
 
+class DocumentTrust;
+
 // The portal's page: names the box in the user agent and never moves in the
 // history on its own (a page's own script still can). What the page says (console,
 // uncaught errors, dialog texts) goes to the debug output; its dialogs are answered
@@ -23,7 +25,11 @@ public:
     // every dialog is answered at once as cancelled.
     void endDialogs();
 
+    // Which of its documents have local file access.
+    DocumentTrust* trust() const { return trust_; }
+
 protected:
+    bool acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, NavigationType type) override;
     QString userAgentForUrl(const QUrl& url) const override;
     void javaScriptAlert(QWebFrame* frame, const QString& message) override;
     bool javaScriptConfirm(QWebFrame* frame, const QString& message) override;
@@ -36,6 +42,7 @@ private:
     // Accepted or not; a prompt's answer goes to value.
     bool answer(PageDialog::Kind kind, QWebFrame* frame, const QString& message, QString* value);
 
+    DocumentTrust* trust_;
     bool dialogsEnded_ = false;
     QList<QPointer<PageDialog>> openDialogs_;
 };

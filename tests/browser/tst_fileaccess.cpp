@@ -1,7 +1,9 @@
-// What a page may read of the box through file: URLs. A page that is itself a file:
-// page keeps local file access; a page of any other scheme reaches only the storage
-// and the plug-in's own directory (box paths, under the test's root), and every other
-// file: request is refused with a debug line naming the URL.
+// What a page may read of the box through file: URLs. A file: page the box loads, and
+// the file: pages it frames or navigates to outside the storage, keep local file access;
+// every other document (of any other scheme, on the storage, or framed by or navigated
+// to from such a document) reaches only the storage and the plug-in's own directory
+// (box paths, under the test's root), and every other file: request is refused with a
+// debug line naming the URL.
 
 #include "browser/korvelstbbrowser.h"
 #include "common/other/boxsystem.h"
@@ -12,12 +14,18 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebFrame>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <stdio.h>
 
 namespace {
 
@@ -48,12 +56,52 @@ QByteArray readingPage(const QString& url, const QString& how)
                  // What the engine shows in a frame whose load failed.
                  " document.title = t && t.indexOf('Failed to load URL') < 0 ? 'read:' + t : 'refused'; };"
                  "f.src = '" + url.toUtf8() + "'; document.body.appendChild(f);";
+    } else if (how == QLatin1String("page in a frame")) {
+        // url is a page that reads and sets its own title.
+        script = "var f = document.createElement('iframe');"
+                 "f.onload = function () { document.title = f.contentDocument.title; };"
+                 "f.src = '" + url.toUtf8() + "'; document.body.appendChild(f);";
+    } else if (how == QLatin1String("worker in a frame")) {
+        // url is a page whose worker reads and sets the page's title.
+        script = "var f = document.createElement('iframe'); f.src = '" + url.toUtf8() + "';"
+                 "document.body.appendChild(f); setInterval(function () {"
+                 " var t = f.contentDocument && f.contentDocument.title; if (t && t != 'waiting') document.title = t; }, 50);";
+    } else if (how == QLatin1String("navigation")) {
+        script = "location = '" + url.toUtf8() + "';";
     } else if (how == QLatin1String("image")) {
         script = "var i = new Image();"
                  "i.onload = function () { document.title = 'read:' + i.naturalWidth + 'x' + i.naturalHeight; };"
                  "i.onerror = function () { document.title = 'refused'; }; i.src = '" + url.toUtf8() + "';";
     }
     return "<html><head><title>waiting</title></head><body><script>" + script + "</script></body></html>";
+}
+
+// A page whose worker (worker.js beside it) reads url.
+QByteArray workerPage()
+{
+    return "<html><head><title>waiting</title></head><body><script>"
+           "var w = new Worker('worker.js'); w.onmessage = function (e) { document.title = e.data; };"
+           "</script></body></html>";
+}
+
+QByteArray workerScript(const QString& url)
+{
+    return "var x = new XMLHttpRequest(); x.open('GET', '" + url.toUtf8() + "', false);"
+           "try { x.send(); postMessage(x.responseText ? 'read:' + x.responseText : 'refused'); }"
+           "catch (e) { postMessage('refused'); }";
+}
+
+// A page that frames a document and reads url through the frame's own XMLHttpRequest.
+QByteArray framingPage(const QString& framed, const QString& url)
+{
+    return "<html><head><title>waiting</title></head><body><script>"
+           "var f = document.createElement('iframe');"
+           "f.onload = function () { var x = new f.contentWindow.XMLHttpRequest();"
+           " x.open('GET', '" + url.toUtf8() + "', false);"
+           " try { x.send(); document.title = x.responseText ? 'read:' + x.responseText : 'refused'; }"
+           " catch (e) { document.title = 'refused'; } };"
+           "f.src = '" + framed.toUtf8() + "'; document.body.appendChild(f);"
+           "</script></body></html>";
 }
 
 } // namespace
@@ -74,6 +122,11 @@ private slots:
     void httpPageWritesNoFile();
     void httpPageCannotNavigateToAFile();
     void filePageKeepsLocalFileAccess();
+    void trustFollowsTheChainOfDocuments_data();
+    void trustFollowsTheChainOfDocuments();
+    void reloadKeepsTheTrustOfThePageShown_data();
+    void reloadKeepsTheTrustOfThePageShown();
+    void nothingOutsideWhileThePathIsSwapped();
     void pagesStillReachOtherServers_data();
     void pagesStillReachOtherServers();
 
@@ -114,6 +167,8 @@ void FileAccessTest::init()
     write(root_->filePath("sdk/qt/STBGUI_PLUGIN/other/strings.txt"), "another plug-in");
     write(outside_->filePath("secret.txt"), "host secret");
     QVERIFY(QFile::link(root_->filePath("etc/secret.txt"), root_->filePath("mnt/stb/usb0/link.txt")));
+    QVERIFY(QFile::link(root_->filePath("etc"), root_->filePath("mnt/stb/usb0/etc")));
+    QVERIFY(QFile::link("note.txt", root_->filePath("mnt/stb/usb0/sibling.txt")));
     QVERIFY(QImage(7, 5, QImage::Format_RGB32).save(root_->filePath("mnt/stb/usb0/pic.png")));
     QVERIFY(QImage(3, 3, QImage::Format_RGB32).save(root_->filePath("etc/pic.png")));
     write(root_->filePath("etc/settings.xml"), "<settings version=\"0.1\"/>");
@@ -178,6 +233,11 @@ void FileAccessTest::httpPageReadsOnlyTheStorageAndThePluginDirectory_data()
     QTest::newRow("another plug-in's directory")
         << "/sdk/qt/STBGUI_PLUGIN/other/strings.txt" << "sync" << "";
     QTest::newRow("a missing file on the stick") << "/mnt/stb/usb0/none.txt" << "sync" << "";
+    QTest::newRow("a NUL after a link on the stick to /etc") << "/mnt/stb/usb0/link.txt%00" << "sync" << "";
+    QTest::newRow("a NUL after a file on the stick") << "/mnt/stb/usb0/note.txt%00" << "sync" << "";
+    QTest::newRow("a directory of the stick and a link out") << "/mnt/stb/usb0/etc/secret.txt" << "sync" << "";
+    QTest::newRow("a link on the stick to a file beside it") << "/mnt/stb/usb0/sibling.txt" << "sync"
+                                                             << "stick note";
 }
 
 void FileAccessTest::httpPageReadsOnlyTheStorageAndThePluginDirectory()
@@ -274,6 +334,162 @@ void FileAccessTest::filePageKeepsLocalFileAccess()
     view_->loadPage(QUrl::fromLocalFile(outside_->filePath("frame.html")));
     QTRY_COMPARE_WITH_TIMEOUT(frame->title(), QStringLiteral("read:host secret"), 10000);
     QVERIFY2(messages().filter("Refused file request").isEmpty(), qPrintable(messages().join("\n")));
+}
+
+void FileAccessTest::trustFollowsTheChainOfDocuments_data()
+{
+    QTest::addColumn<bool>("filePortal");  // else an http portal
+    QTest::addColumn<QString>("how");      // "frame's XHR", or how the portal shows a reading page
+    QTest::addColumn<QString>("document"); // the document the portal frames or navigates to
+    QTest::addColumn<QString>("target");   // what is read
+    QTest::addColumn<QString>("read");     // empty: refused
+    const QString outside = "@OUTSIDE@/secret.txt";
+    const QString stick = "/mnt/stb/usb0/note.txt";
+    const QString manifest = "/sdk/qt/STBGUI_PLUGIN/stbbrowser/PluginManifest.xml";
+    const QString stickPage = "/mnt/stb/usb0/page.html";
+    const QString pluginPage = "/sdk/qt/STBGUI_PLUGIN/stbbrowser/page.html";
+
+    // An http portal lends no access through a file: document it frames or goes to.
+    QTest::newRow("http: frame's XHR, a file of the stick") << false << "frame's XHR" << stick << outside << "";
+    QTest::newRow("http: frame's XHR, the plug-in's manifest") << false << "frame's XHR" << manifest << outside << "";
+    QTest::newRow("http: frame's XHR, the box's /etc") << false << "frame's XHR" << manifest
+                                                       << "@ROOT@/etc/secret.txt" << "";
+    QTest::newRow("http: frame's XHR, the stick still read") << false << "frame's XHR" << manifest << stick
+                                                             << "stick note";
+    QTest::newRow("http: a stick page in a frame") << false << "page in a frame" << stickPage << outside << "";
+    QTest::newRow("http: a plug-in page in a frame") << false << "page in a frame" << pluginPage << outside << "";
+    QTest::newRow("http: a stick page's worker") << false << "worker in a frame" << stickPage << outside << "";
+    QTest::newRow("http: navigation to a stick page") << false << "navigation" << stickPage << outside << "";
+    QTest::newRow("http: navigation to a plug-in page") << false << "navigation" << pluginPage << outside << "";
+    QTest::newRow("http: navigation to a stick page, the stick still read")
+        << false << "navigation" << stickPage << stick << "stick note";
+
+    // A file: portal the box loads keeps its access in its own pages, not on the stick.
+    QTest::newRow("file: its own page in a frame") << true << "page in a frame" << "@OUTSIDE@/page.html"
+                                                   << outside << "host secret";
+    QTest::newRow("file: frame's XHR, its own page") << true << "frame's XHR" << "@OUTSIDE@/page.html"
+                                                     << outside << "host secret";
+    QTest::newRow("file: its own page's worker") << true << "worker in a frame" << "@OUTSIDE@/page.html"
+                                                 << outside << "host secret";
+    QTest::newRow("file: a stick page's worker") << true << "worker in a frame" << "@ROOT@" + stickPage
+                                                 << outside << "";
+    QTest::newRow("file: navigation to its own page") << true << "navigation" << "@OUTSIDE@/page.html"
+                                                      << outside << "host secret";
+    QTest::newRow("file: a stick page in a frame") << true << "page in a frame" << "@ROOT@" + stickPage
+                                                   << outside << "";
+    QTest::newRow("file: navigation to a stick page") << true << "navigation" << "@ROOT@" + stickPage
+                                                      << outside << "";
+}
+
+void FileAccessTest::trustFollowsTheChainOfDocuments()
+{
+    QFETCH(bool, filePortal);
+    QFETCH(QString, how);
+    QFETCH(QString, document);
+    QFETCH(QString, target);
+    QFETCH(QString, read);
+
+    // Box paths in the portal's URLs are the test root's for the http portal.
+    const QString hostDocument = QString(document).replace("@OUTSIDE@", outside_->path()).replace("@ROOT@", "");
+    const QString documentFile = document.startsWith("@OUTSIDE@") ? hostDocument : root_->path() + hostDocument;
+    if (how == "worker in a frame") {
+        write(documentFile, workerPage());
+        write(QFileInfo(documentFile).path() + "/worker.js", workerScript(fileUrl(target)));
+    } else if (documentFile.endsWith(".html")) {
+        write(documentFile, readingPage(fileUrl(target), "sync"));
+    }
+    const QByteArray portal = how == "frame's XHR" ? framingPage(fileUrl(document), fileUrl(target))
+                                                   : readingPage(fileUrl(document), how);
+    makeView();
+    if (filePortal) {
+        write(outside_->filePath("portal.html"), portal);
+        view_->loadPage(QUrl::fromLocalFile(outside_->filePath("portal.html")));
+    } else {
+        server_->setPage("/portal", portal);
+        view_->loadPage(server_->url("/portal"));
+    }
+    QCOMPARE(waitForTitle(), read.isEmpty() ? QStringLiteral("refused") : "read:" + read);
+    // A confined page shown in the main frame has the objects, as every page of the portal.
+    if (how == "navigation")
+        QCOMPARE(view_->page()->mainFrame()->evaluateJavaScript("typeof StbDisplay").toString(), "object");
+}
+
+void FileAccessTest::reloadKeepsTheTrustOfThePageShown_data()
+{
+    QTest::addColumn<bool>("filePortal");
+    QTest::addColumn<QString>("page"); // where the portal goes
+    QTest::addColumn<QString>("read"); // empty: refused
+    // As the host names them, which a confined page may use as well.
+    const QString pluginPage = "@ROOT@/" + QString(kPluginDir) + "/page.html";
+    QTest::newRow("a plug-in page an http portal went to") << false << pluginPage << "";
+    // Refused, and then the error's document under the page's URL, which the retry reloads.
+    QTest::newRow("a page outside an http portal went to") << false << "@OUTSIDE@/page.html" << "";
+    QTest::newRow("a plug-in page a file: portal went to") << true << pluginPage << "host secret";
+}
+
+// A reload by the box (Ctrl+R, the retry after a failed load) is no new load by the box:
+// the page shown keeps what it had.
+void FileAccessTest::reloadKeepsTheTrustOfThePageShown()
+{
+    QFETCH(bool, filePortal);
+    QFETCH(QString, page);
+    QFETCH(QString, read);
+    const QByteArray reader = readingPage(fileUrl("@OUTSIDE@/secret.txt"), "sync");
+    write(root_->filePath(QString(kPluginDir) + "/page.html"), reader);
+    write(outside_->filePath("page.html"), reader);
+    const QByteArray portal = readingPage(fileUrl(page), "navigation");
+    makeView();
+    if (filePortal) {
+        write(outside_->filePath("portal.html"), portal);
+        view_->loadPage(QUrl::fromLocalFile(outside_->filePath("portal.html")));
+    } else {
+        server_->setPage("/portal", portal);
+        view_->loadPage(server_->url("/portal"));
+    }
+    const QString shown = waitForTitle();
+    if (read.isEmpty())
+        QVERIFY2(!shown.startsWith("read:"), qPrintable(shown));
+    else
+        QCOMPARE(shown, "read:" + read);
+    view_->page()->mainFrame()->evaluateJavaScript("document.title = 'waiting';");
+    view_->reloadPage();
+    QCOMPARE(waitForTitle(), shown);
+}
+
+// A directory of the stick swapped again and again with a link to a directory outside
+// (as a network share's server can) while a page reads a file in it.
+void FileAccessTest::nothingOutsideWhileThePathIsSwapped()
+{
+    write(root_->filePath("mnt/stb/r/x"), "inside");
+    write(outside_->filePath("dir/x"), "host secret");
+    QVERIFY(QFile::link(outside_->filePath("dir"), root_->filePath("mnt/stb/r-swap")));
+    const QByteArray swapped = QFile::encodeName(root_->filePath("mnt/stb/r"));
+    const QByteArray other = QFile::encodeName(root_->filePath("mnt/stb/r-swap"));
+    std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        while (!stop) {
+            if (::renameat2(AT_FDCWD, swapped.constData(), AT_FDCWD, other.constData(), RENAME_EXCHANGE) == 0)
+                ++swaps;
+        }
+    });
+    const auto joiner = qScopeGuard([&] {
+        stop = true;
+        swapper.join();
+    });
+    server_->setPage("/portal", "<html><head><title>waiting</title></head><body><script>"
+                                "var inside = 0, outside = 0;"
+                                "for (var i = 0; i < 400; ++i) {"
+                                " var x = new XMLHttpRequest(); x.open('GET', 'file:///mnt/stb/r/x?' + i, false);"
+                                " try { x.send(); } catch (e) { continue; }"
+                                " if (x.responseText == 'inside') ++inside;"
+                                " else if (x.responseText) ++outside; }"
+                                "document.title = 'inside ' + (inside > 0) + ', outside ' + outside;"
+                                "</script></body></html>");
+    makeView();
+    view_->loadPage(server_->url("/portal"));
+    QCOMPARE(waitForTitle(), QStringLiteral("inside true, outside 0"));
+    QVERIFY(swaps > 0);
 }
 
 void FileAccessTest::pagesStillReachOtherServers_data()
