@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QXmlStreamReader>
 
@@ -242,12 +241,7 @@ bool PluginConfigParser::save()
 
     // The installed copy is replaced only once every byte of the new one is written: a
     // full disk leaves the old copy, not an empty one that the next start would refuse.
-    // Unbuffered: a write error that only a flush would meet is lost by commit().
-    QSaveFile file(manifestPath(installedDir_));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const QByteArray text = copy.toByteArray(4);
-    if (file.write(text) != text.size() || !file.commit())
+    if (!Common::BoxFile::replace(manifestPath(installedDir_), copy.toByteArray(4)).ok())
         return false;
     // The box may lose power at any moment; the new resolution must survive it.
     ::sync();

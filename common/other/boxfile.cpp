@@ -1,6 +1,7 @@
 #include "boxfile.h"
 
 #include <QFile>
+#include <QTemporaryFile>
 
 #include <cerrno>
 
@@ -124,6 +125,22 @@ Result openForWriting(const QString& path, Write mode, Descriptor* fd)
         return failure(Result::Reason::Failed, qt_error_string(errno));
     *fd = std::move(opened);
     return result;
+}
+
+Result replace(const QString& path, const QByteArray& content)
+{
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open())
+        return failure(Result::Reason::Failed, file.errorString());
+    if (file.write(content) != content.size() || !file.flush())
+        return failure(Result::Reason::Failed, file.errorString());
+    // The box may lose power at any moment; the new content must be there before its name.
+    if (::fchmod(file.handle(), 0644) != 0 || ::fsync(file.handle()) != 0)
+        return failure(Result::Reason::Failed, qt_error_string(errno));
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return fromErrno(errno, Links::Refuse);
+    file.setAutoRemove(false);
+    return Result{};
 }
 
 } // namespace BoxFile

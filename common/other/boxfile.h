@@ -69,6 +69,11 @@ enum class Write { Truncate, Append };
 // append to), never anything but a regular file.
 Result openForWriting(const QString& path, Write mode, Descriptor* fd);
 
+// The plug-in's own file replaced by content (0644) once all of it is on the disk: a
+// new file beside it is renamed over the name, so whatever stood there (a link, a
+// second name of another file) is replaced, never written through.
+Result replace(const QString& path, const QByteArray& content);
+
 // The most each box file may hold, far above what a real one holds; docs/box.md lists them.
 namespace Limit {
 constexpr qint64 settingsFile = 1024 * 1024;
