@@ -3,6 +3,7 @@
 // of another file, and a file far past the bound its reader keeps.
 
 #include "browser/korvelstbbrowser.h"
+#include "browser/inspectorserver.h"
 #include "browser/tlssetup.h"
 #include "common/other/boxsystem.h"
 #include "common/other/tools.h"
@@ -18,8 +19,10 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QSslConfiguration>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebPage>
 
 #include <unistd.h>
 
@@ -30,7 +33,7 @@
 namespace {
 
 enum class BoxFile { Log, PageDump, Settings, DebugLevel, SoundSettings, Manifest, InstalledCopy,
-                     FirmwareVersion, CaBundle };
+                     FirmwareVersion, CaBundle, InspectorFile };
 enum class Attack { Fifo, LinkToDevZero, Directory, HardLink, FarPastBound };
 
 const QByteArray kCertificate = R"(-----BEGIN CERTIFICATE-----
@@ -48,6 +51,12 @@ bmFxxfOlPEP9W5+/l9FayvFsl7XJMadTHwIgIuM9MwDJ7oEvnzTGwL4fQiOBP72A
 
 const QString kPluginDir = QStringLiteral("/sdk/qt/STBGUI_PLUGIN/stbbrowser");
 const QString kSoundSettings = QStringLiteral("/home/user/config/config_files/qtstbapi.conf");
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
+}
 
 struct FileCase
 {
@@ -82,6 +91,8 @@ FileCase fileCase(BoxFile file)
         return {QStringLiteral("/home/user/version"), "2.4.1\n", victim};
     case BoxFile::CaBundle:
         return {QStringLiteral("/etc/ssl/certs/ca-bundle.crt"), kCertificate, victim};
+    case BoxFile::InspectorFile:
+        return {QStringLiteral("/etc/stbjsapi_inspector"), QByteArray::number(freePort()) + '\n', victim};
     }
     return {};
 }
@@ -224,6 +235,11 @@ QString BoxFilesTest::use(BoxFile file)
         QSslConfiguration::setDefaultConfiguration(before);
         return QString::number(authorities);
     }
+    case BoxFile::InspectorFile: {
+        QWebPage page;
+        InspectorServer::start(&page);
+        return page.property("_q_webInspectorServerPort").isValid() ? QStringLiteral("on") : QStringLiteral("off");
+    }
     }
     return QString();
 }
@@ -260,6 +276,8 @@ void BoxFilesTest::plantedFile_data()
         {"installed copy", BoxFile::InstalledCopy, "read", "unreadable", false, "", ""},
         {"firmware version", BoxFile::FirmwareVersion, "2.4.1", "", false, "/home/user/version" + cannotRead,
          "/home/user/version" + pastBound.arg(65536)},
+        {"inspector file", BoxFile::InspectorFile, "on", "off", false, "/etc/stbjsapi_inspector" + cannotRead,
+         "/etc/stbjsapi_inspector" + pastBound.arg(4096)},
         {"CA bundle", BoxFile::CaBundle, "1", "0", false, "/etc/ssl/certs/ca-bundle.crt" + cannotRead,
          "/etc/ssl/certs/ca-bundle.crt" + pastBound.arg(8 * 1024 * 1024)},
     };
