@@ -16,7 +16,8 @@
 class FifoTrap
 {
 public:
-    explicit FifoTrap(const QString& path, int graceMs = 3000);
+    // Generous: only what never returns may meet it, also under an emulator.
+    explicit FifoTrap(const QString& path, int graceMs = 10000);
     ~FifoTrap();
 
     bool isValid() const { return valid_; }
