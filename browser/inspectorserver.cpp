@@ -1,11 +1,11 @@
 #include "inspectorserver.h"
 
+#include "common/other/boxfile.h"
 #include "common/other/boxpaths.h"
 #include "common/other/boxsystem.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
+#include <QDebug>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QPointer>
@@ -101,11 +101,17 @@ QString setting(QString* source)
         return g_hostSetting;
     }
     *source = Common::BoxPaths::inspectorFile;
-    QFile file(Common::BoxSystem::hostPath(*source));
-    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
+    // "[ffff:...:ffff]:65535" and a line end fit its bound many times over.
+    QByteArray content;
+    const Common::BoxFile::Result read =
+        Common::BoxFile::read(Common::BoxSystem::hostPath(*source), Common::BoxFile::Limit::inspectorFile,
+                              Common::BoxFile::Links::Follow, &content);
+    if (!read.ok()) {
+        if (!read.absent())
+            qWarning().noquote() << *source << "cannot be read:" << read.error;
         return QString();
-    // "[ffff:...:ffff]:65535" and a line end fit many times over.
-    return QString::fromLatin1(file.read(256)).trimmed();
+    }
+    return QString::fromLatin1(content).trimmed();
 }
 } // namespace
 

@@ -3,7 +3,7 @@
 #include "browserlog.h"
 #include "common/other/boxpaths.h"
 #include "common/other/boxsystem.h"
-#include "common/other/regularfile.h"
+#include "common/other/boxfile.h"
 #include "documenttrust.h"
 #include "eventnotifier.h"
 #include "eventrelay.h"
@@ -43,51 +43,13 @@
 #include <cstdlib>
 #include <iostream>
 
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <resolv.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 // The line edit of the URL dialog that is open, or of the last one opened.
 QPointer<QLineEdit> url_;
-
-// Anyone may plant an entry in /tmp: a link, or a second name of another file, is
-// refused before anything is truncated; a FIFO does not block the view.
-bool openDumpFile(QFile* file, QString* refusal)
-{
-    const QByteArray path = QFile::encodeName(Common::BoxSystem::hostPath(Common::BoxPaths::pageDumpFile));
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        *refusal = errno == ELOOP ? QStringLiteral("is a link")
-            : errno == EISDIR     ? QStringLiteral("is not a regular file")
-                                  : qt_error_string(errno);
-        return false;
-    }
-    struct stat info;
-    if (::fstat(fd, &info) != 0)
-        *refusal = qt_error_string(errno);
-    else if (!S_ISREG(info.st_mode))
-        *refusal = QStringLiteral("is not a regular file");
-    else if (info.st_nlink != 1)
-        *refusal = QStringLiteral("has other names");
-    else if (::ftruncate(fd, 0) != 0)
-        *refusal = qt_error_string(errno);
-    if (!refusal->isEmpty()) {
-        ::close(fd);
-        return false;
-    }
-    if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        *refusal = file->errorString();
-        return false;
-    }
-    return true;
-}
-
-// A level is a short number; a first line longer than this is read only this far.
-constexpr qint64 kDebugLineLimit = 256;
 
 // A decimal int with optional leading blanks and nothing after it.
 bool parseLevel(const QByteArray& line, int* level)
@@ -343,11 +305,16 @@ void KorvelStbBrowser::pageLoaded(bool isLoaded)
 
 void KorvelStbBrowser::dumpPage()
 {
+    // Anyone may plant an entry in /tmp: a link, a second name of another file or a FIFO
+    // is refused before anything is truncated.
     QFile file;
-    QString refusal;
-    if (!openDumpFile(&file, &refusal)) {
+    Common::BoxFile::Descriptor fd;
+    const Common::BoxFile::Result result = Common::BoxFile::openForWriting(
+        Common::BoxSystem::hostPath(Common::BoxPaths::pageDumpFile), Common::BoxFile::Write::Truncate, &fd);
+    if (!result.ok() || !fd.handTo(&file, QIODevice::WriteOnly | QIODevice::Text)) {
         qDebug() << "Cannot open file to dump html";
-        qCDebug(lcBrowser).noquote() << Common::BoxPaths::pageDumpFile << refusal;
+        qCDebug(lcBrowser).noquote() << Common::BoxPaths::pageDumpFile
+                                     << (result.ok() ? file.errorString() : result.error);
         return;
     }
     QTextStream(&file) << page()->currentFrame()->toHtml();
@@ -366,8 +333,11 @@ void KorvelStbBrowser::checkDebugFile()
     if (!fileWatcher_->files().contains(path))
         fileWatcher_->addPath(path);
     QByteArray line;
-    QString error;
-    if (!Common::readRegularFile(path, kDebugLineLimit, &line, &error))
+    const Common::BoxFile::Result result =
+        Common::BoxFile::read(path, Common::BoxFile::Limit::debugLevelFile, Common::BoxFile::Links::Follow, &line);
+    if (result.reason == Common::BoxFile::Result::Reason::TooLarge)
+        qWarning().noquote() << Common::BoxPaths::debugLevelFile << "cannot be read:" << result.error;
+    if (!result.ok())
         return;
     const int lineFeed = line.indexOf('\n');
     if (lineFeed >= 0)

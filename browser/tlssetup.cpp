@@ -1,10 +1,12 @@
 #include "tlssetup.h"
 
+#include "common/other/boxfile.h"
 #include "common/other/boxpaths.h"
 #include "common/other/boxsystem.h"
 #include "stbwebnam.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -22,9 +24,15 @@ void TlsSetup::ensure()
     pending_ = false;
     // Sockets made from now on copy the box's configuration themselves.
     QCoreApplication::instance()->removeEventFilter(this);
-    const QList<QSslCertificate> authorities = QSslCertificate::fromPath(
-        Common::BoxSystem::hostPath(Common::BoxPaths::caBundle), QSsl::Pem,
-        QSslCertificate::PatternSyntax::FixedString);
+    // Read whole and bounded: a bundle that is no regular file or is far larger than any
+    // real one trusts nobody.
+    QByteArray bundle;
+    const Common::BoxFile::Result read =
+        Common::BoxFile::read(Common::BoxSystem::hostPath(Common::BoxPaths::caBundle),
+                              Common::BoxFile::Limit::caBundle, Common::BoxFile::Links::Follow, &bundle);
+    if (!read.ok() && !read.absent())
+        qWarning().noquote() << Common::BoxPaths::caBundle << "cannot be read:" << read.error;
+    const QList<QSslCertificate> authorities = QSslCertificate::fromData(bundle, QSsl::Pem);
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     config.setCaCertificates(authorities);
     StbWebNam::applyTlsFloor(&config);

@@ -28,11 +28,13 @@ constexpr int logSizeLimit = 1048576;
 // The log file opened for appending: every object that logs holds its own handle, and
 // appending keeps one handle from writing over another's lines. The first handle of a
 // run moves the previous run's log to jsbrowser.log.1 (replacing the one before). A
-// link in the log's place is never followed: the file stays closed and a warning says so.
+// link, a FIFO, a directory or a file with another name in the log's place is never
+// written: the file stays closed and a warning says so.
 QFile* openLogFile(QObject* parent);
-// "hh:mm:ss" directly followed by the message in UTF-8 and a newline; the message is
-// cut to what fits logSizeLimit, and a file the line would take past it is emptied
-// first. Failures are not reported.
+// "hh:mm:ss" directly followed by the message in UTF-8 and a newline, its control
+// characters (C0 but tab, and DEL) written as \n, \r or \xNN; the text is cut so the line
+// fits logSizeLimit, and a file already past logSizeLimit is emptied first. Failures are
+// not reported.
 void writeLogLine(QFile* logFile, const QString& message);
 // "debug", the message in UTF-8 and a newline on standard output.
 void writeDebugLine(const QString& message);

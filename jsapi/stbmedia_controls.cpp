@@ -2,13 +2,14 @@
 
 #include "stbmedia.h"
 
+#include "common/other/boxfile.h"
 #include "common/other/boxpaths.h"
 #include "common/other/boxsystem.h"
 #include "common/other/jsapitracer.h"
 #include <stbapi.h>
 #include "mediashared.h"
 
-#include <QFileInfo>
+#include <QDebug>
 #include <QSettings>
 
 namespace KorvelJS {
@@ -18,9 +19,6 @@ namespace {
 const QString kVolumeKey = QStringLiteral("volume/volumeValue");
 const QString kMuteKey = QStringLiteral("volume/mute");
 
-// Two keys need a few dozen bytes; anything near this is not our file.
-constexpr qint64 kMaxSettingsSize = 64 * 1024;
-
 QString soundSettingsFile()
 {
     return Common::BoxSystem::hostPath(Common::BoxPaths::soundSettingsFile);
@@ -29,15 +27,19 @@ QString soundSettingsFile()
 enum class SettingsFile { Missing, Usable, Unusable };
 
 // QSettings reads the whole file before it reads or writes a key, and a write replaces
-// what it found: a FIFO would block it for good, and a device or a huge file is no
-// settings file of ours. Such a file reads as missing and is never written through.
+// what it found: a FIFO would block it for good, and a link, a device or a huge file is
+// no settings file of ours. Such a file reads as missing and is never written through.
 SettingsFile settingsFileState(const QString& file)
 {
-    const QFileInfo info(file);
-    if (!info.exists())
+    QByteArray content;
+    const Common::BoxFile::Result read = Common::BoxFile::read(
+        file, Common::BoxFile::Limit::soundSettingsFile, Common::BoxFile::Links::Refuse, &content);
+    if (read.ok())
+        return SettingsFile::Usable;
+    if (read.absent())
         return SettingsFile::Missing;
-    return info.isFile() && info.size() <= kMaxSettingsSize ? SettingsFile::Usable
-                                                           : SettingsFile::Unusable;
+    qWarning().noquote() << Common::BoxPaths::soundSettingsFile << "cannot be read:" << read.error;
+    return SettingsFile::Unusable;
 }
 
 } // namespace

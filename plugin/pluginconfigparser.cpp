@@ -1,17 +1,18 @@
 #include "pluginconfigparser.h"
 
+#include "common/other/boxfile.h"
 #include "common/other/boxpaths.h"
 #include "common/other/boxsystem.h"
 #include "common/other/tools.h"
 #include "stringresources.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDomElement>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QXmlStreamReader>
 
@@ -61,30 +62,42 @@ PluginConfigParser::PluginConfigParser(const QDir& pluginDirectory)
                     Qt::CaseSensitive);
     installedDir_.setPath(Common::BoxPaths::installedConfigDirectory + QLatin1Char('/') + relative);
 
-    QFile manifest(pluginDir_.filePath(StringResources::pluginConfigFile));
-    manifestRead_.path = Common::BoxSystem::boxPath(QFileInfo(manifest.fileName()).absoluteFilePath());
-    // A file that cannot be opened reads as empty input and fails like a malformed one.
-    if (!manifest.open(QIODevice::ReadOnly)) {
+    const QString manifestFile = pluginDir_.filePath(StringResources::pluginConfigFile);
+    manifestRead_.path = Common::BoxSystem::boxPath(QFileInfo(manifestFile).absoluteFilePath());
+    QByteArray text;
+    const Common::BoxFile::Result manifestResult = Common::BoxFile::read(
+        manifestFile, Common::BoxFile::Limit::manifest, Common::BoxFile::Links::Follow, &text);
+    // A file that cannot be read reads as empty input and fails like a malformed one.
+    if (!manifestResult.ok()) {
         manifestRead_.outcome = FileRead::Outcome::Unreadable;
-        manifestRead_.error = manifest.errorString();
+        manifestRead_.error = manifestResult.error;
     }
+    QBuffer manifest(&text);
+    if (manifestResult.ok())
+        manifest.open(QIODevice::ReadOnly);
     if (!read(manifest, manifestRead_))
         return;
     walking_ = manifestRead_.path;
     walkTheTree(document_);
 
-    QFile installed(manifestPath(installedDir_));
     installedRead_.path = QDir::cleanPath(installedDir_.path() + QLatin1Char('/')
                                           + StringResources::pluginConfigFile);
-    if (!installed.open(QIODevice::ReadOnly)) {
-        if (installed.exists()) {
+    // The plug-in writes the copy itself: a link in its place is none of its own.
+    QByteArray installedText;
+    const Common::BoxFile::Result installedResult =
+        Common::BoxFile::read(manifestPath(installedDir_), Common::BoxFile::Limit::manifest,
+                              Common::BoxFile::Links::Refuse, &installedText);
+    if (!installedResult.ok()) {
+        if (!installedResult.absent()) {
             installedRead_.outcome = FileRead::Outcome::Unreadable;
-            installedRead_.error = installed.errorString();
+            installedRead_.error = installedResult.error;
         }
         walkTheTree(document_);
         valid_ = true;
         return;
     }
+    QBuffer installed(&installedText);
+    installed.open(QIODevice::ReadOnly);
     if (!read(installed, installedRead_))
         return;
     walking_ = installedRead_.path;
@@ -228,12 +241,7 @@ bool PluginConfigParser::save()
 
     // The installed copy is replaced only once every byte of the new one is written: a
     // full disk leaves the old copy, not an empty one that the next start would refuse.
-    // Unbuffered: a write error that only a flush would meet is lost by commit().
-    QSaveFile file(manifestPath(installedDir_));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const QByteArray text = copy.toByteArray(4);
-    if (file.write(text) != text.size() || !file.commit())
+    if (!Common::BoxFile::replace(manifestPath(installedDir_), copy.toByteArray(4)).ok())
         return false;
     // The box may lose power at any moment; the new resolution must survive it.
     ::sync();

@@ -3,7 +3,7 @@
 #include "boxpaths.h"
 #include "boxsystem.h"
 #include "fileread.h"
-#include "regularfile.h"
+#include "boxfile.h"
 
 #include <QBuffer>
 #include <QLocale>
@@ -13,9 +13,6 @@
 namespace Common {
 
 namespace {
-
-// Far more than a box's settings ever hold; a larger file is read only this far.
-constexpr qint64 settingsSizeLimit = 1024 * 1024;
 
 // One flushed line on standard error; other software on the box greps for the red marker.
 void printError(const char* signature, const QString& message)
@@ -65,19 +62,18 @@ QString CSettingsParser::errorString() const
 QString settingsValue(const QString& section, const QString& key, FileRead* read)
 {
     QByteArray content;
-    QString error;
-    bool absent = false;
-    const bool opened = readRegularFile(BoxSystem::hostPath(BoxPaths::settingsFile), settingsSizeLimit,
-                                        &content, &error, &absent);
+    // A file past its bound is one that cannot be read, never parsed in part.
+    const BoxFile::Result result = BoxFile::read(BoxSystem::hostPath(BoxPaths::settingsFile),
+                                                 BoxFile::Limit::settingsFile, BoxFile::Links::Follow, &content);
     if (read) {
-        const auto outcome = opened ? FileRead::Outcome::Read
-            : absent                ? FileRead::Outcome::Absent
-                                    : FileRead::Outcome::Unreadable;
-        *read = FileRead{BoxPaths::settingsFile, outcome, error};
+        const auto outcome = result.ok() ? FileRead::Outcome::Read
+            : result.absent()            ? FileRead::Outcome::Absent
+                                         : FileRead::Outcome::Unreadable;
+        *read = FileRead{BoxPaths::settingsFile, outcome, result.error};
     }
-    if (!opened) {
+    if (!result.ok()) {
         printError("QString Common::settingsValue(const QString&, const QString&)",
-                   QLatin1String("Can't open ") + BoxPaths::settingsFile + QLatin1Char(' ') + error);
+                   QLatin1String("Can't open ") + BoxPaths::settingsFile + QLatin1Char(' ') + result.error);
         return QString();
     }
     QBuffer buffer(&content);

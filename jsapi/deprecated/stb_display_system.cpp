@@ -3,13 +3,14 @@
 #include "stb_display.h"
 
 #include "common/other/boxpaths.h"
+#include "common/other/boxfile.h"
 #include "common/other/boxsystem.h"
 #include "common/other/jsapitracer.h"
 #include "jsapi/nativetext.h"
 #include "jsapi/displayshared.h"
 #include <stbapi.h>
 
-#include <QFile>
+#include <QDebug>
 #include <QTextStream>
 
 #include <cstdio>
@@ -83,10 +84,16 @@ QString stb_display::stb_cpufreq() const
 QString stb_display::getFirmwareVersion() const
 {
     JsApiTracer::TRACE("stb_display.getFirmwareVersion()");
-    QFile file(Common::BoxSystem::hostPath(Common::BoxPaths::firmwareVersionFile));
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray content;
+    const Common::BoxFile::Result result =
+        Common::BoxFile::read(Common::BoxSystem::hostPath(Common::BoxPaths::firmwareVersionFile),
+                              Common::BoxFile::Limit::firmwareVersionFile, Common::BoxFile::Links::Follow, &content);
+    if (!result.ok()) {
+        if (!result.absent())
+            qWarning().noquote() << Common::BoxPaths::firmwareVersionFile << "cannot be read:" << result.error;
         return QString();
-    QTextStream stream(&file);
+    }
+    QTextStream stream(content);
     return stream.readLine(32);
 }
 

@@ -40,7 +40,7 @@ private slots:
     void levelFollowsTheFile();
     void notARegularFile_data();
     void notARegularFile();
-    void onlyTheStartOfAHugeFileIsRead();
+    void aFilePastItsBoundIsNotRead();
     void traceLine();
     void traceTextFromArguments();
 
@@ -93,6 +93,8 @@ void DebugLevelTest::levelFollowsTheFile_data()
     QTest::newRow("no file") << QByteArray("-") << -1 << QVector<Step>{};
     QTest::newRow("1 and a line feed") << QByteArray("=1\n") << 1 << QVector<Step>{};
     QTest::newRow("second line ignored") << QByteArray("=7\n9\n") << 7 << QVector<Step>{};
+    QTest::newRow("300 zeros before the 1") << QByteArray("=" + QByteArray(300, '0') + "1") << 1
+                                            << QVector<Step>{};
     QTest::newRow("leading blanks") << QByteArray("=  4") << 4 << QVector<Step>{};
     QTest::newRow("create, change, remove, re-create")
         << QByteArray("-") << -1
@@ -185,7 +187,7 @@ void DebugLevelTest::notARegularFile()
     QVERIFY(!fifo || !fifo->metAReader());
 }
 
-void DebugLevelTest::onlyTheStartOfAHugeFileIsRead()
+void DebugLevelTest::aFilePastItsBoundIsNotRead()
 {
     // 64 MiB without a line feed, all but the first byte a hole of the file system.
     QFile out(file());
@@ -196,10 +198,10 @@ void DebugLevelTest::onlyTheStartOfAHugeFileIsRead()
 
     KorvelStbBrowser view;
     QCOMPARE(KorvelStbBrowser::debug_level, -1);
-    const QStringList wrong = messages().filter("ERROR! Wrong debug level: ");
-    QCOMPARE(wrong.size(), 1);
-    QVERIFY2(wrong.first().size() < 2048, qPrintable(wrong.first().left(200)));
-    QVERIFY(wrong.first().startsWith("ERROR! Wrong debug level:  \"7\\x00"));
+    QVERIFY(messages().filter("level").isEmpty());
+    QStringList warnings = messages_->texts(QtWarningMsg).filter("stbjsapi_debug");
+    warnings.removeDuplicates();
+    QCOMPARE(warnings, QStringList{"/etc/stbjsapi_debug cannot be read: file is larger than 65536 bytes"});
 }
 
 void DebugLevelTest::traceLine()

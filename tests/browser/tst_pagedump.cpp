@@ -72,11 +72,11 @@ void PageDumpTest::plantedPath_data()
     QTest::addColumn<bool>("symlink");   // what is planted is a symbolic link
     QTest::newRow("nothing") << "none" << QString() << false;
     QTest::newRow("an older dump") << "old dump" << QString() << false;
-    QTest::newRow("link to a file elsewhere") << "symlink" << "is a link" << true;
-    QTest::newRow("link to nowhere") << "dangling" << "is a link" << true;
-    QTest::newRow("link to a directory") << "directory link" << "is a link" << true;
-    QTest::newRow("second name of a file elsewhere") << "hard link" << "has other names" << false;
-    QTest::newRow("directory") << "directory" << "is not a regular file" << false;
+    QTest::newRow("link to a file elsewhere") << "symlink" << "file to open is a symbolic link" << true;
+    QTest::newRow("link to nowhere") << "dangling" << "file to open is a symbolic link" << true;
+    QTest::newRow("link to a directory") << "directory link" << "file to open is a symbolic link" << true;
+    QTest::newRow("second name of a file elsewhere") << "hard link" << "file to open has other names" << false;
+    QTest::newRow("directory") << "directory" << "file to open is a directory" << false;
 }
 
 void PageDumpTest::plantedPath()

@@ -6,11 +6,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -142,6 +145,8 @@ private slots:
     void save_data();
     void save();
     void saveFailureIsReported();
+    void saveReplacesWhatStandsThere_data();
+    void saveReplacesWhatStandsThere();
     void failedWritesKeepTheInstalledCopy_data();
     void failedWritesKeepTheInstalledCopy();
     void singleton();
@@ -595,6 +600,37 @@ void TestPluginConfigParser::saveFailureIsReported()
     QVERIFY(!config.save());
     QCOMPARE(readFile(root_ + QStringLiteral("/home/user")), QByteArray("not a directory"));
     QCOMPARE(readFile(pluginDir + QStringLiteral("/PluginManifest.xml")), allValues);
+}
+
+void TestPluginConfigParser::saveReplacesWhatStandsThere_data()
+{
+    QTest::addColumn<bool>("symlink"); // else a second name
+    QTest::newRow("link to a file elsewhere") << true;
+    QTest::newRow("second name of a file elsewhere") << false;
+}
+
+void TestPluginConfigParser::saveReplacesWhatStandsThere()
+{
+    QFETCH(bool, symlink);
+    const QString pluginDir = root_ + boxPluginDir;
+    const QString installedFile = root_ + boxInstalledDir + QStringLiteral("/PluginManifest.xml");
+    const QString elsewhere = outer_->filePath(QStringLiteral("elsewhere"));
+    writeFile(pluginDir + QStringLiteral("/PluginManifest.xml"), allValues);
+    writeFile(elsewhere, "a file the copy must never touch\n");
+    QVERIFY(QDir().mkpath(root_ + boxInstalledDir));
+    if (symlink)
+        QVERIFY(QFile::link(elsewhere, installedFile));
+    else
+        QVERIFY(QFile::copy(elsewhere, installedFile) && QFile::remove(installedFile)
+                && ::link(QFile::encodeName(elsewhere).constData(), QFile::encodeName(installedFile).constData()) == 0);
+
+    PluginConfigParser config{QDir(pluginDir)};
+    QVERIFY(config.setResolution(QSize(1280, 720)));
+    QVERIFY(config.save());
+    QCOMPARE(readFile(elsewhere), QByteArray("a file the copy must never touch\n"));
+    QVERIFY(!QFileInfo(installedFile).isSymLink());
+    QCOMPARE(withSortedAttributes(readFile(installedFile)), withSortedAttributes(savedCopy(1280, 720)));
+    QCOMPARE(QDir(root_ + boxInstalledDir).entryList(QDir::Files | QDir::Hidden), QStringList{"PluginManifest.xml"});
 }
 
 void TestPluginConfigParser::failedWritesKeepTheInstalledCopy_data()

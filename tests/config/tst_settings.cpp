@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,8 +67,8 @@ private slots:
     void directoryInPlaceOfFile();
     void notARegularFile_data();
     void notARegularFile();
-    void onlyTheStartOfAHugeFileIsRead_data();
-    void onlyTheStartOfAHugeFileIsRead();
+    void aFilePastItsBoundIsNotRead_data();
+    void aFilePastItsBoundIsNotRead();
     void rereadOnEveryCall();
     void howTheFileWasRead_data();
     void howTheFileWasRead();
@@ -295,25 +296,32 @@ void TestSettings::notARegularFile()
     QVERIFY(!fifo || !fifo->metAReader());
 }
 
-void TestSettings::onlyTheStartOfAHugeFileIsRead_data()
+void TestSettings::aFilePastItsBoundIsNotRead_data()
 {
-    QTest::addColumn<bool>("padFirst");
+    QTest::addColumn<int>("padding"); // bytes of comment after the section
     QTest::addColumn<int>("displayMode");
-    QTest::newRow("the section within the first MiB") << false << 1440;
-    QTest::newRow("the section after 2 MiB of comment") << true << 1920;
+    QTest::addColumn<QByteArray>("error");
+    const int section = int(settingsFile("<system><gui_mode>SD</gui_mode></system>\n").size());
+    QTest::newRow("exactly the bound") << 1024 * 1024 - section << 1440 << QByteArray();
+    // Read whole or not at all: a section within the first MiB is not taken either.
+    QTest::newRow("one byte past it") << 1024 * 1024 - section + 1 << 1920
+                                      << openErrorLine("file is larger than 1048576 bytes");
+    QTest::newRow("2 MiB past it") << 2 * 1024 * 1024 << 1920
+                                   << openErrorLine("file is larger than 1048576 bytes");
 }
 
-void TestSettings::onlyTheStartOfAHugeFileIsRead()
+void TestSettings::aFilePastItsBoundIsNotRead()
 {
-    QFETCH(bool, padFirst);
+    QFETCH(int, padding);
     QFETCH(int, displayMode);
-    const QByteArray padding = "<!--" + QByteArray(2 * 1024 * 1024, ' ') + "-->\n";
-    const QByteArray section = "<system><gui_mode>SD</gui_mode></system>\n";
-    writeSettings(settingsFile(padFirst ? padding + section : section + padding));
+    QFETCH(QByteArray, error);
+    const QByteArray content = settingsFile("<system><gui_mode>SD</gui_mode></system>\n");
+    writeSettings(content + "<!--" + QByteArray(padding - 8, ' ') + "-->\n");
+    QCOMPARE(QFileInfo(root_->filePath(QStringLiteral("etc/settings.xml"))).size(), content.size() + padding);
 
     CerrCapture capture;
     QCOMPARE(Common::getDisplayMode(), displayMode);
-    QCOMPARE(capture.text(), QByteArray());
+    QCOMPARE(capture.text(), error);
 }
 
 void TestSettings::rereadOnEveryCall()

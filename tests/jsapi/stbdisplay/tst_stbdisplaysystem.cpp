@@ -213,6 +213,14 @@ void StbDisplaySystemTest::logLineFormat_data()
     QTest::newRow("UTF-8") << "\u043f\u0440\u0438\u0432\u0435\u0442 \u00e9"
                            << QByteArray("\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 \xc3\xa9");
     QTest::newRow("placeholder text") << "%1 of %2" << QByteArray("%1 of %2");
+    // The message is a JavaScript literal: its escapes are the page's control characters.
+    QTest::newRow("a line feed starts no line of its own")
+        << "a\\n12:00:00 FAKE" << QByteArray("a\\n12:00:00 FAKE");
+    QTest::newRow("carriage return") << "a\\r\\nb" << QByteArray("a\\r\\nb");
+    QTest::newRow("other C0 characters and DEL")
+        << "\\x00\\x01\\x1b[0m\\x1f\\x7f" << QByteArray("\\x00\\x01\\x1b[0m\\x1f\\x7f");
+    QTest::newRow("tab and characters above DEL stay") << "a\\tb\\u0085"
+                                                       << QByteArray("a\tb\xc2\x85");
 }
 
 void StbDisplaySystemTest::logLineFormat()
@@ -229,10 +237,10 @@ void StbDisplaySystemTest::logSizeLimit_data()
 {
     QTest::addColumn<int>("sizeBefore");
     QTest::addColumn<bool>("emptied");
-    // The new line is 12 bytes long; the file never passes 1 MiB.
+    // The new line is 12 bytes long; only a file already past 1 MiB is emptied first.
     QTest::newRow("a line that ends at the limit is appended") << 1048576 - 12 << false;
-    QTest::newRow("a line that would pass it empties the file") << 1048576 - 11 << true;
-    QTest::newRow("exactly 1 MiB is emptied") << 1048576 << true;
+    QTest::newRow("a line that passes it is appended") << 1048576 - 11 << false;
+    QTest::newRow("exactly 1 MiB takes its line") << 1048576 << false;
     QTest::newRow("one byte more is emptied") << 1048577 << true;
 }
 
@@ -295,8 +303,14 @@ void StbDisplaySystemTest::longMessagesAreCut_data()
     // Time, message and newline fill the limit exactly.
     QTest::newRow("2 MiB into an empty log")
         << 0 << "new Array(2097153).join('x')" << 1048576 << QByteArray("xxxx\n");
+    // The file passes its limit by one line at most.
     QTest::newRow("2 MiB after earlier lines")
-        << 100 << "new Array(2097153).join('x')" << 1048576 << QByteArray("xxxx\n");
+        << 100 << "new Array(2097153).join('x')" << 100 + 1048576 << QByteArray("xxxx\n");
+    QTest::newRow("2 MiB into a log past the limit")
+        << 1048577 << "new Array(2097153).join('x')" << 1048576 << QByteArray("xxxx\n");
+    // An escape is not cut in two either: the last whole one that fits ends the line.
+    QTest::newRow("escapes across the cut")
+        << 0 << "new Array(1048562).join('x') + '\\x01\\x01'" << 1048574 << QByteArray("x\\x01\n");
     QTest::newRow("exactly the room there is")
         << 0 << "new Array(1048568).join('x')" << 1048576 << QByteArray("xxxx\n");
     // A character is not cut in two: one byte short of the limit.
@@ -327,7 +341,8 @@ void StbDisplaySystemTest::longMessagesAreCut()
     QCOMPARE(content.size(), sizeAfter);
     QCOMPARE(content.count('\n'), 1);
     QVERIFY(content.endsWith(lineEnd));
-    QVERIFY(QRegularExpression(QStringLiteral("\\A\\d\\d:\\d\\d:\\d\\dx")).match(QString::fromLatin1(content.left(9))).hasMatch());
+    const QByteArray line = content.mid(sizeAfter > 1048576 ? sizeBefore : 0, 9);
+    QVERIFY(QRegularExpression(QStringLiteral("\\A\\d\\d:\\d\\d:\\d\\dx")).match(QString::fromLatin1(line)).hasMatch());
 }
 
 void StbDisplaySystemTest::logLinkIsRefused_data()
@@ -356,7 +371,8 @@ void StbDisplaySystemTest::logLinkIsRefused()
     if (!logIsLink)
         QVERIFY(page_->writeFile(kLog, "last run\n"));
     if (logIsLink)
-        QTest::ignoreMessage(QtWarningMsg, "/tmp/jsbrowser.log is a symbolic link: nothing is logged");
+        QTest::ignoreMessage(QtWarningMsg, "/tmp/jsbrowser.log cannot be written (file to open is a symbolic link): "
+                                           "nothing is logged");
     StbDisplay::instance();
     page_->publish();
     QCOMPARE(page_->js(QStringLiteral("StbDisplay.Log('planted')")), QStringLiteral("0"));
