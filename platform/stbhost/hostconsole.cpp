@@ -159,7 +159,8 @@ QStringList HostConsole::execute(const QString& line, bool* ok, bool dryRun)
     const QString command = line.trimmed();
     if (command.isEmpty())
         return {};
-    const QStringList words = command.split(QRegularExpression(QStringLiteral("\\s+")));
+    static const QRegularExpression blanks(QStringLiteral("\\s+")); // compiled once
+    const QStringList words = command.split(blanks);
     const QString& name = words.constFirst();
     int a = 0, b = 0, c = 0;
 
