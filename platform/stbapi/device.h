@@ -73,6 +73,8 @@ struct State : BoxState
     std::map<KVL_ID, uint64_t> recordingPlans;
     uint64_t nextPlan = 1;
 
+    int64_t networkBackAtMs = 0; // box time; the network is away before it
+
     std::map<std::string, int> forcedResults;
     bool pointersOnFailure = false;
 

@@ -28,7 +28,7 @@ enum PlayerState { PlayerIdle = 0, PlayerPlaying = 1, PlayerPaused = 2, PlayerSt
 // with its id; one whose start was over a minute past when it was scheduled (or moved)
 // is missed and stays Scheduled. Recordings of a device file or putRecording() keep the
 // state they are given.
-enum RecordingState { RecordingScheduled = 0, RecordingRunning = 1, RecordingDone = 2 };
+enum RecordingState { RecordingScheduled = 0, RecordingRunning = 1, RecordingDone = 2, RecordingFailed = 3 };
 
 enum class TrackKind { Video, Audio, Subtitle, Teletext };
 
@@ -139,6 +139,19 @@ void clearForcedResults();
 // free(); KVL_GetOrder, and a track list for an unknown player (-127), storage of the
 // library's own with the count 2, which the caller neither reads nor releases.
 void leavePointersOnFailure(bool on);
+
+// Live faults, as a box meets them while a portal runs.
+// The stream of a playing or paused player breaks: it stands stopped, leaves its
+// multicast group, and event (with the player's id) reports it, as a source that
+// "fails" in the device file. False for a player that plays nothing.
+bool breakStream(KVL_ID player, int event = 1);
+// A running recording fails: RecordingFailed, the recorder drops it, and the recordings
+// callback hears of it with its id. False for one that is not running.
+bool failRecording(KVL_ID recording);
+// The network goes for ms milliseconds of the box's clock: every player in session on a
+// network address breaks (event 1), every running recording of one fails, and until the
+// time is over a play of a network address fails at once (event 1). Files play on.
+void dropNetwork(int64_t ms);
 
 // Posted to the library's thread; delivered to whatever handler is registered for
 // (id, event), or to the recordings callback, when the library thread gets to it.

@@ -171,6 +171,19 @@ void TestStbHostScript::scripts_data()
         << QStringList{"^stbhost: HDMI unplugged: event 144 of id -128 fired with value 0$",
                        "^stbhost: @SCRIPT@:3: 0$", "^stbhost: model is now \"MB 9\"$",
                        "^stbhost: @SCRIPT@:5: \"MB 9\"$"};
+    QTest::newRow("live faults reach the page")
+        << ready + "eval window.ev = []; StbMedia.SetEventCallback(function (v, c) { if (c !== 3) window.ev.push(c); });"
+                   " StbMedia.PlayStream(StbMedia.CreatePlayer(), 'udp://239.1.1.1:1234')\n"
+                   "break-stream 1\n"
+                   "wait window.ev.join() === '11,1,11,1' 5000\n"
+                   "break-stream 1\nnetwork-down 60000\n"
+                   "eval [StbMedia.PlayStream(1, 'http://cdn/a.ts'), StbMedia.GetPlayerState(1)]\n"
+                   "fail-recording 7\nquit\n"
+        << 0
+        << QStringList{"^stbhost: @SCRIPT@:2: 0$", "^stbhost: stream of player 1 broken: event 1$",
+                       "^stbhost: @SCRIPT@:4: true after \\d+ ms$", "^stbhost: player 1 plays nothing$",
+                       "^stbhost: network down for 60000 ms$", "^stbhost: @SCRIPT@:7: \\[0,3\\]$",
+                       "^stbhost: recording 7 is not running$"};
     QTest::newRow("sleep lets time pass in the page")
         << ready + "eval window.t = 0, setTimeout(function () { window.t = 1; }, 100), 0\nsleep 300\n"
                    "eval window.t\nquit\n"
@@ -225,6 +238,10 @@ void TestStbHostScript::refusedScript_data()
     QTest::newRow("eval of nothing") << QByteArray("eval   \n") << "1: usage: eval JS";
     QTest::newRow("a box command's own usage") << QByteArray("hdmi 2\n") << "1: usage: hdmi 0|1";
     QTest::newRow("load of two words") << QByteArray("load a b\n") << R"(1: not a URL: "a b")";
+    QTest::newRow("break-stream of no player")
+        << QByteArray("break-stream\n") << "1: usage: break-stream PLAYER [EVENT]";
+    QTest::newRow("network-down for a negative time")
+        << QByteArray("network-down -1\n") << "1: usage: network-down MS (milliseconds)";
 }
 
 void TestStbHostScript::refusedScript()
