@@ -92,7 +92,8 @@ const QHash<QString, QString>& probes()
         {"canvas 2D", "return !!document.createElement('canvas').getContext('2d');"},
         {"WebGL", "var c = document.createElement('canvas');"
                   " return !!(c.getContext('webgl') || c.getContext('experimental-webgl'));"},
-        {"the `<video>` element", "return typeof document.createElement('video').canPlayType === 'function';"},
+        {"the `<video>` element", "return typeof HTMLMediaElement !== 'undefined'"
+                                  " && typeof document.createElement('video').canPlayType === 'function';"},
         {"Media Source Extensions",
          "return typeof MediaSource !== 'undefined' || typeof WebKitMediaSource !== 'undefined';"},
     };
@@ -110,13 +111,20 @@ QList<Row> documentedRows()
     QFile doc(QStringLiteral(KORVEL_DOCS_DIR "/engine.md"));
     if (!doc.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
-    static const QRegularExpression row(QStringLiteral("^\\| [^|]+ \\| (.+) \\| (yes|no) \\|$"),
+    static const QRegularExpression row(QStringLiteral("^\\| [^|]+ \\| (.+) \\| (yes|no|desktop) \\|$"),
                                         QRegularExpression::MultilineOption);
+    // "desktop": the desktop's engine has it, the box's build for its MIPS CPU does not.
+#ifdef __mips__
+    const bool desktop = false;
+#else
+    const bool desktop = true;
+#endif
     QList<Row> rows;
     auto matches = row.globalMatch(QString::fromUtf8(doc.readAll()));
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
-        rows.append({match.captured(1), match.captured(2) == QLatin1String("yes")});
+        const QString runs = match.captured(2);
+        rows.append({match.captured(1), runs == QLatin1String("yes") || (desktop && runs == QLatin1String("desktop"))});
     }
     return rows;
 }
