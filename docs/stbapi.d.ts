@@ -53,6 +53,9 @@ interface ExecResult {
     exit: number;
     stdout: string[];
     stderr: string[];
+    /** Present (true) only when the channel passed 1 MiB and the rest was dropped. */
+    stdoutTruncated?: true;
+    stderrTruncated?: true;
 }
 
 interface Recording {

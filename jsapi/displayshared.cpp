@@ -50,14 +50,16 @@ QString ipAddress()
     return entries.first().ip().toString();
 }
 
-QString deviceText(int (*query)(char**), const QString& fallback)
+QString deviceText(int (*query)(char**), const QString& fallback, bool releaseOnFailure)
 {
-    return NativeBuffer::libraryText(query).value_or(fallback);
+    return NativeBuffer::libraryText(query, releaseOnFailure).value_or(fallback);
 }
 
 QString deviceModel()
 {
-    return deviceText(KVL_GetDeviceModel, QStringLiteral("????"));
+    // The start releases the model whatever the query answered, so a failed model
+    // query leaves null or an allocation: released here too, or it would leak.
+    return deviceText(KVL_GetDeviceModel, QStringLiteral("????"), true);
 }
 
 QString firmwareVersion()

@@ -45,9 +45,9 @@ void reboot();
 // entry's IP; empty texts when there is none.
 QString macAddress();
 QString ipAddress();
-// A text the library allocates, or the fallback when the query fails (whatever it left
-// in the pointer then is neither read nor released).
-QString deviceText(int (*query)(char**), const QString& fallback);
+// A text the library allocates, or the fallback when the query fails; what a failed
+// query left in the pointer is not read, and released only with releaseOnFailure.
+QString deviceText(int (*query)(char**), const QString& fallback, bool releaseOnFailure = false);
 QString deviceModel();
 QString firmwareVersion();
 QString serialNumber();

@@ -40,16 +40,9 @@ QVariantMap trackMap(const KVL_TrackInfo& track, TrackFields fields)
 
 TrackArray readTrackArray(TrackListFunction function, KVL_ID id)
 {
-    // Start empty: a failing library may leave both untouched. The library sets the
-    // array on every path, so it is released on every path.
-    KVL_TrackInfo* array = nullptr;
-    int count = 0;
-    TrackArray tracks;
-    tracks.result = function(id, &array, &count);
-    tracks.items.reset(array);
-    if (tracks.result != KVL_ERR_INVALID_ID)
-        tracks.count = count;
-    return tracks;
+    // Every answer but the invalid id's hands out the array, to read and to release.
+    const auto known = [](int result) { return result != KVL_ERR_INVALID_ID; };
+    return NativeBuffer::readArray<KVL_TrackInfo>(function, known, known, id);
 }
 
 TrackList readTrackList(TrackListFunction function, KVL_ID id, TrackFields fields)

@@ -36,20 +36,24 @@ struct Array
     const T& operator[](int i) const { return items.get()[i]; }
 };
 
-// Calls a query of the form f(args..., T** array, int* count). The array is the
-// library's only when isSuccess(result) holds; on failure the pointer may hold
-// anything and is neither read nor released.
-template <typename T, typename Query, typename IsSuccess, typename... Args>
-Array<T> readArray(Query query, IsSuccess isSuccess, Args... args)
+// Calls a query of the form f(args..., T** array, int* count), both starting empty.
+// The array is released when owns(result) holds, as the function's contract names
+// it, and read only when reads(result) holds; otherwise the pointer may hold anything
+// and is left alone.
+template <typename T, typename Query, typename Owns, typename Reads, typename... Args>
+Array<T> readArray(Query query, Owns owns, Reads reads, Args... args)
 {
     T* items = nullptr;
     int count = 0;
     Array<T> array;
     array.result = query(args..., &items, &count);
-    if (isSuccess(array.result)) {
-        array.items.reset(items);
+    if (!owns(array.result))
+        return array;
+    array.items.reset(items);
+    if (reads(array.result))
         array.count = count;
-    }
+    else
+        array.items.reset();
     return array;
 }
 
@@ -71,15 +75,18 @@ QString fieldText(const char (&field)[N])
     return fieldLatin1(field, N);
 }
 
-// A text the library allocates through query(&text). Only a successful query (0)
-// hands out a text of the heap; what a failed one leaves behind may be the library's
-// own and is neither read nor released: no value then.
-inline std::optional<QString> libraryText(int (*query)(char**))
+// A text the library allocates through query(&text); no value unless the query
+// succeeded (0). What a failed one leaves behind is released only with
+// releaseOnFailure: some functions may leave their own memory there.
+inline std::optional<QString> libraryText(int (*query)(char**), bool releaseOnFailure)
 {
     char* text = nullptr;
-    if (query(&text) != 0)
+    const int result = query(&text);
+    if (result != 0 && !releaseOnFailure)
         return std::nullopt;
     const Owned<char> release(text);
+    if (result != 0)
+        return std::nullopt;
     return QString::fromLatin1(text);
 }
 

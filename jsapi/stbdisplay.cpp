@@ -205,8 +205,8 @@ int StbDisplay::SetOrder(const QStringList& order)
 QVariant StbDisplay::GetOrder()
 {
     JsApiTracer::TRACE("StbDisplay.GetOrder()");
-    const auto outputs =
-        NativeBuffer::readArray<int>(KVL_GetOrder, [](int result) { return result == 0; });
+    const auto succeeded = [](int result) { return result == 0; };
+    const auto outputs = NativeBuffer::readArray<int>(KVL_GetOrder, succeeded, succeeded);
     if (outputs.result != 0)
         return failure(QStringLiteral("get order failed"), 99);
     QVariantList list;

@@ -92,8 +92,9 @@ int StbPVR::AddRecord(QString url, QString fn, QString starttime, int duration)
 QVariant StbPVR::GetRecordsList()
 {
     JsApiTracer::TRACE("StbPVR.GetRecordsList()");
+    // Released on every path, failures and empty lists included; read only on success.
     const auto records = NativeBuffer::readArray<KVL_RecordInfo>(
-        KVL_GetRecordsList, [](int result) { return result >= 0; });
+        KVL_GetRecordsList, [](int) { return true; }, [](int result) { return result >= 0; });
     QVariantList list;
     for (int i = 0; i < records.size(); ++i)
         list.append(recordMap(records[i]));

@@ -6,7 +6,7 @@
 #include "common/other/boxpaths.h"
 #include "common/other/tools.h"
 #include <stbapi.h>
-#include "jsapi/displayshared.h"
+#include "jsapi/nativebuffer.h"
 #include "jsapi/stbdisplay.h"
 #include "manifestcheck.h"
 #include "pluginconfigparser.h"
@@ -23,6 +23,20 @@
 #include <QWebInspector>
 #include <QWebPage>
 #include <QWebSettings>
+
+namespace {
+
+// The model query's answer is not looked at: the pointer starts null, a null one is a
+// model without the text, and what the library left there is released on every path.
+bool modelIsMb800()
+{
+    char* model = nullptr;
+    KVL_GetDeviceModel(&model);
+    const KorvelJS::NativeBuffer::Owned<char> release(model);
+    return model && QLatin1String(model).contains(QLatin1String("MB-800"), Qt::CaseInsensitive);
+}
+
+} // namespace
 
 PluginWrapper::PluginWrapper(QWidget* parent)
     : CStbApplication(parent)
@@ -197,7 +211,7 @@ void PluginWrapper::runApplication()
     browser_->page()->setPalette(pal);
     browser_->setAttribute(Qt::WA_OpaquePaintEvent, false);
 
-    if (KorvelJS::Display::deviceModel().contains(QLatin1String("MB-800"), Qt::CaseInsensitive))
+    if (modelIsMb800())
         setAttribute(Qt::WA_TranslucentBackground);
 
     browser_->settings()->setAttribute(QWebSettings::DeveloperExtrasEnabled, true);

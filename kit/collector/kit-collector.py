@@ -14,6 +14,7 @@ import csv
 import datetime
 import http.server
 import json
+import math
 import os
 import re
 import sys
@@ -99,6 +100,17 @@ class Store:
         return "\n".join(lines) + ("\n" if lines else "no runs yet\n")
 
 
+def figure(text):
+    """A timing figure as a number (whole milliseconds as an int); null when it is none."""
+    try:
+        number = float(text)
+    except ValueError:
+        return None
+    if not math.isfinite(number):
+        return None
+    return int(number) if number.is_integer() else number
+
+
 def summarise(body):
     """The counts and the figures of a JUnit text; ValueError when it is not the kit's."""
     try:
@@ -118,7 +130,7 @@ def summarise(body):
         for prop in suite.findall("properties/property"):
             name, value = prop.get("name", ""), prop.get("value", "")
             if name.startswith("timing."):
-                summary["timings"][name[len("timing."):]] = value
+                summary["timings"][name[len("timing."):]] = figure(value)
             elif name in ("model", "firmware"):
                 summary[name] = value
     return summary

@@ -120,9 +120,9 @@ bool forceResult(const std::string& function, int result)
     return true;
 }
 
-void leaveStaticPointersOnFailure(bool on)
+void leavePointersOnFailure(bool on)
 {
-    locked([&](Device& d) { d.state.staticPointersOnFailure = on; });
+    locked([&](Device& d) { d.state.pointersOnFailure = on; });
 }
 
 void clearForcedResults()

@@ -73,11 +73,12 @@ struct State : BoxState
     std::map<KVL_ID, uint64_t> recordingPlans;
     uint64_t nextPlan = 1;
 
-    std::map<std::string, int> forcedResults;
-    bool staticPointersOnFailure = false;
+    int64_t networkBackAtMs = 0; // box time; the network is away before it
 
-    // What a failed device-text query leaves in its out-pointer (null when not set); an
-    // array of its own, never memory of the heap.
+    std::map<std::string, int> forcedResults;
+    bool pointersOnFailure = false;
+
+    // The text a failed device-text query leaves in its out-pointer (none when not set).
     bool leavesTextOnFailure = false;
     char textLeftOnFailure[64] = {};
 
@@ -170,21 +171,29 @@ T* mallocCopy(const std::vector<T>& items)
     return copy;
 }
 
-// After a failed call that hands out an array: with leaveStaticPointersOnFailure() on,
-// the out-pointer is left at storage of the library's own that was never allocated, and
-// the count at its size, as a real library may do.
+// What a failed call that hands out an array leaves behind with leavePointersOnFailure()
+// on, as a real library may within the function's contract: an allocation of its own
+// with the count 0 where the caller releases the array after a failure, storage that was
+// never allocated, with the count 2, where the caller leaves it alone.
+enum class LeftOnFailure { Allocation, OwnStorage };
+
 template <typename T>
-void leaveStaticPointer(int result, T** out, int* count)
+void leavePointer(int result, T** out, int* count, LeftOnFailure left)
 {
     static T storage[2] = {};
     if (result >= 0 || !out || !count)
         return;
     Device& d = device();
     std::lock_guard<std::mutex> lock(d.mutex);
-    if (!d.state.staticPointersOnFailure)
+    if (!d.state.pointersOnFailure)
         return;
-    *out = storage;
-    *count = 2;
+    if (left == LeftOnFailure::OwnStorage) {
+        *out = storage;
+        *count = 2;
+        return;
+    }
+    *out = static_cast<T*>(std::calloc(1, sizeof(T)));
+    *count = 0;
 }
 
 } // namespace kvlemu::detail

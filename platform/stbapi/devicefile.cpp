@@ -32,6 +32,12 @@ std::string member(const std::string& path, const QString& key)
     return path.empty() ? key.toStdString() : path + "." + key.toStdString();
 }
 
+// The same for a key of a table, without a trip through QString per field read.
+std::string member(const std::string& path, const char* key)
+{
+    return path.empty() ? std::string(key) : path + "." + key;
+}
+
 std::string element(const std::string& path, int index)
 {
     return path + "[" + std::to_string(index) + "]";
@@ -179,7 +185,7 @@ auto object(std::vector<Key<T>> keys)
         }
         for (const Key<T>& key : keys) {
             const QJsonValue field = object.value(QLatin1String(key.name));
-            if (!field.isUndefined() && !key.read(r, field, member(path, QLatin1String(key.name)), target))
+            if (!field.isUndefined() && !key.read(r, field, member(path, key.name), target))
                 return false;
         }
         return true;

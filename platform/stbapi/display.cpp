@@ -144,7 +144,8 @@ int KVL_GetOrder(int** order, int* count)
         *count = static_cast<int>(s.order.size());
         return 0;
     });
-    leaveStaticPointer(result, order, count);
+    // Its caller releases the array only after a success.
+    leavePointer(result, order, count, LeftOnFailure::OwnStorage);
     return result;
 }
 

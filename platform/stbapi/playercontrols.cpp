@@ -101,6 +101,13 @@ void clearList(KVL_TrackInfo** list, int* count)
         *count = 0;
 }
 
+// Callers release the list after every answer but the invalid id's.
+void leaveTrackList(int result, KVL_TrackInfo** list, int* count)
+{
+    leavePointer(result, list, count,
+                 result == KVL_ERR_INVALID_ID ? LeftOnFailure::OwnStorage : LeftOnFailure::Allocation);
+}
+
 } // namespace
 
 extern "C" {
@@ -292,33 +299,45 @@ int KVL_GetPlayerDisplayMode(KVL_ID id)
 int KVL_GetVideoTrackList(KVL_ID id, KVL_TrackInfo** list, int* count)
 {
     clearList(list, count);
-    return call("KVL_GetVideoTrackList", args(id, Out{list}, Out{count}), [&](State& s) {
-        return trackList(s, id, &Player::videoTracks, list, count);
-    });
+    const int result =
+        call("KVL_GetVideoTrackList", args(id, Out{list}, Out{count}), [&](State& s) {
+            return trackList(s, id, &Player::videoTracks, list, count);
+        });
+    leaveTrackList(result, list, count);
+    return result;
 }
 
 int KVL_GetAudioTrackList(KVL_ID id, KVL_TrackInfo** list, int* count)
 {
     clearList(list, count);
-    return call("KVL_GetAudioTrackList", args(id, Out{list}, Out{count}), [&](State& s) {
-        return trackList(s, id, &Player::audioTracks, list, count);
-    });
+    const int result =
+        call("KVL_GetAudioTrackList", args(id, Out{list}, Out{count}), [&](State& s) {
+            return trackList(s, id, &Player::audioTracks, list, count);
+        });
+    leaveTrackList(result, list, count);
+    return result;
 }
 
 int KVL_GetSubtitleTrackList(KVL_ID id, KVL_TrackInfo** list, int* count)
 {
     clearList(list, count);
-    return call("KVL_GetSubtitleTrackList", args(id, Out{list}, Out{count}), [&](State& s) {
-        return trackList(s, id, &Player::subtitleTracks, list, count);
-    });
+    const int result =
+        call("KVL_GetSubtitleTrackList", args(id, Out{list}, Out{count}), [&](State& s) {
+            return trackList(s, id, &Player::subtitleTracks, list, count);
+        });
+    leaveTrackList(result, list, count);
+    return result;
 }
 
 int KVL_GetTeletextTrackList(KVL_ID id, KVL_TrackInfo** list, int* count)
 {
     clearList(list, count);
-    return call("KVL_GetTeletextTrackList", args(id, Out{list}, Out{count}), [&](State& s) {
-        return trackList(s, id, &Player::teletextTracks, list, count);
-    });
+    const int result =
+        call("KVL_GetTeletextTrackList", args(id, Out{list}, Out{count}), [&](State& s) {
+            return trackList(s, id, &Player::teletextTracks, list, count);
+        });
+    leaveTrackList(result, list, count);
+    return result;
 }
 
 int KVL_GetLastMulticastEvent(KVL_ID id, KVL_MulticastEvent* event)

@@ -61,6 +61,10 @@ int startPlayback(State& s, KVL_ID id, const char* source, int64_t pos, int64_t 
                 return 0;
             }
         }
+        if (failsForNetwork(s, source)) {
+            failPlaying(s, p, source, duration, 1, 0);
+            return 0;
+        }
         startPlaying(s, p, source, pos, duration, fps, group);
         return 0;
     });

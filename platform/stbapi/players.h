@@ -43,6 +43,10 @@ void changeSpeed(State& s, Player& p, int speed);
 // The player goes away: its timers do nothing from now on.
 void forgetPlayback(State& s, KVL_ID id);
 
+// Whether a play of source fails because the network is away (faults.cpp).
+bool networkDown(const State& s);
+bool failsForNetwork(const State& s, const char* source);
+
 // The "ip:port" of a multicast group for a udp:// or rtp:// address of one; else empty.
 std::string multicastGroup(const char* url);
 

@@ -202,7 +202,8 @@ int KVL_GetRecordsList(KVL_RecordInfo** records, int* count)
         *count = static_cast<int>(list.size());
         return 0;
     });
-    leaveStaticPointer(result, records, count);
+    // Its caller releases the array on every path.
+    leavePointer(result, records, count, LeftOnFailure::Allocation);
     return result;
 }
 

@@ -28,7 +28,7 @@ enum PlayerState { PlayerIdle = 0, PlayerPlaying = 1, PlayerPaused = 2, PlayerSt
 // with its id; one whose start was over a minute past when it was scheduled (or moved)
 // is missed and stays Scheduled. Recordings of a device file or putRecording() keep the
 // state they are given.
-enum RecordingState { RecordingScheduled = 0, RecordingRunning = 1, RecordingDone = 2 };
+enum RecordingState { RecordingScheduled = 0, RecordingRunning = 1, RecordingDone = 2, RecordingFailed = 3 };
 
 enum class TrackKind { Video, Audio, Subtitle, Teletext };
 
@@ -133,9 +133,25 @@ void journalLine(const std::string& line);
 // False for a name that is no function with a number result.
 bool forceResult(const std::string& function, int result);
 void clearForcedResults();
-// From now on a failed KVL_GetOrder or KVL_GetRecordsList leaves its array pointer at
-// static storage of the library (never to be released with free()) and its count at 2.
-void leaveStaticPointersOnFailure(bool on);
+// From now on a failed call that hands out an array leaves a pointer there, as its
+// contract allows: KVL_GetRecordsList, and a track list that fails otherwise than for
+// an unknown player, an allocation with the count 0, which the caller releases with
+// free(); KVL_GetOrder, and a track list for an unknown player (-127), storage of the
+// library's own with the count 2, which the caller neither reads nor releases.
+void leavePointersOnFailure(bool on);
+
+// Live faults, as a box meets them while a portal runs.
+// The stream of a playing or paused player breaks: it stands stopped, leaves its
+// multicast group, and event (with the player's id) reports it, as a source that
+// "fails" in the device file. False for a player that plays nothing.
+bool breakStream(KVL_ID player, int event = 1);
+// A running recording fails: RecordingFailed, the recorder drops it, and the recordings
+// callback hears of it with its id. False for one that is not running.
+bool failRecording(KVL_ID recording);
+// The network goes for ms milliseconds of the box's clock: every player in session on a
+// network address breaks (event 1), every running recording of one fails, and until the
+// time is over a play of a network address fails at once (event 1). Files play on.
+void dropNetwork(int64_t ms);
 
 // Posted to the library's thread; delivered to whatever handler is registered for
 // (id, event), or to the recordings callback, when the library thread gets to it.
@@ -158,9 +174,11 @@ bool hasEventHandler(KVL_ID id, int event);
 
 // Fakes for what the box would report by itself.
 void setDeviceTexts(const char* model, const char* firmware, const char* serial); // null: query fails
-// A failed device-text query hands nothing out: it leaves null in the out-pointer, or,
-// as some box libraries do, a pointer to this text in the library's own static memory,
-// which no caller may free(). Null: back to null. reset() puts null back.
+// A failed device-text query hands nothing out: it leaves null in the out-pointer, or
+// this text. The model query, which the start releases whatever it answered, leaves an
+// allocation holding it; the firmware and serial queries, as some box libraries do, a
+// pointer into the library's own memory, which no caller may free(). Null: back to null.
+// reset() puts null back.
 void setTextLeftOnFailure(const char* text);
 void setHdmiState(int state);
 void setOutportsEnabled(int enabled);

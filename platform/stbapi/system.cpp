@@ -12,9 +12,10 @@ namespace {
 
 using TextField = std::optional<std::string> State::*;
 
-// A text the caller releases with free() on success; on failure nothing of the heap:
-// not even a forced failure over a text the query found.
-int textQuery(const char* name, char** out, TextField field)
+// A text the caller releases with free() on success. After a failure, with a text set
+// to be left: the model query, which the plug-in's start releases on every path, leaves
+// an allocation; the others leave the library's own storage, as some box libraries do.
+int textQuery(const char* name, char** out, TextField field, LeftOnFailure left)
 {
     if (out)
         *out = nullptr;
@@ -27,9 +28,15 @@ int textQuery(const char* name, char** out, TextField field)
     if (result == 0 || !out)
         return result;
     std::free(*out);
+    *out = nullptr;
     Device& d = device();
     std::lock_guard<std::mutex> lock(d.mutex);
-    *out = d.state.leavesTextOnFailure ? d.state.textLeftOnFailure : nullptr;
+    if (!d.state.leavesTextOnFailure)
+        return result;
+    if (left == LeftOnFailure::Allocation)
+        *out = strdup(d.state.textLeftOnFailure);
+    else
+        *out = d.state.textLeftOnFailure;
     return result;
 }
 
@@ -72,17 +79,19 @@ int KVL_SyncBootParams(void)
 
 int KVL_GetDeviceModel(char** model)
 {
-    return textQuery("KVL_GetDeviceModel", model, &State::model);
+    return textQuery("KVL_GetDeviceModel", model, &State::model, LeftOnFailure::Allocation);
 }
 
 int KVL_GetFirmwareVersion(char** version)
 {
-    return textQuery("KVL_GetFirmwareVersion", version, &State::firmware);
+    return textQuery("KVL_GetFirmwareVersion", version, &State::firmware,
+                     LeftOnFailure::OwnStorage);
 }
 
 int KVL_GetDeviceSerialNumber(char** serial)
 {
-    return textQuery("KVL_GetDeviceSerialNumber", serial, &State::serial);
+    return textQuery("KVL_GetDeviceSerialNumber", serial, &State::serial,
+                     LeftOnFailure::OwnStorage);
 }
 
 int KVL_UpgradeFirmware(const char* url)

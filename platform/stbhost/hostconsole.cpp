@@ -22,6 +22,9 @@ const char helpText[] =
     "  event ID EVENT VALUE          fire a native event, e.g. event 1 3 1\n"
     "  records VALUE                 call the recordings callback (event 139)\n"
     "  model|firmware|serial [TEXT]  set a device text; without TEXT its query fails\n"
+    "  break-stream PLAYER [EVENT]   the player's stream breaks (event 1 unless given)\n"
+    "  fail-recording ID             a running recording fails (state 3, event 139)\n"
+    "  network-down MS               the network goes for MS milliseconds\n"
     "  players                       show the players\n"
     "  key NAME|CODE ...             press keys of the remote (names: help keys)\n"
     "  eval JS                       evaluate JS in the portal, answer the JSON of its result\n"
@@ -159,7 +162,8 @@ QStringList HostConsole::execute(const QString& line, bool* ok, bool dryRun)
     const QString command = line.trimmed();
     if (command.isEmpty())
         return {};
-    const QStringList words = command.split(QRegularExpression(QStringLiteral("\\s+")));
+    static const QRegularExpression blanks(QStringLiteral("\\s+")); // compiled once
+    const QStringList words = command.split(blanks);
     const QString& name = words.constFirst();
     int a = 0, b = 0, c = 0;
 
@@ -201,6 +205,34 @@ QStringList HostConsole::execute(const QString& line, bool* ok, bool dryRun)
         if (dryRun)
             return {};
         return {setDeviceText(name, text, !text.isEmpty())};
+    }
+    if (name == QLatin1String("break-stream")) {
+        b = 1;
+        if ((words.size() != 2 && words.size() != 3) || !toInt(words[1], &a)
+            || (words.size() == 3 && !toInt(words[2], &b)))
+            return refuse(QStringLiteral("usage: break-stream PLAYER [EVENT]"));
+        if (dryRun)
+            return {};
+        if (!kvlemu::breakStream(a, b))
+            return {QStringLiteral("player %1 plays nothing").arg(a)};
+        return {QStringLiteral("stream of player %1 broken: event %2%3").arg(a).arg(b).arg(handlerNote(a, b))};
+    }
+    if (name == QLatin1String("fail-recording")) {
+        if (words.size() != 2 || !toInt(words[1], &a))
+            return refuse(QStringLiteral("usage: fail-recording ID"));
+        if (dryRun)
+            return {};
+        if (!kvlemu::failRecording(a))
+            return {QStringLiteral("recording %1 is not running").arg(a)};
+        return {QStringLiteral("recording %1 failed").arg(a)};
+    }
+    if (name == QLatin1String("network-down")) {
+        if (words.size() != 2 || !toInt(words[1], &a) || a < 0)
+            return refuse(QStringLiteral("usage: network-down MS (milliseconds)"));
+        if (dryRun)
+            return {};
+        kvlemu::dropNetwork(a);
+        return {QStringLiteral("network down for %1 ms").arg(a)};
     }
     if (name == QLatin1String("players")) {
         if (dryRun)

@@ -8,6 +8,19 @@
 
 namespace {
 
+// Compiled once: a script runs through here line by line.
+const QRegularExpression& blanks()
+{
+    static const QRegularExpression expression(QStringLiteral("\\s+"));
+    return expression;
+}
+
+const QRegularExpression& blank()
+{
+    static const QRegularExpression expression(QStringLiteral("\\s"));
+    return expression;
+}
+
 bool milliseconds(const QString& word, int* out)
 {
     bool ok = false;
@@ -23,9 +36,9 @@ bool ScriptCommand::parse(const QString& line, ScriptCommand* command, QString* 
     const QString trimmed = line.trimmed();
     if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')))
         return true;
-    const QString name = trimmed.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0);
+    const QString name = trimmed.section(blanks(), 0, 0);
     const QString rest = trimmed.mid(name.size()).trimmed();
-    const QStringList words = rest.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const QStringList words = rest.split(blanks(), Qt::SkipEmptyParts);
 
     if (name == QLatin1String("key")) {
         if (words.isEmpty()) {
@@ -53,7 +66,7 @@ bool ScriptCommand::parse(const QString& line, ScriptCommand* command, QString* 
         return true;
     }
     if (name == QLatin1String("wait")) {
-        const int split = rest.lastIndexOf(QRegularExpression(QStringLiteral("\\s")));
+        const int split = rest.lastIndexOf(blank());
         if (split < 0 || !milliseconds(rest.mid(split + 1), &command->number)) {
             *error = QStringLiteral("usage: wait JS TIMEOUT_MS (the timeout last, in milliseconds), not \"%1\"")
                          .arg(rest);

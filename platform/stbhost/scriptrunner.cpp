@@ -46,11 +46,18 @@ QString evalScript(const QString& source)
         .arg(literal(source));
 }
 
+// True, or what the condition gave instead: ['value', its JSON] or ['threw', the error].
 QString conditionScript(const QString& source)
 {
-    return QStringLiteral("(function (source) {"
-                          "  try { return (0, eval)(source) ? true : false; } catch (e) { return String(e); }"
-                          "})(%1)")
+    return QStringLiteral(
+               "(function (source) {"
+               "  var value;"
+               "  try { value = (0, eval)(source); } catch (e) { return ['threw', String(e)]; }"
+               "  if (value) return true;"
+               "  if (value === undefined) return ['value', 'undefined'];"
+               "  try { var json = JSON.stringify(value); return ['value', json === undefined ? String(value) : json]; }"
+               "  catch (e) { return ['value', String(value)]; }"
+               "})(%1)")
         .arg(literal(source));
 }
 
@@ -155,6 +162,7 @@ void ScriptRunner::run(const ScriptCommand& command)
     case ScriptCommand::Wait:
         started_.start();
         lastError_.clear();
+        lastValue_ = QString();
         pending_ = &ScriptRunner::poll;
         poll();
         if (pending_ == &ScriptRunner::poll)
@@ -260,7 +268,7 @@ void ScriptRunner::evaluate()
         // The portal runs on: a script error is an answer, not the end of the run.
         answer(current_.where + QStringLiteral("eval threw: ") + result[1].toString());
     } else {
-        answer(result[1].toString());
+        answer(current_.where + result[1].toString());
     }
     done();
 }
@@ -274,14 +282,22 @@ void ScriptRunner::poll()
             done();
             return;
         }
-        if (result.type() == QVariant::String)
-            lastError_ = result.toString();
+        const QVariantList outcome = result.toList();
+        if (outcome.size() == 2) {
+            if (outcome[0].toString() == QLatin1String("threw"))
+                lastError_ = outcome[1].toString();
+            lastValue_ = outcome[0].toString() == QLatin1String("value") ? outcome[1].toString() : QString();
+        }
     }
     if (started_.elapsed() >= current_.number) {
+        QString seen;
+        if (!lastValue_.isNull())
+            seen += QStringLiteral("; last value: ") + lastValue_;
+        if (!lastError_.isEmpty())
+            seen += QStringLiteral(" (") + lastError_ + ')';
         fail(ExitScriptFailed, QStringLiteral("wait timed out after %1 ms: %2%3")
                                    .arg(current_.number)
-                                   .arg(current_.text,
-                                        lastError_.isEmpty() ? QString() : QStringLiteral(" (") + lastError_ + ')'));
+                                   .arg(current_.text, seen));
     }
 }
 

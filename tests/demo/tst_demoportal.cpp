@@ -243,12 +243,12 @@ void DemoPortalTest::portalScript_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("answer");    // a line of standard error
 
-    QTest::newRow("as written") << QByteArray() << 0 << "stbhost: 0";
+    QTest::newRow("as written") << QByteArray() << 0 << "stbhost: @SCRIPT@:23: 0";
     // The same script must fail when the portal does not do what it says.
     QTest::newRow("a wrong channel fails at its line")
         << QByteArray("'3  Movies'=>'3  Sport'") << 1
         << "stbhost: @SCRIPT@:9: wait timed out after 2000 ms: "
-           "document.getElementById('info-channel').textContent === '3  Sport'";
+           "document.getElementById('info-channel').textContent === '3  Sport'; last value: false";
 }
 
 void DemoPortalTest::portalScript()

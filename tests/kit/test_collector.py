@@ -65,9 +65,19 @@ class CollectorTest(unittest.TestCase):
         self.assertEqual((folder / (run + ".xml")).read_bytes(), JUNIT)
         summary = json.loads((folder / (run + ".timing.json")).read_text())
         self.assertEqual((summary["tests"], summary["failures"], summary["skipped"]), (3, 1, 1))
-        self.assertEqual(summary["timings"], {"playToFirstStateMs": "42", "keyToHandlerMs": "3"})
+        self.assertEqual(summary["timings"], {"playToFirstStateMs": 42, "keyToHandlerMs": 3})
         self.assertEqual(summary["firmware"], "2.4.1")
         self.assertEqual(len(self.lines), 1)
+
+    def test_figures_are_numbers(self):
+        body = JUNIT.replace(b'"timing.keyToHandlerMs" value="3"', b'"timing.keyToHandlerMs" value="2.5"')
+        body = body.replace(b'"timing.playToFirstStateMs" value="42"', b'"timing.playToFirstStateMs" value="NaN"')
+        status, text = self.post("?box=lab-1", body)
+        self.assertEqual(status, 201, text)
+        run = json.loads(text)["run"]
+        summary = json.loads(pathlib.Path(self.out.name, "lab-1", run + ".timing.json").read_text())
+        # NaN is no JSON: a figure that is no number is null.
+        self.assertEqual(summary["timings"], {"playToFirstStateMs": None, "keyToHandlerMs": 2.5})
 
     def test_runs_of_several_boxes_in_one_table(self):
         self.assertEqual(self.post("?box=lab-1", JUNIT)[0], 201)

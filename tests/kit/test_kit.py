@@ -46,16 +46,8 @@ class KitTest(unittest.TestCase):
         (root / "etc").mkdir(parents=True, exist_ok=True)
         portal = work / "kit"
         shutil.copytree(SOURCE / "kit", portal, ignore=shutil.ignore_patterns("box", "collector"))
-        (portal / "kit-config.js").write_text("var KIT_CONFIG = " + json.dumps({
-            "box": "emulated",
-            "collector": "http://127.0.0.1:%d/results" % self.server.server_address[1],
-            "stream": "udp://239.1.1.1:1234",
-            "storageFolder": "kit",
-            "recordStream": "udp://239.1.1.2:1234",
-            "debugScript": "kit-debug.sh",
-            "keyWaitMs": 0,
-            "playTimeoutMs": 10000,
-        }) + ";\n")
+        self.portal = portal
+        self.write_config(key_wait_ms=0)
         plugin = work / "plugin"
         plugin.mkdir()
         (plugin / "PluginManifest.xml").write_text(
@@ -65,6 +57,18 @@ class KitTest(unittest.TestCase):
             % (portal / "index.html").as_uri())
         (work / "kit.script").write_text(SCRIPT)
         self.work_path = work
+
+    def write_config(self, key_wait_ms):
+        (self.portal / "kit-config.js").write_text("var KIT_CONFIG = " + json.dumps({
+            "box": "emulated",
+            "collector": "http://127.0.0.1:%d/results" % self.server.server_address[1],
+            "stream": "udp://239.1.1.1:1234",
+            "storageFolder": "kit",
+            "recordStream": "udp://239.1.1.2:1234",
+            "debugScript": "kit-debug.sh",
+            "keyWaitMs": key_wait_ms,
+            "playTimeoutMs": 10000,
+        }) + ";\n")
 
     def tearDown(self):
         self.server.shutdown()
@@ -105,12 +109,16 @@ class KitTest(unittest.TestCase):
         self.assertGreater(int(root.get("tests")), 30)
         timings = json.loads(runs[0].with_suffix(".timing.json").read_text())["timings"]
         for figure in ("playToFirstStateMs", "playToFirstPositionMs", "libraryEventToCallbackMs", "syncToEventMs"):
-            self.assertIn(figure, timings)
+            self.assertIsInstance(timings.get(figure), (int, float), figure)
         self.assertIn("debugkit: ", run.stdout.decode(errors="replace"))
 
     def test_a_forced_failure_shows_in_the_results_and_the_status(self):
         device = dict(DEVICE)
         device["results"] = {"KVL_GetGraphicsAlphaLevel": -5}
+        # The OK press the key case asks for, by script, as docs/kit.md shows.
+        self.write_config(key_wait_ms=60000)
+        (self.work_path / "kit.script").write_text(
+            "wait KorvelKit.waitingForKey 240000\nkey ok\n" + SCRIPT)
         run, runs = self.run_kit(device)
         output = run.stdout.decode(errors="replace") + run.stderr.decode(errors="replace")
         self.assertEqual(len(runs), 1, output)
@@ -118,6 +126,9 @@ class KitTest(unittest.TestCase):
         status, case = cases["kit.StbDisplay alpha level"]
         self.assertEqual(status, "failed")
         self.assertIn("GetAlphaLevel() after 200: expected 200, got -5", case.find("failure").get("message"))
+        self.assertEqual(cases["kit.Timing key to handler"][0], "passed", output[-4000:])
+        timings = json.loads(runs[0].with_suffix(".timing.json").read_text())["timings"]
+        self.assertIsInstance(timings.get("keyToHandlerMs"), (int, float))
         self.assertNotEqual(run.returncode, 0)
 
 

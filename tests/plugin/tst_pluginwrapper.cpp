@@ -310,9 +310,12 @@ void PluginWrapperTest::deviceModel_data()
     QTest::newRow("MB800") << QByteArray("MB800") << QByteArray() << false;
     QTest::newRow("MB420") << QByteArray("MB420") << QByteArray() << false;
     QTest::newRow("no model") << QByteArray("null") << QByteArray() << false;
-    // Neither freed nor read: a failed query has no model, whatever it left behind.
-    QTest::newRow("no model, the library leaves a text of its own")
-        << QByteArray("null") << QByteArray("MB-800") << false;
+    // The start does not look at the answer: what the query left is the model, and is
+    // released (unreleased, the leak checker reports it).
+    QTest::newRow("failed query leaving an allocated MB-800")
+        << QByteArray("null") << QByteArray("MB-800") << true;
+    QTest::newRow("failed query leaving another allocated text")
+        << QByteArray("null") << QByteArray("MB420") << false;
 }
 
 void PluginWrapperTest::deviceModel()

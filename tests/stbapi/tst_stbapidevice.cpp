@@ -265,12 +265,20 @@ void StbApiDeviceTest::failedTextQueriesHandNothingOut()
         QVERIFY(!text);
         return;
     }
-    // The library's own memory: the same text at the same place on every failure.
     QVERIFY(text);
     QCOMPARE(QByteArray(text), leftText);
     char* again = nullptr;
     query(&again);
-    QCOMPARE(static_cast<void*>(again), static_cast<void*>(text));
+    if (function == QLatin1String("KVL_GetDeviceModel")) {
+        // An allocation per failure, for the caller to release: the start releases the
+        // model whatever the query answered.
+        QVERIFY(again != text);
+        std::free(text);
+        std::free(again);
+    } else {
+        // The library's own memory: the same text at the same place on every failure.
+        QCOMPARE(static_cast<void*>(again), static_cast<void*>(text));
+    }
 
     kvlemu::reset();
     char* afterReset = &sentinel;

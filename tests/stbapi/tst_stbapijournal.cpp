@@ -5,6 +5,7 @@
 #include "stbapitest.h"
 
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +42,7 @@ private slots:
     void clearJournalKeepsTheDevice();
     void numberResultsAreTheDeclaredOnes_data();
     void numberResultsAreTheDeclaredOnes();
+    void forceableFunctionsAreDocumented();
 };
 
 void StbApiJournalTest::init()
@@ -203,6 +205,36 @@ void StbApiJournalTest::clearJournalKeepsTheDevice()
     QCOMPARE(kvlemu::state().layout, 1);
 }
 
+namespace {
+
+// The functions the header declares, each with its declared result type.
+QMap<QString, QString> declaredFunctions()
+{
+    QFile header(QStringLiteral(KORVEL_STBAPI_HEADER));
+    if (!header.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    static const QRegularExpression declaration(
+        QStringLiteral("^([A-Za-z_][A-Za-z0-9_ ]*?[ *]*)\\b(KVL_[A-Za-z0-9_]+)\\s*\\("),
+        QRegularExpression::MultilineOption);
+    QMap<QString, QString> functions;
+    auto matches = declaration.globalMatch(QString::fromUtf8(header.readAll()));
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        const QString result = match.captured(1).simplified();
+        if (result != QLatin1String("typedef") && !result.startsWith(QLatin1String("typedef ")))
+            functions.insert(match.captured(2), result);
+    }
+    return functions;
+}
+
+bool isNumber(const QString& result)
+{
+    return !result.contains(QLatin1Char('*')) && result != QLatin1String("void")
+           && result != QLatin1String("KVL_EventCallback");
+}
+
+} // namespace
+
 // The library's list of functions with a number result is kept by hand; every function
 // the header declares is on it exactly when its declared result is a number (not void,
 // no pointer, no handler).
@@ -211,24 +243,35 @@ void StbApiJournalTest::numberResultsAreTheDeclaredOnes_data()
     QTest::addColumn<QString>("function");
     QTest::addColumn<bool>("numberResult");
 
-    QFile header(QStringLiteral(KORVEL_STBAPI_HEADER));
-    QVERIFY2(header.open(QIODevice::ReadOnly | QIODevice::Text), KORVEL_STBAPI_HEADER);
-    static const QRegularExpression declaration(
-        QStringLiteral("^([A-Za-z_][A-Za-z0-9_ ]*?[ *]*)\\b(KVL_[A-Za-z0-9_]+)\\s*\\("),
-        QRegularExpression::MultilineOption);
-    int functions = 0;
-    auto matches = declaration.globalMatch(QString::fromUtf8(header.readAll()));
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        const QString result = match.captured(1).simplified();
-        if (result == QLatin1String("typedef") || result.startsWith(QLatin1String("typedef ")))
-            continue;
-        const bool number = !result.contains(QLatin1Char('*')) && result != QLatin1String("void")
-                            && result != QLatin1String("KVL_EventCallback");
-        QTest::newRow(qPrintable(match.captured(2))) << match.captured(2) << number;
-        ++functions;
+    const QMap<QString, QString> functions = declaredFunctions();
+    for (auto it = functions.begin(); it != functions.end(); ++it)
+        QTest::newRow(qPrintable(it.key())) << it.key() << isNumber(it.value());
+    QVERIFY2(functions.size() > 80, "the header's declarations are read: " KORVEL_STBAPI_HEADER);
+}
+
+// The device file's "results" take these names; the table for portal authors lists
+// them with their result types, and must follow the header.
+void StbApiJournalTest::forceableFunctionsAreDocumented()
+{
+    QFile doc(QStringLiteral(KORVEL_RESULTS_DOC));
+    QVERIFY2(doc.open(QIODevice::ReadOnly | QIODevice::Text), KORVEL_RESULTS_DOC);
+    static const QRegularExpression row(QStringLiteral("^\\| `(KVL_[A-Za-z0-9_]+)` \\| ([^|]+) \\|$"),
+                                        QRegularExpression::MultilineOption);
+    QMap<QString, QString> documented;
+    auto rows = row.globalMatch(QString::fromUtf8(doc.readAll()));
+    while (rows.hasNext()) {
+        const QRegularExpressionMatch match = rows.next();
+        documented.insert(match.captured(1), match.captured(2));
     }
-    QVERIFY2(functions > 80, "the header's declarations are read");
+    QMap<QString, QString> forceable;
+    const QMap<QString, QString> functions = declaredFunctions();
+    for (auto it = functions.begin(); it != functions.end(); ++it) {
+        if (isNumber(it.value()))
+            forceable.insert(it.key(), it.value());
+    }
+    QVERIFY(forceable.size() > 80);
+    QCOMPARE(documented.keys(), forceable.keys());
+    QCOMPARE(documented.values(), forceable.values());
 }
 
 void StbApiJournalTest::numberResultsAreTheDeclaredOnes()

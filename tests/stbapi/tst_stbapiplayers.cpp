@@ -120,11 +120,11 @@ QString playerNow(KVL_ID id)
 
 QString recordingNow(KVL_ID id)
 {
-    static const char* const names[] = {"scheduled", "recording", "done"};
+    static const char* const names[] = {"scheduled", "recording", "done", "failed"};
     const int state = KVL_GetRecordStatus(id);
     if (state == KVL_ERR_INVALID_ID)
         return QStringLiteral("deleted");
-    return state >= 0 && state <= 2 ? QString::fromLatin1(names[state]) : QString::number(state);
+    return state >= 0 && state <= 3 ? QString::fromLatin1(names[state]) : QString::number(state);
 }
 
 } // namespace
@@ -234,6 +234,26 @@ void StbApiPlayersTest::players_data()
         << Steps{newPlayer(), playStream("udp://@239.1.1.1:1234"), playStream("RTP://239.2.2.2:5000/ch?x=1")}
         << QStringList{"| 0 idle x1", "11 1 | 0 playing x1 join 239.1.1.1:1234",
                        "11 11 1 | 0 playing x1 join 239.2.2.2:5000"};
+    const auto breakStream = [](int event) {
+        return call([=](KVL_ID& id) { return kvlemu::breakStream(id, event) ? 0 : -1; });
+    };
+    QTest::newRow("a broken stream stops, leaves its group and says so")
+        << Steps{newPlayer(), playStream("udp://239.1.1.1:1234"), after(1000), breakStream(1), after(5000)}
+        << QStringList{"| 0 idle x1", "11 1 | 0 playing x1 join 239.1.1.1:1234",
+                       "3@1 | 1 playing x1 join 239.1.1.1:1234", "11 1 | 0 stopped x1 leave 239.1.1.1:1234",
+                       "| 0 stopped x1 leave 239.1.1.1:1234"};
+    QTest::newRow("a stream breaks with the event given")
+        << Steps{newPlayer(), playStream("http://cdn/a.ts"), breakStream(2)}
+        << QStringList{"| 0 idle x1", "1 | 0 playing x1", "2 | 0 stopped x1"};
+    QTest::newRow("nothing breaks without a stream")
+        << Steps{newPlayer(), call([](KVL_ID& id) { return kvlemu::breakStream(id, 1) ? 0 : -1; }, -1),
+                 call([](KVL_ID&) { return kvlemu::breakStream(99, 1) ? 0 : -1; }, -1)}
+        << QStringList{"| 0 idle x1", "| 0 idle x1", "| 0 idle x1"};
+    QTest::newRow("the network away: streams break, plays fail until it is back, files play on")
+        << Steps{newPlayer(), playStream("http://cdn/a.ts"), call([](KVL_ID&) { kvlemu::dropNetwork(2000); return 0; }),
+                 playStream("rtsp://cam/1"), playFile(0, 100), after(2000), playStream("http://cdn/a.ts")}
+        << QStringList{"| 0 idle x1", "1 | 0 playing x1", "1 | 0 stopped x1", "1 | 0 stopped x1",
+                       "1 | 0 playing x1", "3@1 3@2 | 2 playing x1", "1 | 0 playing x1"};
     QTest::newRow("unicast and other sources join nothing")
         << Steps{newPlayer(), playStream("udp://192.168.1.5:1234"), playStream("udp://not-an-address:1"),
                  call([](KVL_ID& id) { return KVL_PlayHttp(id, "udp://239.1.1.1:1234", "", -1, -1, -1); })}
@@ -341,6 +361,18 @@ void StbApiPlayersTest::recordings_data()
         << Steps{add(0, 2), after(1000), call([](KVL_ID& id) { return KVL_SetRecordDuration(id, 10); }),
                  after(5000), after(4000)}
         << QStringList{"139(1) | recording", "| recording", "| recording", "| recording", "139(1) | done"};
+    const auto failRecording = [](int result) {
+        return call([](KVL_ID& id) { return kvlemu::failRecording(id) ? 0 : -1; }, result);
+    };
+    QTest::newRow("a running recording fails, and says so once")
+        << Steps{add(0, 60), after(1000), failRecording(0), after(60000), failRecording(-1)}
+        << QStringList{"139(1) | recording", "| recording", "139(1) | failed", "| failed", "| failed"};
+    QTest::newRow("only a running recording fails")
+        << Steps{add(10, 60), failRecording(-1), after(10000)}
+        << QStringList{"| scheduled", "| scheduled", "139(1) | recording"};
+    QTest::newRow("the network away fails a running recording of a stream")
+        << Steps{add(0, 60), call([](KVL_ID&) { kvlemu::dropNetwork(1000); return 0; }), after(60000)}
+        << QStringList{"139(1) | recording", "139(1) | failed", "| failed"};
     QTest::newRow("a deleted recording does nothing")
         << Steps{add(1, 1), call([](KVL_ID& id) { return KVL_DeleteRecord(id); }), after(5000)}
         << QStringList{"| scheduled", "| deleted", "| deleted"};

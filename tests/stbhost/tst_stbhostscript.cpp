@@ -118,7 +118,16 @@ void TestStbHostScript::scripts_data()
         << ready + "quit 7\n" << 7 << QStringList{"^stbhost: @SCRIPT@:1: true after \\d+ ms$"};
     QTest::newRow("a wait that runs out fails the run, naming its line")
         << "# a comment\n\n" + ready + "wait window.never === true 200\nquit 0\n" << 1
-        << QStringList{"^stbhost: @SCRIPT@:4: wait timed out after 200 ms: window\\.never === true$"};
+        << QStringList{"^stbhost: @SCRIPT@:4: wait timed out after 200 ms: window\\.never === true; last value: false$"};
+    // A falsy value, in JSON where it has one.
+    QTest::newRow("a wait's last value, undefined")
+        << ready + "wait document.title === 'home' && window.never 100\n" << 1
+        << QStringList{"^stbhost: @SCRIPT@:2: wait timed out after 100 ms: document\\.title === 'home' && window\\.never"
+                       "; last value: undefined$"};
+    QTest::newRow("a wait's last value, an empty text")
+        << ready + "wait document.title.slice(9) 100\n" << 1
+        << QStringList{"^stbhost: @SCRIPT@:2: wait timed out after 100 ms: document\\.title\\.slice\\(9\\)"
+                       "; last value: \"\"$"};
     QTest::newRow("a wait that throws until the time is out says why")
         << ready + "wait nothing.here 100\n" << 1
         << QStringList{"^stbhost: @SCRIPT@:2: wait timed out after 100 ms: nothing\\.here "
@@ -127,25 +136,26 @@ void TestStbHostScript::scripts_data()
         << ready + "eval ({n: 1 + 1, s: 'x\"y', list: [StbMedia.CreatePlayer()]})\neval undefined\n"
                    "eval var a = 3; a * 2\neval document.title\nquit\n"
         << 0
-        << QStringList{"^stbhost: \\{\"n\":2,\"s\":\"x\\\\\"y\",\"list\":\\[1\\]\\}$", "^stbhost: undefined$",
-                       "^stbhost: 6$", "^stbhost: \"home\"$"};
+        << QStringList{"^stbhost: @SCRIPT@:2: \\{\"n\":2,\"s\":\"x\\\\\"y\",\"list\":\\[1\\]\\}$",
+                       "^stbhost: @SCRIPT@:3: undefined$", "^stbhost: @SCRIPT@:4: 6$",
+                       "^stbhost: @SCRIPT@:5: \"home\"$"};
     QTest::newRow("an eval that throws is answered; the portal runs on")
         << ready + "eval nothing.here\neval throw new Error('bad')\neval 1 +\neval 'still here'\nquit 4\n" << 4
         << QStringList{"^stbhost: @SCRIPT@:2: eval threw: ReferenceError: Can't find variable: nothing$",
                        "^stbhost: @SCRIPT@:3: eval threw: Error: bad$", "^stbhost: @SCRIPT@:4: eval threw: SyntaxError: .*$",
-                       "^stbhost: \"still here\"$"};
+                       "^stbhost: @SCRIPT@:5: \"still here\"$"};
     QTest::newRow("keys reach the page through the view's key path")
         << ready + "key up down left right ok back exit channel-up channel-down 0 9\nkey T Space 0x1000007\n"
                    "key red green yellow blue volume-up volume-down mute\n"
                    "eval window.keys.join(' ')\nquit\n"
         << 0
-        << QStringList{"^stbhost: \"38 40 37 39 13 8 27 33 34 48 57 84 32 46 113 114 115 116 175 174 173\"$"};
+        << QStringList{"^stbhost: @SCRIPT@:5: \"38 40 37 39 13 8 27 33 34 48 57 84 32 46 113 114 115 116 175 174 173\"$"};
     QTest::newRow("the key-repeat filter drops a repeated key within its period")
         << ready + "eval StbDisplay.SetKeyEventPeriod(60000)\nkey down down up down\n"
                    "eval window.keys.join(' ')\nquit\n"
-        << 0 << QStringList{"^stbhost: 0$", "^stbhost: \"40 38 40\"$"};
+        << 0 << QStringList{"^stbhost: @SCRIPT@:2: 0$", "^stbhost: @SCRIPT@:4: \"40 38 40\"$"};
     QTest::newRow("a screenshot has the plug-in's size")
-        << ready + "screenshot @DIR@/shot.png\neval 'taken'\nquit\n" << 0 << QStringList{"^stbhost: \"taken\"$"};
+        << ready + "screenshot @DIR@/shot.png\neval 'taken'\nquit\n" << 0 << QStringList{"^stbhost: @SCRIPT@:3: \"taken\"$"};
     QTest::newRow("a screenshot that cannot be written fails the run")
         << ready + "screenshot @DIR@/no/such/dir/shot.png\nquit\n" << 73
         << QStringList{"^stbhost: @SCRIPT@:2: cannot write the screenshot @DIR@/no/such/dir/shot.png$"};
@@ -153,16 +163,31 @@ void TestStbHostScript::scripts_data()
         << ready + "load @DIR@/other.html\neval document.title\neval window.mark = 1\nreload\n"
                    "eval typeof window.mark\nload file://@DIR@/home.html\neval document.title\nquit\n"
         << 0
-        << QStringList{"^stbhost: \"other\"$", "^stbhost: 1$", "^stbhost: \"undefined\"$", "^stbhost: \"home\"$"};
+        << QStringList{"^stbhost: @SCRIPT@:3: \"other\"$", "^stbhost: @SCRIPT@:4: 1$",
+                       "^stbhost: @SCRIPT@:6: \"undefined\"$", "^stbhost: @SCRIPT@:8: \"home\"$"};
     QTest::newRow("the box's commands run from a script, in order")
         << ready + "hdmi 0\neval StbDisplay.GetHdmiState()\nmodel MB 9\neval StbDisplay.DeviceModel\nquit\n"
         << 0
-        << QStringList{"^stbhost: HDMI unplugged: event 144 of id -128 fired with value 0$", "^stbhost: 0$",
-                       "^stbhost: model is now \"MB 9\"$", "^stbhost: \"MB 9\"$"};
+        << QStringList{"^stbhost: HDMI unplugged: event 144 of id -128 fired with value 0$",
+                       "^stbhost: @SCRIPT@:3: 0$", "^stbhost: model is now \"MB 9\"$",
+                       "^stbhost: @SCRIPT@:5: \"MB 9\"$"};
+    QTest::newRow("live faults reach the page")
+        << ready + "eval window.ev = []; StbMedia.SetEventCallback(function (v, c) { if (c !== 3) window.ev.push(c); });"
+                   " StbMedia.PlayStream(StbMedia.CreatePlayer(), 'udp://239.1.1.1:1234')\n"
+                   "break-stream 1\n"
+                   "wait window.ev.join() === '11,1,11,1' 5000\n"
+                   "break-stream 1\nnetwork-down 60000\n"
+                   "eval [StbMedia.PlayStream(1, 'http://cdn/a.ts'), StbMedia.GetPlayerState(1)]\n"
+                   "fail-recording 7\nquit\n"
+        << 0
+        << QStringList{"^stbhost: @SCRIPT@:2: 0$", "^stbhost: stream of player 1 broken: event 1$",
+                       "^stbhost: @SCRIPT@:4: true after \\d+ ms$", "^stbhost: player 1 plays nothing$",
+                       "^stbhost: network down for 60000 ms$", "^stbhost: @SCRIPT@:7: \\[0,3\\]$",
+                       "^stbhost: recording 7 is not running$"};
     QTest::newRow("sleep lets time pass in the page")
         << ready + "eval window.t = 0, setTimeout(function () { window.t = 1; }, 100), 0\nsleep 300\n"
                    "eval window.t\nquit\n"
-        << 0 << QStringList{"^stbhost: 1$"};
+        << 0 << QStringList{"^stbhost: @SCRIPT@:4: 1$"};
     QTest::newRow("F1 ends the plug-in, and with it the run")
         << ready + "key F1\nsleep 60000\nquit 9\n" << 0 << QStringList{};
 }
@@ -213,6 +238,10 @@ void TestStbHostScript::refusedScript_data()
     QTest::newRow("eval of nothing") << QByteArray("eval   \n") << "1: usage: eval JS";
     QTest::newRow("a box command's own usage") << QByteArray("hdmi 2\n") << "1: usage: hdmi 0|1";
     QTest::newRow("load of two words") << QByteArray("load a b\n") << R"(1: not a URL: "a b")";
+    QTest::newRow("break-stream of no player")
+        << QByteArray("break-stream\n") << "1: usage: break-stream PLAYER [EVENT]";
+    QTest::newRow("network-down for a negative time")
+        << QByteArray("network-down -1\n") << "1: usage: network-down MS (milliseconds)";
 }
 
 void TestStbHostScript::refusedScript()
@@ -236,7 +265,7 @@ void TestStbHostScript::standardInput()
     const QString err = run.err.join(QLatin1Char('\n'));
     QVERIFY2(run.exitCode == 5, qPrintable(err));
     for (const char* line : {"stbhost: unknown key \"bogus\"; help keys lists the names",
-                             "stbhost: wait timed out after 10 ms: false",
+                             "stbhost: wait timed out after 10 ms: false; last value: false",
                              "stbhost: eval threw: ReferenceError: Can't find variable: nothing"})
         QVERIFY2(run.err.contains(QString::fromLatin1(line)), qPrintable(QString::fromLatin1(line) + "\n" + err));
 
@@ -286,5 +315,6 @@ void TestStbHostScript::inspector()
                             on ? QStringList{"--inspect", "127.0.0.1:" + port} : QStringList());
     const QString err = run.err.join(QLatin1Char('\n'));
     QVERIFY2(run.exitCode == 0, qPrintable(err));
-    QVERIFY2(run.err.contains(on ? QStringLiteral("stbhost: true") : QStringLiteral("stbhost: false")), qPrintable(err));
+    const QString answer = QStringLiteral("stbhost: %1:4: %2").arg(scriptFile(), on ? "true" : "false");
+    QVERIFY2(run.err.contains(answer), qPrintable(err));
 }

@@ -467,17 +467,26 @@ void StbMediaLegacyTest::invalidIds_data()
     QTest::addColumn<QString>("slot");
     QTest::addColumn<QString>("native");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("pointerLeft"); // the library's own storage left in the list pointer
 
     QTest::newRow("GetVideoTrackList") << "GetVideoTrackList" << "KVL_GetVideoTrackList(9, &, &) = -127"
-        << kListInvalidId;
+        << kListInvalidId << false;
     QTest::newRow("GetAudioTrackList") << "GetAudioTrackList" << "KVL_GetAudioTrackList(9, &, &) = -127"
-        << kListInvalidId;
+        << kListInvalidId << false;
     QTest::newRow("GetSubtitleTrackList") << "GetSubtitleTrackList"
-        << "KVL_GetSubtitleTrackList(9, &, &) = -127" << kListInvalidId;
+        << "KVL_GetSubtitleTrackList(9, &, &) = -127" << kListInvalidId << false;
     QTest::newRow("GetPlayerViewPort") << "GetPlayerViewPort" << "KVL_GetPlayerViewPort(9, &) = -127"
-        << kRecordInvalidId;
+        << kRecordInvalidId << false;
     QTest::newRow("GetLastMulticastEvent") << "GetLastMulticastEvent"
-        << "KVL_GetLastMulticastEvent(9, &) = -127" << kRecordInvalidId;
+        << "KVL_GetLastMulticastEvent(9, &) = -127" << kRecordInvalidId << false;
+    // Released, that storage would abort the plug-in.
+    const char* lists[] = {"Video", "Audio", "Subtitle"};
+    for (const char* list : lists) {
+        QTest::addRow("Get%sTrackList, storage of the library's own left", list)
+            << QStringLiteral("Get%1TrackList").arg(list)
+            << QStringLiteral("KVL_Get%1TrackList(9, &, &) = -127").arg(list) << kListInvalidId
+            << true;
+    }
 }
 
 void StbMediaLegacyTest::invalidIds()
@@ -485,8 +494,10 @@ void StbMediaLegacyTest::invalidIds()
     QFETCH(QString, slot);
     QFETCH(QString, native);
     QFETCH(QString, text);
+    QFETCH(bool, pointerLeft);
 
     prepare(Setup::Idle);
+    kvlemu::leavePointersOnFailure(pointerLeft);
     TraceCapture capture;
     QCOMPARE(page_->typed("stb_media." + slot + "(9)"), "string " + text);
     capture.stop();
@@ -504,6 +515,9 @@ void StbMediaLegacyTest::otherFailuresReadTheEmptyRecords()
     QVERIFY(kvlemu::forceResult("KVL_GetAudioTrackList", -1));
     QVERIFY(kvlemu::forceResult("KVL_GetPlayerViewPort", -1));
     QVERIFY(kvlemu::forceResult("KVL_GetLastMulticastEvent", -2));
+    QCOMPARE(page_->typed("stb_media.GetAudioTrackList(1)"), QStringLiteral("string [\n]"));
+    // An allocation left by the failure is released.
+    kvlemu::leavePointersOnFailure(true);
     QCOMPARE(page_->typed("stb_media.GetAudioTrackList(1)"), QStringLiteral("string [\n]"));
     QCOMPARE(page_->typed("stb_media.GetPlayerViewPort(1)"),
              QStringLiteral("string {\"x\":\"0\",\"y\":\"0\",\"width\":\"0\",\"height\":\"0\"}"));

@@ -383,7 +383,7 @@ void StbDisplayTest::getOrder()
     QVERIFY2(kvlemu::loadDeviceJson(device.toStdString(), &error), error.c_str());
     if (forced)
         QVERIFY(kvlemu::forceResult("KVL_GetOrder", forced));
-    kvlemu::leaveStaticPointersOnFailure(staticOnFailure);
+    kvlemu::leavePointersOnFailure(staticOnFailure);
     kvlemu::clearJournal();
     QCOMPARE(page_->js(QStringLiteral("StbDisplay.GetOrder()")), result);
     QCOMPARE(DisplayTestPage::journal(),

@@ -121,8 +121,9 @@ void StbDisplaySystemTest::deviceTexts_data()
                                   << QByteArray();
     QTest::newRow("queries fail") << QByteArray() << QByteArray() << QByteArray()
                                   << R"(["????","unknown","SN????????"])" << QByteArray();
-    // Its own static memory: freeing that would bring the plug-in down.
-    QTest::newRow("queries fail, the library leaves a text of its own")
+    // An allocation for the model, to release (the leak checker reports it otherwise);
+    // the library's own memory for the others: freeing that would bring the plug-in down.
+    QTest::newRow("queries fail, the library leaves a text")
         << QByteArray() << QByteArray() << QByteArray() << R"(["????","unknown","SN????????"])"
         << QByteArray("static");
     QTest::newRow("8-bit bytes, one character each")

@@ -149,23 +149,31 @@ void TracksTest::invalidId_data()
     QTest::addColumn<QString>("call");
     QTest::addColumn<QString>("function"); // forced to answer -127 for a known player
     QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("pointerLeft"); // the library's own storage left in the list pointer
 
     QTest::newRow("GetVideoTrackList") << "GetVideoTrackList(99)" << QString()
-        << "KVL_GetVideoTrackList(99, &, &) = -127";
+        << "KVL_GetVideoTrackList(99, &, &) = -127" << false;
     QTest::newRow("GetAudioTrackList") << "GetAudioTrackList(99)" << QString()
-        << "KVL_GetAudioTrackList(99, &, &) = -127";
+        << "KVL_GetAudioTrackList(99, &, &) = -127" << false;
     QTest::newRow("GetSubtitleTrackList") << "GetSubtitleTrackList(99)" << QString()
-        << "KVL_GetSubtitleTrackList(99, &, &) = -127";
+        << "KVL_GetSubtitleTrackList(99, &, &) = -127" << false;
     QTest::newRow("GetTeletextTrackList") << "GetTeletextTrackList(99)" << QString()
-        << "KVL_GetTeletextTrackList(99, &, &) = -127";
+        << "KVL_GetTeletextTrackList(99, &, &) = -127" << false;
     QTest::newRow("GetLastMulticastEvent") << "GetLastMulticastEvent(99)" << QString()
-        << "KVL_GetLastMulticastEvent(99, &) = -127";
+        << "KVL_GetLastMulticastEvent(99, &) = -127" << false;
     QTest::newRow("GetPlayerViewPort") << "GetPlayerViewPort(99)" << QString()
-        << "KVL_GetPlayerViewPort(99, &) = -127";
+        << "KVL_GetPlayerViewPort(99, &) = -127" << false;
     QTest::newRow("-127 from the library for a known player") << "GetAudioTrackList(1)"
-        << "KVL_GetAudioTrackList" << "KVL_GetAudioTrackList(1, &, &) = -127";
+        << "KVL_GetAudioTrackList" << "KVL_GetAudioTrackList(1, &, &) = -127" << false;
     QTest::newRow("-127 for a known player's viewport") << "GetPlayerViewPort(1)"
-        << "KVL_GetPlayerViewPort" << "KVL_GetPlayerViewPort(1, &) = -127";
+        << "KVL_GetPlayerViewPort" << "KVL_GetPlayerViewPort(1, &) = -127" << false;
+    // Released, that storage would abort the plug-in; read, it would give tracks.
+    const char* lists[] = {"Video", "Audio", "Subtitle", "Teletext"};
+    for (const char* list : lists) {
+        QTest::addRow("Get%sTrackList, storage of the library's own left", list)
+            << QStringLiteral("Get%1TrackList(99)").arg(list) << QString()
+            << QStringLiteral("KVL_Get%1TrackList(99, &, &) = -127").arg(list) << true;
+    }
 }
 
 void TracksTest::invalidId()
@@ -173,9 +181,11 @@ void TracksTest::invalidId()
     QFETCH(QString, call);
     QFETCH(QString, function);
     QFETCH(QString, line);
+    QFETCH(bool, pointerLeft);
 
     if (!function.isEmpty())
         QVERIFY(kvlemu::forceResult(function.toStdString(), KVL_ERR_INVALID_ID));
+    kvlemu::leavePointersOnFailure(pointerLeft);
     QTest::ignoreMessage(QtWarningMsg, "Invalid Id");
     QTest::ignoreMessage(QtWarningMsg, "Invalid Id");
     QCOMPARE(page_.eval("StbMedia." + call), QLatin1String(kInvalidId));
@@ -188,14 +198,21 @@ void TracksTest::otherFailuresGiveEmptyRecords_data()
     QTest::addColumn<QString>("slot");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("result");
+    QTest::addColumn<bool>("allocationLeft"); // for the plug-in to release
 
-    QTest::newRow("track list") << "GetAudioTrackList" << "KVL_GetAudioTrackList(1, &, &) = -5" << "[]";
+    QTest::newRow("track list") << "GetAudioTrackList" << "KVL_GetAudioTrackList(1, &, &) = -5" << "[]"
+        << false;
     QTest::newRow("subtitle list") << "GetSubtitleTrackList" << "KVL_GetSubtitleTrackList(1, &, &) = -5"
-        << "[]";
+        << "[]" << false;
+    // Left unreleased, the allocation is a leak the leak checker reports.
+    QTest::newRow("track list, an allocation left") << "GetAudioTrackList"
+        << "KVL_GetAudioTrackList(1, &, &) = -5" << "[]" << true;
+    QTest::newRow("teletext list, an allocation left") << "GetTeletextTrackList"
+        << "KVL_GetTeletextTrackList(1, &, &) = -5" << "[]" << true;
     QTest::newRow("multicast") << "GetLastMulticastEvent" << "KVL_GetLastMulticastEvent(1, &) = -5"
-        << "{\"ip_port\":\"\",\"state\":\"leave\"}";
+        << "{\"ip_port\":\"\",\"state\":\"leave\"}" << false;
     QTest::newRow("viewport") << "GetPlayerViewPort" << "KVL_GetPlayerViewPort(1, &) = -5"
-        << "{\"height\":0,\"width\":0,\"x\":0,\"y\":0}";
+        << "{\"height\":0,\"width\":0,\"x\":0,\"y\":0}" << false;
 }
 
 void TracksTest::otherFailuresGiveEmptyRecords()
@@ -203,6 +220,7 @@ void TracksTest::otherFailuresGiveEmptyRecords()
     QFETCH(QString, slot);
     QFETCH(QString, line);
     QFETCH(QString, result);
+    QFETCH(bool, allocationLeft);
 
     // What a working call would have filled in.
     QVERIFY(kvlemu::setPlayerTracks(1, TrackKind::Audio, {kvlemu::track(257, "eng")}));
@@ -210,6 +228,9 @@ void TracksTest::otherFailuresGiveEmptyRecords()
     QVERIFY(kvlemu::setPlayerMulticast(1, "239.1.1.1:1234", 1));
     // A failing call of the emulated box leaves the records as they were.
     QVERIFY(kvlemu::forceResult(("KVL_" + slot).toStdString(), -5));
+    kvlemu::leavePointersOnFailure(allocationLeft);
+    if (slot == QLatin1String("GetTeletextTrackList"))
+        QTest::ignoreMessage(QtDebugMsg, "Teletext number:  0 0");
     QCOMPARE(page_.eval("StbMedia." + slot + "(1)"), result);
     QCOMPARE(journal(), QStringList{line});
 }

@@ -338,19 +338,19 @@ void StbPvrTest::recordsList()
 
 void StbPvrTest::failedRecordsList_data()
 {
-    QTest::addColumn<bool>("staticOnFailure");
+    QTest::addColumn<bool>("allocationLeft");
     QTest::newRow("pointer and count left as they were") << false;
-    // Released, that pointer would abort the plug-in; read, it gives records that are none.
-    QTest::newRow("pointer the library never allocated") << true;
+    // Left unreleased, it is a leak the leak checker reports.
+    QTest::newRow("an allocation left by the failure") << true;
 }
 
 void StbPvrTest::failedRecordsList()
 {
-    QFETCH(bool, staticOnFailure);
+    QFETCH(bool, allocationLeft);
     loadDevice(R"({"recordings": [{"id": 1, "addr": "udp://239.1.1.1:1234", "duration": 60,
                    "file": "a.ts", "start": 1700000000, "state": 0}]})");
     QVERIFY(kvlemu::forceResult("KVL_GetRecordsList", -1));
-    kvlemu::leaveStaticPointersOnFailure(staticOnFailure);
+    kvlemu::leavePointersOnFailure(allocationLeft);
     kvlemu::clearJournal();
     QCOMPARE(page_->json("StbPVR.GetRecordsList()"), QString("[]"));
     QCOMPARE(journal(), QStringList{"KVL_GetRecordsList(&, &) = -1"});
