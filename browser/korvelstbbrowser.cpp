@@ -158,12 +158,11 @@ KorvelStbBrowser::KorvelStbBrowser(QWidget* parent)
     connect(this, &QWebView::loadProgress, this, &KorvelStbBrowser::onLoadProgress);
 
     retryTimer_ = new QTimer(this);
-    retryTimer_->setInterval(1000);
     retryTimer_->setSingleShot(true);
     connect(retryTimer_, &QTimer::timeout, this, &KorvelStbBrowser::reloadPage);
     watchdogTimer_ = new QTimer(this);
-    watchdogTimer_->setInterval(5000);
     watchdogTimer_->setSingleShot(true);
+    setLoadTimings(LoadTimings());
     connect(watchdogTimer_, &QTimer::timeout, this, &KorvelStbBrowser::loadErrorPage);
 
     lastKeyTime_.start();
@@ -254,6 +253,12 @@ void KorvelStbBrowser::evaluateEvent(int value, int type)
 void KorvelStbBrowser::setJsCallback(QString script)
 {
     callbackScript_ = script;
+}
+
+void KorvelStbBrowser::setLoadTimings(const LoadTimings& timings)
+{
+    retryTimer_->setInterval(timings.retryMs);
+    watchdogTimer_->setInterval(timings.watchdogMs);
 }
 
 void KorvelStbBrowser::loadPage(const QUrl& url)

@@ -31,6 +31,14 @@ public:
     explicit KorvelStbBrowser(QWidget* parent = nullptr);
     ~KorvelStbBrowser() override;
 
+    // The intervals of page loading; the defaults are the box's.
+    struct LoadTimings
+    {
+        int retryMs = 1000;    // from a failed load to the next try
+        int watchdogMs = 5000; // a load this long without progress ends on the error page
+    };
+    void setLoadTimings(const LoadTimings& timings);
+
     void loadPage(const QUrl& url);
     void setErrorPageUrl(const QUrl& url);
     // The plug-in is ending: the scriptable objects go (players closed, native handlers

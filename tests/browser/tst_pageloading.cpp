@@ -23,7 +23,18 @@
 #include <sstream>
 
 using Mode = HttpTestServer::Mode;
+using Timings = KorvelStbBrowser::LoadTimings;
 Q_DECLARE_METATYPE(HttpTestServer::Mode)
+Q_DECLARE_METATYPE(KorvelStbBrowser::LoadTimings)
+
+namespace {
+
+// Short enough for a quick suite, long enough for a page of the loopback server to load
+// under an emulator or the sanitizers; each waiting test has one row at the box's own.
+const Timings kShort = {200, 1500};
+const Timings kBox = {};
+
+} // namespace
 
 class PageLoadingTest : public QObject
 {
@@ -35,7 +46,9 @@ private slots:
 
     void failedLoadsAreRetriedFiveTimes_data();
     void failedLoadsAreRetriedFiveTimes();
+    void watchdogShowsErrorPageWithoutRetry_data();
     void watchdogShowsErrorPageWithoutRetry();
+    void slowPageWithProgressIsNotCutOff_data();
     void slowPageWithProgressIsNotCutOff();
     void failuresCountOverTheViewsLife();
     void enteredUrlIsNeverRetriedOrWatched();
@@ -53,10 +66,17 @@ private:
         return "<html><head><title>" + title + "</title></head><body>" + title + "</body></html>";
     }
     QString title() const { return view_->page()->mainFrame()->title(); }
+    Timings timings() const { return timings_; }
+    void setTimings(const Timings& timings)
+    {
+        timings_ = timings;
+        view_->setLoadTimings(timings);
+    }
 
     QTemporaryDir root_;
     HttpTestServer* server_ = nullptr;
     KorvelStbBrowser* view_ = nullptr;
+    Timings timings_;
 };
 
 void PageLoadingTest::init()
@@ -70,6 +90,7 @@ void PageLoadingTest::init()
     view_->resize(640, 480);
     view_->show();
     view_->setErrorPageUrl(server_->url("/error"));
+    setTimings(kShort);
 }
 
 void PageLoadingTest::cleanup()
@@ -85,13 +106,17 @@ void PageLoadingTest::cleanup()
 void PageLoadingTest::failedLoadsAreRetriedFiveTimes_data()
 {
     QTest::addColumn<Mode>("errorPageMode");
-    QTest::newRow("error page answers") << Mode::Serve;
-    QTest::newRow("error page fails too") << Mode::Fail;
+    QTest::addColumn<Timings>("timings");
+    QTest::newRow("error page answers") << Mode::Serve << kShort;
+    QTest::newRow("error page fails too") << Mode::Fail << kShort;
+    QTest::newRow("at the box's intervals") << Mode::Serve << kBox;
 }
 
 void PageLoadingTest::failedLoadsAreRetriedFiveTimes()
 {
     QFETCH(Mode, errorPageMode);
+    QFETCH(Timings, timings);
+    setTimings(timings);
     server_->setPage("/home", page("home"), Mode::Fail);
     server_->setMode("/error", errorPageMode);
 
@@ -102,27 +127,48 @@ void PageLoadingTest::failedLoadsAreRetriedFiveTimes()
         QTRY_COMPARE(title(), QStringLiteral("error"));
 
     // Nothing is retried once the error page has been asked for, not even itself.
-    QTest::qWait(1500);
+    QTest::qWait(timings.retryMs * 3 / 2);
     QCOMPARE(server_->requestCount("/home"), 6);
     QCOMPARE(server_->requestCount("/error"), 1);
 }
 
+void PageLoadingTest::watchdogShowsErrorPageWithoutRetry_data()
+{
+    QTest::addColumn<Timings>("timings");
+    QTest::newRow("short intervals") << kShort;
+    QTest::newRow("at the box's intervals") << kBox;
+}
+
 void PageLoadingTest::watchdogShowsErrorPageWithoutRetry()
 {
+    QFETCH(Timings, timings);
+    setTimings(timings);
+    const int watchdog = timings.watchdogMs;
     server_->setPage("/home", page("home"), Mode::Stall);
     view_->loadPage(server_->url("/home"));
-    QTest::qWait(4000);
+    QTest::qWait(watchdog * 4 / 5);
     QCOMPARE(server_->requestCount("/error"), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(title(), QStringLiteral("error"), 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(title(), QStringLiteral("error"), watchdog * 4 / 5);
     QCOMPARE(server_->requestCount("/home"), 1);
+}
+
+void PageLoadingTest::slowPageWithProgressIsNotCutOff_data()
+{
+    QTest::addColumn<Timings>("timings");
+    QTest::newRow("short intervals") << kShort;
+    QTest::newRow("at the box's intervals") << kBox;
 }
 
 void PageLoadingTest::slowPageWithProgressIsNotCutOff()
 {
-    // Seven seconds in all, but never five without progress.
-    server_->setPage("/home", page("slow home") + QByteArray(20000, ' '), Mode::Slow, 700);
+    // Longer than the watchdog in all (seven tenths of it for each of ten pieces), but
+    // never that long without progress.
+    QFETCH(Timings, timings);
+    setTimings(timings);
+    const int watchdog = timings.watchdogMs;
+    server_->setPage("/home", page("slow home") + QByteArray(20000, ' '), Mode::Slow, watchdog * 7 / 50);
     view_->loadPage(server_->url("/home"));
-    QTRY_COMPARE_WITH_TIMEOUT(title(), QStringLiteral("slow home"), 12000);
+    QTRY_COMPARE_WITH_TIMEOUT(title(), QStringLiteral("slow home"), watchdog * 12 / 5);
     QCOMPARE(server_->requestCount("/error"), 0);
 }
 
@@ -167,11 +213,11 @@ void PageLoadingTest::enteredUrlIsNeverRetriedOrWatched()
     };
     enter(server_->url("/typed").toString());
     QTRY_COMPARE(server_->requestCount("/typed"), 1);
-    QTest::qWait(2000);
+    QTest::qWait(timings().retryMs * 2);
     QCOMPARE(server_->requestCount("/typed"), 1);
 
     enter(server_->url("/stalled").toString());
-    QTest::qWait(6000);
+    QTest::qWait(timings().watchdogMs * 6 / 5);
     std::cout.rdbuf(saved);
     QCOMPARE(server_->requestCount("/error"), 0);
     QCOMPARE(QString::fromStdString(out.str()),
@@ -276,8 +322,8 @@ void PageLoadingTest::failingChildFrameKeepsThePortal()
     view_->page()->mainFrame()->evaluateJavaScript("window.kept = 1;");
     QTRY_COMPARE(created.count(), 1);
 
-    // A retry would come a second after the failure, the watchdog five seconds after progress.
-    QTest::qWait(6000);
+    // A retry would come an interval after the failure, the watchdog its own after progress.
+    QTest::qWait(timings().watchdogMs * 6 / 5);
     QCOMPARE(view_->page()->mainFrame()->evaluateJavaScript("window.kept").toInt(), 1);
     QCOMPARE(server_->requestCount("/error"), 0);
     if (overHttp)
