@@ -29,12 +29,14 @@ korvel_install_missing() {
 }
 
 # korvel_configure BUILD_DIR CMAKE_ARGUMENT...: configures the source tree into BUILD_DIR;
-# its output goes to BUILD_DIR/configure.log and is shown only when it fails.
+# its output goes to BUILD_DIR/configure.log and is shown only when it fails. KORVEL_WERROR=ON
+# (as CI sets it) makes every warning of ours an error.
 korvel_configure() {
   local build="$1"
   shift
   mkdir -p "$build"
-  if ! cmake -S "$korvel_here" -B "$build" "$@" > "$build/configure.log" 2>&1; then
+  if ! cmake -S "$korvel_here" -B "$build" -DKORVEL_WERROR="${KORVEL_WERROR:-OFF}" "$@" \
+      > "$build/configure.log" 2>&1; then
     cat "$build/configure.log" >&2
     exit 1
   fi
