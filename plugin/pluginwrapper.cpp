@@ -120,7 +120,7 @@ QString PluginWrapper::relativePath() const
 
 QString PluginWrapper::pluginVersion() const
 {
-    return QStringLiteral("1.1.4");
+    return QStringLiteral(KORVEL_VERSION); // project(VERSION), which the packages carry too
 }
 
 QString PluginWrapper::vcsVersion() const

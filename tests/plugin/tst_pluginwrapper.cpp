@@ -402,7 +402,7 @@ void PluginWrapperTest::descriptiveOperations()
     QCOMPARE(app_->type(), 1);
     QVERIFY(app_->needPassword());
     QCOMPARE(app_->relativePath(), QStringLiteral("stbbrowser/"));
-    QCOMPARE(app_->pluginVersion(), QStringLiteral("1.1.4"));
+    QCOMPARE(app_->pluginVersion(), QStringLiteral(KORVEL_PACKAGE_VERSION));
     QVERIFY(QRegularExpression("^[0-9a-f]{40}$").match(app_->vcsVersion()).hasMatch());
     QVERIFY(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d [A-Z][a-z]{2} [ \\d]\\d \\d{4}$")
                 .match(app_->compilationTime()).hasMatch());
