@@ -93,7 +93,7 @@ QVariantMap StbDisplay::ExecBlocking(const QString& cmd, const QString& args)
     process.runToEnd(hostDir + cmd, QProcess::splitCommand(args));
     // A program that never ran has no exit code of its own.
     const int exitCode = process.error() == QProcess::FailedToStart ? 0 : process.exitCode();
-    qWarning() << exitCode;
+    qWarning() << exitCode; // the box's bare warning line of every script's exit code
 
     QVariantMap result{{QStringLiteral("status"), QStringLiteral("OK")},
                        {QStringLiteral("exit"), exitCode},

@@ -157,11 +157,13 @@ QSize PluginWrapper::chooseResolution(QString* why) const
         *why = QStringLiteral("the fallback: the configuration is not valid");
         return QSize(1920, 1080);
     }
+    // The box's own debug output of the choice ("true"/"false", then the display mode): kept
+    // as the box has always written it.
     qDebug() << config_->isSystemWide();
     QSize size;
     if (config_->isSystemWide()) {
         const int mode = Common::getDisplayMode();
-        qDebug() << mode;
+        qDebug() << mode; // the bare "1920" or "720" line, as the box writes it
         size = mode == 1920 ? config_->hdSize() : config_->sdSize();
         *why = QStringLiteral("the system-wide %1 size of %2")
                    .arg(mode == 1920 ? QStringLiteral("HD") : QStringLiteral("SD"),
