@@ -163,6 +163,15 @@ int PluginHost::setUpDevice()
             return ExitDeviceFile;
         }
     }
+    // The option wins over the device file.
+    if (!options_.media.isEmpty()) {
+        std::string error;
+        const auto mode = options_.media == QLatin1String("real") ? kvlemu::MediaMode::Real : kvlemu::MediaMode::Clock;
+        if (!kvlemu::setMediaMode(mode, &error)) {
+            report(QStringLiteral("--media real: %1").arg(QString::fromStdString(error)));
+            return ExitUsage;
+        }
+    }
     return ExitOk;
 }
 

@@ -126,6 +126,7 @@ void TestStbHost::badArguments_data()
                                               << "'box.local:9222'";
     QTest::newRow("--inspect IPv6 without brackets") << QStringList{"--inspect", "::1:9222", "plugindir"}
                                                      << "'::1:9222'";
+    QTest::newRow("--media of another word") << QStringList{"--media", "live", "plugindir"} << "'live'";
 }
 
 void TestStbHost::badArguments()
