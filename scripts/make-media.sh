@@ -9,6 +9,7 @@ out="${1:?usage: make-media.sh OUT.ts [SECONDS]}"
 seconds="${2:-5}"
 frames=$((seconds * 25))
 blocks=$((seconds * 48000 / 1152 + 1))
+mkdir -p "$(dirname "$out")"
 tmp="$out.part"
 trap 'rm -f "$tmp"' EXIT
 gst-launch-1.0 -q \
