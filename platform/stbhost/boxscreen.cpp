@@ -1,6 +1,7 @@
 #include "boxscreen.h"
 
 #include "stbapi_control.h"
+#include "videounderlay.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -28,8 +29,25 @@ QImage plane(QWidget* root)
     picture.fill(Qt::transparent);
     // The window's own background is the plane's clear colour: what the page leaves
     // transparent shows the video.
+    VideoUnderlay::setHidden(true);
     root->render(&picture, QPoint(), QRegion(QRect(QPoint(), size)), QWidget::DrawChildren);
+    VideoUnderlay::setHidden(false);
     return picture;
+}
+
+void paintVideo(QPainter& painter, const QSize& size)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const kvlemu::VideoFrame& frame : kvlemu::videoFrames()) {
+        if (!frame.visible || frame.width <= 0 || frame.height <= 0)
+            continue;
+        const QImage picture(reinterpret_cast<const uchar*>(frame.pixels.data()), frame.width, frame.height,
+                             frame.width * 4, QImage::Format_RGB32);
+        painter.setOpacity(frame.alpha / 255.0);
+        painter.drawImage(onPicture(frame.viewport, size), picture);
+    }
+    painter.restore();
 }
 
 QImage compose(const QImage& plane)
@@ -38,15 +56,7 @@ QImage compose(const QImage& plane)
     QImage screen(plane.size(), QImage::Format_RGB32);
     screen.fill(Qt::black);
     QPainter painter(&screen);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const kvlemu::VideoFrame& frame : kvlemu::videoFrames()) {
-        if (!frame.visible || frame.width <= 0 || frame.height <= 0)
-            continue;
-        const QImage picture(reinterpret_cast<const uchar*>(frame.pixels.data()), frame.width, frame.height,
-                             frame.width * 4, QImage::Format_RGB32);
-        painter.setOpacity(frame.alpha / 255.0);
-        painter.drawImage(onPicture(frame.viewport, screen.size()), picture);
-    }
+    paintVideo(painter, screen.size());
     if (box.graphicsVisible) {
         QImage graphics = plane.convertToFormat(QImage::Format_ARGB32);
         if (box.chromaKeyEnabled) {

@@ -3,6 +3,8 @@
 
 #include <QImage>
 
+class QPainter;
+class QSize;
 class QWidget;
 
 // What the box's screen shows, back to front: each player's video at its window, then
@@ -16,6 +18,8 @@ namespace BoxScreen {
 QImage plane(QWidget* root);
 // The screen's picture, of the plane's size.
 QImage compose(const QImage& plane);
+// Each player's video at its window, on a screen of the size given.
+void paintVideo(QPainter& painter, const QSize& size);
 
 } // namespace BoxScreen
 

@@ -4,6 +4,7 @@
 #include "scriptrunner.h"
 #include "stbapi_control.h"
 #include "stbinterface.h"
+#include "videounderlay.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -95,6 +96,9 @@ int PluginHost::start()
     application_->setFullPath(options_.pluginDir);
     reportDescription();
     application_->showFullScreen();
+    // The box's video plane lies under the plug-in's picture.
+    if (kvlemu::state().media == kvlemu::MediaMode::Real)
+        new VideoUnderlay(application_);
 
     if (options_.quitAfterMs >= 0)
         QTimer::singleShot(options_.quitAfterMs, this, &PluginHost::finish);

@@ -322,6 +322,10 @@ void StbHostPluginTest::videoUnderThePlane()
     QVERIFY(near({1170, 300}, QColor(255, 255, 0))); // the second bar, yellow
     QVERIFY(near({500, 600}, Qt::black));            // neither page nor video
     QVERIFY(near({1500, 800}, Qt::black));           // below the video window
+    // The host's window shows the video under the page too.
+    const QImage window = shownPlugin()->grab().toImage();
+    QCOMPARE(window.pixelColor(1030, 300), shot.pixelColor(1030, 300));
+    QCOMPARE(window.pixelColor(1500, 800), QColor(Qt::black));
     QTest::keyClick(shownBrowser(), Qt::Key_F1);
     QTRY_VERIFY(!shownPlugin());
 }
