@@ -36,6 +36,7 @@ if [ "$media" = real ]; then
       ! udpsink host="$group" port=1234 ttl-mc=0 sync=true >/dev/null 2>&1 &
     senders+=($!)
   done
+
   home_query="?picture=box"
 fi
 sed -e "s|@PORTAL@/index.html|$portal/index.html$home_query|g" -e "s|@PORTAL@|$portal|g" \

@@ -339,6 +339,8 @@ void Engine::open(KVL_ID id, uint64_t session, const std::string& uri, int64_t s
                          const char* factory = GST_OBJECT_NAME(gst_element_get_factory(source));
                          if (std::strcmp(factory, "udpsrc") == 0)
                              g_object_set(source, "timeout", guint64(kStallSeconds) * GST_SECOND, nullptr);
+                         else if (std::strcmp(factory, "rtpsrc") == 0)
+                             g_object_set(source, "encoding-name", "MP2T", nullptr); // what IPTV sends
                          else if (g_object_class_find_property(G_OBJECT_GET_CLASS(source), "timeout"))
                              g_object_set(source, "timeout", kStallSeconds, nullptr);
                      }),
