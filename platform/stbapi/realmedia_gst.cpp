@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -86,6 +87,10 @@ bool initialised(std::string* why)
             g_clear_error(&error);
             return;
         }
+        // Registered before the engine can exist (it plays only once this succeeded), so
+        // it runs after the engine has stopped: what GStreamer keeps for the process is
+        // given back, and a leak check sees none of it.
+        std::atexit(gst_deinit);
         for (const char* name : kRequiredElements) {
             GstElementFactory* factory = gst_element_factory_find(name);
             if (!factory) {

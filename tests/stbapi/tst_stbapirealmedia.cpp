@@ -243,6 +243,7 @@ void StbApiRealMediaTest::networkSources()
     QFETCH(QString, kind);
     const KVL_ID id = newPlayer();
     QUdpSocket sender;
+    int offset = 0;
     QTimer pace;
     if (kind == QLatin1String("http")) {
         const QByteArray url = http_->url(QStringLiteral("/card.ts")).toEncoded();
@@ -255,8 +256,7 @@ void StbApiRealMediaTest::networkSources()
         const QByteArray url = "udp://127.0.0.1:" + QByteArray::number(port);
         QCOMPARE(KVL_PlayStream(id, url.constData(), -1, -1, -1), 0);
         // Seven packets a datagram, at about the card's own rate.
-        int offset = 0;
-        connect(&pace, &QTimer::timeout, [&] {
+        connect(&pace, &QTimer::timeout, [&, port] {
             for (int i = 0; i < 8 && offset < card_.size(); ++i, offset += 7 * 188)
                 sender.writeDatagram(card_.mid(offset, 7 * 188), QHostAddress::LocalHost, port);
         });
