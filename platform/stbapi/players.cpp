@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QUrl>
 
+#include <strings.h>
 #include <sys/stat.h>
 
 using namespace kvlemu;
@@ -54,6 +55,9 @@ std::string realUri(State& s, const char* source, bool file)
     if (s.media != MediaMode::Real || !source)
         return {};
     if (!file) {
+        // A torrent has no pipeline here; it plays on the clock in either mode.
+        if (strncasecmp(source, "magnet:", 7) == 0)
+            return {};
         // A box names a group it joins as udp://@group:port.
         std::string uri(source);
         const size_t at = uri.find("://@");

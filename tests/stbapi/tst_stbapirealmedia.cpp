@@ -91,6 +91,7 @@ private slots:
     void networkSources();
     void failures_data();
     void failures();
+    void magnetStaysOnTheClock();
 
 private:
     // Plays the source (by the call given) and waits until it plays.
@@ -302,6 +303,19 @@ void StbApiRealMediaTest::failures()
     QCOMPARE(result, 0);
     QTRY_COMPARE_WITH_TIMEOUT(changes(), QStringList{"1 stopped"}, kFailMs);
     QCOMPARE(KVL_GetPlayerState(id), int(kvlemu::PlayerStopped));
+    QVERIFY(!kvlemu::pipelineState(id));
+}
+
+void StbApiRealMediaTest::magnetStaysOnTheClock()
+{
+    // No torrent client here: it plays at once, as in the clock mode, with no pipeline.
+    const KVL_ID id = newPlayer();
+    QCOMPARE(KVL_PlayMagnet(id, "magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567", "film", 0, 0, 60,
+                            25, -1, -1, -1),
+             0);
+    QCOMPARE(KVL_GetPlayerState(id), int(kvlemu::PlayerPlaying));
+    QCOMPARE(KVL_GetDuration(id), int64_t(60));
+    QTRY_COMPARE(changes(), QStringList{"1 playing"});
     QVERIFY(!kvlemu::pipelineState(id));
 }
 
