@@ -107,6 +107,7 @@ std::vector<VideoFrame> videoFrames()
                 frame.viewport = p->viewport;
                 frame.visible = p->visible;
                 frame.alpha = p->alpha;
+                frame.zoom = p->zoom;
             }
         }
     });

@@ -180,6 +180,7 @@ struct VideoFrame
     KVL_Rect viewport = {0, 0, 1920, 1080};
     int visible = 1;
     int alpha = 255;
+    double zoom = 1; // the picture scaled about the window's centre, cut to the window
 };
 std::vector<VideoFrame> videoFrames();
 

@@ -44,8 +44,12 @@ void paintVideo(QPainter& painter, const QSize& size)
             continue;
         const QImage picture(reinterpret_cast<const uchar*>(frame.pixels.data()), frame.width, frame.height,
                              frame.width * 4, QImage::Format_RGB32);
+        const QRect window = onPicture(frame.viewport, size);
+        QRectF shown(QPointF(), QSizeF(window.size()) * frame.zoom);
+        shown.moveCenter(QRectF(window).center());
+        painter.setClipRect(window);
         painter.setOpacity(frame.alpha / 255.0);
-        painter.drawImage(onPicture(frame.viewport, size), picture);
+        painter.drawImage(shown, picture);
     }
     painter.restore();
 }

@@ -259,18 +259,23 @@ void StbHostPluginTest::dialogAnsweredFromTheConsole()
 
 void StbHostPluginTest::videoUnderThePlane_data()
 {
-    QTest::addColumn<QString>("plane"); // what the page sets of the graphics plane
+    QTest::addColumn<QString>("plane");  // what the page sets of the graphics plane and the player
     QTest::addColumn<QColor>("ui");      // the page's red bar over nothing
     QTest::addColumn<QColor>("overlap"); // the bar over the video
-    QTest::addColumn<QColor>("video");   // the test card's first colour bar, where the page is transparent
+    QTest::addColumn<QPoint>("videoAt"); // where the page is transparent over the video
+    QTest::addColumn<QColor>("video");
 
-    const QColor red(255, 0, 0), white(255, 255, 255);
-    QTest::newRow("opaque plane") << "" << red << red << white;
+    // The test card's colour bars fill the window, the first white, the second yellow.
+    const QColor red(255, 0, 0), white(255, 255, 255), yellow(255, 255, 0), cyan(0, 255, 255);
+    QTest::newRow("opaque plane") << "" << red << red << QPoint(1030, 300) << white;
+    QTest::newRow("second bar") << "" << red << red << QPoint(1170, 300) << yellow;
     QTest::newRow("alpha level 128") << "StbDisplay.SetAlphaLevel(128)" << QColor(128, 0, 0) << QColor(255, 127, 127)
-                                     << white;
+                                     << QPoint(1030, 300) << white;
     // Red cut out of the plane.
     QTest::newRow("chroma key red") << "StbDisplay.SetChromaKey(0xffff0000 | 0); StbDisplay.SetChromaKeyEnable(1)"
-                                    << QColor(0, 0, 0) << white << white;
+                                    << QColor(0, 0, 0) << white << QPoint(1030, 300) << white;
+    // Twice the size about the window's centre: the third bar where the first was near.
+    QTest::newRow("zoom 2") << "StbMedia.SetZoom(id, 2)" << red << red << QPoint(1100, 300) << cyan;
 }
 
 void StbHostPluginTest::videoUnderThePlane()
@@ -278,6 +283,7 @@ void StbHostPluginTest::videoUnderThePlane()
     QFETCH(QString, plane);
     QFETCH(QColor, ui);
     QFETCH(QColor, overlap);
+    QFETCH(QPoint, videoAt);
     QFETCH(QColor, video);
     std::string why;
     if (!kvlemu::realMediaAvailable(&why))
@@ -318,13 +324,12 @@ void StbHostPluginTest::videoUnderThePlane()
     };
     QVERIFY(near({500, 50}, ui));
     QVERIFY(near({980, 50}, overlap));
-    QVERIFY(near({1030, 300}, video));
-    QVERIFY(near({1170, 300}, QColor(255, 255, 0))); // the second bar, yellow
+    QVERIFY(near(videoAt, video));
     QVERIFY(near({500, 600}, Qt::black));            // neither page nor video
     QVERIFY(near({1500, 800}, Qt::black));           // below the video window
     // The host's window shows the video under the page too.
     const QImage window = shownPlugin()->grab().toImage();
-    QCOMPARE(window.pixelColor(1030, 300), shot.pixelColor(1030, 300));
+    QCOMPARE(window.pixelColor(videoAt), shot.pixelColor(videoAt));
     QCOMPARE(window.pixelColor(1500, 800), QColor(Qt::black));
     QTest::keyClick(shownBrowser(), Qt::Key_F1);
     QTRY_VERIFY(!shownPlugin());
