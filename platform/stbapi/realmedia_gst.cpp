@@ -67,14 +67,16 @@ struct Session
 
 struct Frame
 {
-    uint64_t session = 0;
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels;
 };
 
-const char* const kRequiredElements[] = {"playbin", "appsink", "fakesink", "videoconvert",
-                                         "videoscale", "audioconvert", "typefind", "tsdemux"};
+// What the box's own sources need (files and MPEG-TS over HTTP and UDP, H.264 and MPEG
+// audio), one of each Debian package: base, good, bad, libav.
+const char* const kRequiredElements[] = {"playbin", "appsink", "fakesink", "videoconvert", "audioconvert",
+                                         "souphttpsrc", "udpsrc", "tsdemux", "h264parse", "avdec_h264",
+                                         "mpegaudioparse"};
 
 bool initialised(std::string* why)
 {
@@ -526,7 +528,7 @@ GstFlowReturn Engine::onSample(GstAppSink* sink, gpointer data)
         std::lock_guard<std::mutex> lock(engine.mutex_);
         const auto it = engine.sessions_.find(tag.id);
         if (it != engine.sessions_.end() && it->second.session == tag.session)
-            engine.frames_[tag.id] = Frame{tag.session, width, height, std::move(pixels)};
+            engine.frames_[tag.id] = Frame{width, height, std::move(pixels)};
     }
     gst_sample_unref(sample);
     return GST_FLOW_OK;
