@@ -323,7 +323,7 @@ void startPlaying(State& s, Player& p, const std::string& source, int64_t pos, i
         p.state = PlayerIdle;
         ++pb.generation; // the clock's timers of an earlier source do nothing
         pb.realSession = s.nextRealSession++;
-        realOpen(p.id, pb.realSession, uri, p.position, p.volume, p.mute);
+        realOpen(p.id, pb.realSession, uri, p.position, p.volume, p.mute, p.subtitlesVisible != 0);
         return;
     }
     // Fired before the timers are planned: a play at the end reports playing, then stopped.
@@ -414,6 +414,12 @@ void soundChanged(State& s, const Player& p)
 {
     if (isReal(s.playback[p.id]))
         realSound(p.id, p.volume, p.mute);
+}
+
+void subtitlesShown(State& s, const Player& p)
+{
+    if (isReal(s.playback[p.id]))
+        realSubtitles(p.id, p.subtitlesVisible != 0);
 }
 
 void trackChosen(State& s, const Player& p, TrackKind kind, int pid)

@@ -155,8 +155,12 @@ int KVL_GetSubtitlePid(KVL_ID id)
 
 int KVL_SetSubtitlesVisible(KVL_ID id, int visible)
 {
-    return call("KVL_SetSubtitlesVisible", args(id, visible),
-                [&](State& s) { return setFlag(s, id, &Player::subtitlesVisible, visible); });
+    return call("KVL_SetSubtitlesVisible", args(id, visible), [&](State& s) {
+        const int result = setFlag(s, id, &Player::subtitlesVisible, visible);
+        if (const Player* p = s.player(id); p && result == 0)
+            subtitlesShown(s, *p);
+        return result;
+    });
 }
 
 int KVL_IsSubtitlesVisible(KVL_ID id)

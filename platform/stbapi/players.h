@@ -46,6 +46,7 @@ void forgetPlayback(State& s, KVL_ID id);
 // The player's sound or a track choice changed; a real pipeline follows.
 void soundChanged(State& s, const Player& p);
 void trackChosen(State& s, const Player& p, TrackKind kind, int pid);
+void subtitlesShown(State& s, const Player& p);
 
 // The "ip:port" of a multicast group for a udp:// or rtp:// address of one; else empty.
 std::string multicastGroup(const char* url);

@@ -29,12 +29,13 @@ struct RealTracks
 // The engine's side.
 bool realMediaReady(std::string* why);
 void realOpen(KVL_ID id, uint64_t session, const std::string& uri, int64_t startSec, int volume,
-              int mute);
+              int mute, bool subtitles);
 void realPause(KVL_ID id, bool paused);
 void realSeek(KVL_ID id, int64_t sec);
 void realRate(KVL_ID id, int speed);
 void realSound(KVL_ID id, int volume, int mute);
 void realSelect(KVL_ID id, TrackKind kind, int pid);
+void realSubtitles(KVL_ID id, bool shown);
 // The pipeline goes; nothing of its session is reported after.
 void realClose(KVL_ID id);
 // Every pipeline goes; returns once they have (never from the engine's thread).

@@ -170,6 +170,16 @@ std::vector<KVL_TrackInfo> tracksOf(GstElement* playbin, const char* kind, std::
     return tracks;
 }
 
+// playbin's flag "text": subtitles drawn over the picture. A box shows none until asked.
+constexpr guint kTextFlag = 1u << 2;
+
+void showSubtitles(GstElement* playbin, bool shown)
+{
+    guint flags = 0;
+    g_object_get(playbin, "flags", &flags, nullptr);
+    g_object_set(playbin, "flags", shown ? flags | kTextFlag : flags & ~kTextFlag, nullptr);
+}
+
 class Engine
 {
 public:
@@ -215,7 +225,8 @@ public:
         done.get_future().wait();
     }
 
-    void open(KVL_ID id, uint64_t session, const std::string& uri, int64_t startMs, int volume, int mute);
+    void open(KVL_ID id, uint64_t session, const std::string& uri, int64_t startMs, int volume, int mute,
+              bool subtitles);
     void teardown(KVL_ID id);
     void teardownAll()
     {
@@ -256,14 +267,14 @@ public:
         return GstRef<GstElement>(GST_ELEMENT(gst_object_ref(it->second.pipeline)));
     }
 
-    // The id of playbin's audio stream number, -1 for none.
-    int audioId(KVL_ID id, int index)
+    // The id of one of playbin's stream numbers, -1 for none.
+    int trackIdOf(KVL_ID id, std::vector<int> Session::*ids, int index)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         const auto it = sessions_.find(id);
-        if (it == sessions_.end() || index < 0 || size_t(index) >= it->second.audioIds.size())
+        if (it == sessions_.end() || index < 0 || size_t(index) >= (it->second.*ids).size())
             return -1;
-        return it->second.audioIds[size_t(index)];
+        return (it->second.*ids)[size_t(index)];
     }
 
     std::vector<VideoFrame> frames()
@@ -313,7 +324,7 @@ void Engine::attach(GSource* source, const Tag& tag, GSourceFunc callback)
 }
 
 void Engine::open(KVL_ID id, uint64_t session, const std::string& uri, int64_t startMs, int volume,
-                  int mute)
+                  int mute, bool subtitles)
 {
     teardown(id);
     GstElement* playbin = gst_element_factory_make("playbin", nullptr);
@@ -339,6 +350,7 @@ void Engine::open(KVL_ID id, uint64_t session, const std::string& uri, int64_t s
     g_object_set(audioSink, "sync", TRUE, nullptr);
     g_object_set(playbin, "uri", uri.c_str(), "video-sink", videoSink, "audio-sink", audioSink, "volume",
                  volume / 100.0, "mute", mute != 0, nullptr);
+    showSubtitles(playbin, subtitles);
     g_signal_connect(playbin, "source-setup", G_CALLBACK(+[](GstElement*, GstElement* source, gpointer) {
                          // Give up on a silent network source instead of waiting for ever.
                          if (g_object_class_find_property(G_OBJECT_GET_CLASS(source), "retries"))
@@ -541,12 +553,19 @@ bool realMediaReady(std::string* why)
     return initialised(why);
 }
 
-void realOpen(KVL_ID id, uint64_t session, const std::string& uri, int64_t startSec, int volume, int mute)
+void realOpen(KVL_ID id, uint64_t session, const std::string& uri, int64_t startSec, int volume, int mute,
+              bool subtitles)
 {
     Engine& engine = Engine::instance();
-    engine.post([&engine, id, session, uri, startSec, volume, mute] {
-        engine.open(id, session, uri, startSec * 1000, volume, mute);
+    engine.post([&engine, id, session, uri, startSec, volume, mute, subtitles] {
+        engine.open(id, session, uri, startSec * 1000, volume, mute, subtitles);
     });
+}
+
+void realSubtitles(KVL_ID id, bool shown)
+{
+    if (Engine* engine = Engine::ifStarted())
+        engine->onSession(id, [shown](Session& s) { showSubtitles(s.pipeline, shown); });
 }
 
 void realPause(KVL_ID id, bool paused)
@@ -653,9 +672,12 @@ std::optional<PipelineState> realPipelineState(KVL_ID id)
         return std::nullopt;
     gdouble volume = 1;
     gboolean mute = FALSE;
-    gint audio = -1;
-    g_object_get(pipeline.get(), "volume", &volume, "mute", &mute, "current-audio", &audio, nullptr);
-    return PipelineState{volume, mute != FALSE, engine->audioId(id, audio)};
+    gint audio = -1, text = -1;
+    guint flags = 0;
+    g_object_get(pipeline.get(), "volume", &volume, "mute", &mute, "current-audio", &audio, "current-text", &text,
+                 "flags", &flags, nullptr);
+    return PipelineState{volume, mute != FALSE, engine->trackIdOf(id, &Session::audioIds, audio),
+                         (flags & kTextFlag) ? engine->trackIdOf(id, &Session::textIds, text) : -1};
 }
 
 } // namespace kvlemu::detail

@@ -58,7 +58,8 @@ KVL_ID newPlayer()
 {
     const KVL_ID id = KVL_CreatePlayer();
     for (const auto& [event, handler] : {std::pair{1, &playerEvent<1>}, {3, &playerEvent<3>},
-                                         {4, &playerEvent<4>}, {7, &playerEvent<7>}, {9, &playerEvent<9>}})
+                                         {4, &playerEvent<4>}, {6, &playerEvent<6>}, {7, &playerEvent<7>},
+                                         {9, &playerEvent<9>}})
         KVL_RegisterEventHandler(id, event, handler);
     return id;
 }
@@ -191,16 +192,26 @@ void StbApiRealMediaTest::tracksSoundAndSeek()
     QVERIFY2(QString::fromLatin1(list[0].descr).startsWith(QLatin1String("H.264")), list[0].descr);
     QCOMPARE(KVL_GetVideoPid(id), list[0].id);
     std::free(list);
+    QCOMPARE(KVL_GetSubtitleTrackList(id, &list, &count), 0);
+    QCOMPARE(count, 1);
+    const int subtitles = list[0].id;
+    QCOMPARE(descriptions(list, count), QStringList{"eng"});
+    QVERIFY(subtitles != first && subtitles != second && subtitles >= 0x20 && subtitles < 0x1fff);
 
     // The switch reaches the pipeline, and so does the sound.
     QCOMPARE(KVL_SetAudioPid(id, second), 0);
     QTRY_COMPARE(kvlemu::pipelineState(id).value_or(kvlemu::PipelineState()).audioPid, second);
+    // Subtitles show once chosen and switched on, as on a box.
+    QCOMPARE(kvlemu::pipelineState(id)->subtitlePid, -1);
+    QCOMPARE(KVL_SetSubtitlePid(id, subtitles), 0);
+    QCOMPARE(KVL_SetSubtitlesVisible(id, 1), 0);
+    QTRY_COMPARE(kvlemu::pipelineState(id).value_or(kvlemu::PipelineState()).subtitlePid, subtitles);
     QVERIFY(qAbs(kvlemu::pipelineState(id)->volume - 0.8) < 1e-6);
     QCOMPARE(KVL_SetVolume(id, 25), 0);
     QCOMPARE(KVL_SetMute(id, 1), 0);
     QTRY_COMPARE(kvlemu::pipelineState(id).value_or(kvlemu::PipelineState()).mute, true);
     QVERIFY(qAbs(kvlemu::pipelineState(id)->volume - 0.25) < 1e-6);
-    QTRY_COMPARE(changes(), (QStringList{"1 playing", "4", "7", "9"}));
+    QTRY_COMPARE(changes(), (QStringList{"1 playing", "4", "6", "7", "9"}));
 
     // A seek lands where it was asked to, and the pictures go on from there.
     QCOMPARE(KVL_SetPosition(id, 3), 0);
