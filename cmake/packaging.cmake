@@ -94,6 +94,13 @@ set(CPACK_DEBIAN_EMULATOR_PACKAGE_NAME korvel-emulator)
 set(CPACK_DEBIAN_EMULATOR_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_EMULATOR_PACKAGE_DEPENDS "${korvel_depends}")
 set(CPACK_DEBIAN_EMULATOR_PACKAGE_RECOMMENDS "fonts-dejavu-core")
+if(KORVEL_REAL_MEDIA_BUILT)
+  # Its libstbapi plays real media; the decoders are plug-ins found at run time.
+  string(APPEND CPACK_DEBIAN_EMULATOR_PACKAGE_DEPENDS
+         ", libgstreamer1.0-0 (>= 1.20), libgstreamer-plugins-base1.0-0 (>= 1.20)")
+  string(APPEND CPACK_DEBIAN_EMULATOR_PACKAGE_RECOMMENDS
+         ", gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad, gstreamer1.0-libav")
+endif()
 set(CPACK_DEBIAN_EMULATOR_DESCRIPTION "emulated Korvel IPTV set-top box for portal developers
 Runs the box's browser plug-in on a desktop: the host stand-in stbhost, a
 stand-in of the box's libstbapi over an emulated device, the plug-in itself,

@@ -5,6 +5,9 @@
     'use strict';
 
     var media = window.StbMedia, display = window.StbDisplay, pvr = window.StbPVR;
+    // index.html?picture=box: the box shows the decoded picture under the page, so the
+    // portal paints none of its own while a channel plays.
+    var BOX_PICTURE = /[?&]picture=box(&|$)/.test(window.location.search);
 
     var KEY = {LEFT: 37, UP: 38, RIGHT: 39, DOWN: 40, ENTER: 13, ESCAPE: 27, SPACE: 32, DELETE: 46,
                PAGE_UP: 33, PAGE_DOWN: 34};
@@ -177,7 +180,7 @@
             setText('info-subtitles', '');
         }
         setText('video-state', state === 'playing' ? '' : state.toUpperCase());
-        $('video').className = state === 'playing' ? 'playing' : '';
+        $('video').className = (state === 'playing' ? 'playing' : '') + (BOX_PICTURE ? ' box-picture' : '');
     }
 
     function paintVideo() {
@@ -561,6 +564,8 @@
     }
 
     function start() {
+        if (BOX_PICTURE)
+            document.body.className = 'box-picture';
         tick();
         setInterval(tick, 1000);
         if (!media || !display || !pvr) {

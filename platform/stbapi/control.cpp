@@ -4,6 +4,7 @@
 #include "devicefile.h"
 #include "events.h"
 #include "players.h"
+#include "realmedia.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -75,12 +76,47 @@ bool loadDeviceJson(const std::string& json, std::string* error)
 void reset()
 {
     Device& d = device();
+    realCloseAll();
     d.thread.cancelPending();
     d.thread.release();
     locked([](Device& d) {
         d.state = State();
         d.journal.clear();
     });
+}
+
+bool realMediaAvailable(std::string* why)
+{
+    return realMediaReady(why);
+}
+
+bool setMediaMode(MediaMode mode, std::string* error)
+{
+    if (mode == MediaMode::Real && !realMediaReady(error))
+        return false;
+    locked([&](Device& d) { d.state.media = mode; });
+    return true;
+}
+
+std::vector<VideoFrame> videoFrames()
+{
+    std::vector<VideoFrame> frames = realFrames();
+    locked([&](Device& d) {
+        for (VideoFrame& frame : frames) {
+            if (const Player* p = d.state.player(frame.player)) {
+                frame.viewport = p->viewport;
+                frame.visible = p->visible;
+                frame.alpha = p->alpha;
+                frame.zoom = p->zoom;
+            }
+        }
+    });
+    return frames;
+}
+
+std::optional<PipelineState> pipelineState(KVL_ID player)
+{
+    return realPipelineState(player);
 }
 
 bool setJournalFile(const std::string& path)

@@ -50,6 +50,7 @@ struct Playback
     int64_t fractionMs = 0;  // and this much beyond it
     uint64_t generation = 0; // timers of an older generation do nothing
     std::string group;       // the multicast group joined, "ip:port"; empty when none
+    uint64_t realSession = 0; // the real pipeline's session; 0: the clock plays
 };
 
 // Everything reset() puts back.
@@ -58,6 +59,7 @@ struct State : BoxState
     Player playerDefaults; // what a new player starts from
     std::map<KVL_ID, Player> players; // ids only grow, so this is creation order
     std::map<KVL_ID, Playback> playback;
+    uint64_t nextRealSession = 1;
     KVL_ID nextPlayerId = 1;
     std::optional<int> playerLimit; // open players the decoders can take; none: no limit
     std::map<std::string, SourceOutcome> sources;

@@ -4,6 +4,7 @@
 #include "devicefile.h"
 
 #include "device.h"
+#include "realmedia.h"
 #include "repeatedkeys.h"
 
 #include <QByteArray>
@@ -331,6 +332,25 @@ bool readEvent(Reader& r, const QJsonValue& value, const std::string& path, Time
     return true;
 }
 
+// "clock" or "real"; real only where this library can play it.
+bool readMedia(Reader& r, const QJsonValue& value, const std::string& path, State& s)
+{
+    std::string mode;
+    if (!text(16)(r, value, path, mode))
+        return false;
+    if (mode == "clock") {
+        s.media = MediaMode::Clock;
+        return true;
+    }
+    if (mode != "real")
+        return r.fail(path, "expected \"clock\" or \"real\", found \"" + mode + "\"");
+    std::string why;
+    if (!realMediaReady(&why))
+        return r.fail(path, "no real playback here: " + why);
+    s.media = MediaMode::Real;
+    return true;
+}
+
 bool readTopLevel(Reader& r, const QJsonObject& top, State& s, std::vector<TimedEvent>& events)
 {
     using Failure = SourceOutcome::Failure;
@@ -344,6 +364,7 @@ bool readTopLevel(Reader& r, const QJsonObject& top, State& s, std::vector<Timed
         {"bootParams", &State::bootParams,
          mapOf(std::string(), text(KVL_BOOT_PARAM_VALUE_SIZE), named, "a boot parameter needs a name")},
         {"hdmiState", &State::hdmiState, integer()},
+        {"media", readMedia},
         {"playerLimit", &State::playerLimit, integer(0)},
         {"order", &State::order, arrayOf(0, integer())},
         {"graphics", object<State>({

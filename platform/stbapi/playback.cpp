@@ -4,6 +4,7 @@
 #include "players.h"
 
 #include "events.h"
+#include "realmedia.h"
 
 #include <arpa/inet.h>
 #include <strings.h>
@@ -241,11 +242,57 @@ void leaveGroup(Player& p, Playback& pb)
     fire(p, 11);
 }
 
+bool isReal(const Playback& pb)
+{
+    return pb.realSession != 0;
+}
+
+// Where a real pipeline stands, taken as the player's position.
+void followPipeline(Player& p, Playback& pb)
+{
+    if (const std::optional<int64_t> ms = realPositionMs(p.id)) {
+        p.position = *ms / 1000;
+        pb.fractionMs = *ms % 1000;
+    }
+}
+
+// The pipeline goes; the player keeps where it stood.
+void endReal(Player& p, Playback& pb)
+{
+    if (!isReal(pb))
+        return;
+    followPipeline(p, pb);
+    realClose(p.id);
+    pb.realSession = 0;
+    pb.originMs = device().thread.nowMs();
+}
+
+// Runs body on the player whose real session this still is.
+template <typename Body>
+void onRealSession(KVL_ID id, uint64_t session, Body&& body)
+{
+    Device& d = device();
+    std::lock_guard<std::mutex> lock(d.mutex);
+    Player* p = d.state.player(id);
+    const auto it = d.state.playback.find(id);
+    if (p && it != d.state.playback.end() && it->second.realSession == session)
+        body(*p, it->second);
+}
+
+void takeDuration(Player& p, int64_t durationMs)
+{
+    if (durationMs > 0)
+        p.duration = durationMs / 1000;
+}
+
 } // namespace
 
 int64_t positionNow(State& s, const Player& p)
 {
-    return positionAt(p, s.playback[p.id], device().thread.nowMs());
+    Playback& pb = s.playback[p.id];
+    if (isReal(pb))
+        return realPositionMs(p.id).value_or(p.position * 1000) / 1000;
+    return positionAt(p, pb, device().thread.nowMs());
 }
 
 bool inSession(const Player& p)
@@ -254,10 +301,11 @@ bool inSession(const Player& p)
 }
 
 void startPlaying(State& s, Player& p, const std::string& source, int64_t pos, int64_t duration,
-                  double fps, const std::string& group)
+                  double fps, const std::string& group, const std::string& uri)
 {
     Playback& pb = s.playback[p.id];
     const int64_t now = device().thread.nowMs();
+    endReal(p, pb);
     leaveGroup(p, pb);
     p.source = source;
     p.state = PlayerPlaying;
@@ -271,6 +319,13 @@ void startPlaying(State& s, Player& p, const std::string& source, int64_t pos, i
         pb.group = group;
         fire(p, 11);
     }
+    if (!uri.empty()) {
+        p.state = PlayerIdle;
+        ++pb.generation; // the clock's timers of an earlier source do nothing
+        pb.realSession = s.nextRealSession++;
+        realOpen(p.id, pb.realSession, uri, p.position, p.volume, p.mute, p.subtitlesVisible != 0);
+        return;
+    }
     // Fired before the timers are planned: a play at the end reports playing, then stopped.
     fire(p, 1);
     replan(p, pb, now);
@@ -281,6 +336,7 @@ void failPlaying(State& s, Player& p, const std::string& source, int64_t duratio
 {
     Playback& pb = s.playback[p.id];
     const int64_t now = device().thread.nowMs();
+    endReal(p, pb);
     leaveGroup(p, pb);
     p.source = source;
     p.state = PlayerStopped;
@@ -295,6 +351,20 @@ void changeState(State& s, Player& p, int state)
 {
     Playback& pb = s.playback[p.id];
     const int64_t now = device().thread.nowMs();
+    if (isReal(pb)) {
+        const bool changed = p.state != state;
+        followPipeline(p, pb);
+        if (state == PlayerStopped) {
+            endReal(p, pb);
+            leaveGroup(p, pb);
+        } else {
+            realPause(p.id, state == PlayerPaused);
+        }
+        p.state = state;
+        if (changed)
+            fire(p, 1);
+        return;
+    }
     rebase(p, pb, now);
     const bool changed = p.state != state;
     p.state = state;
@@ -310,15 +380,23 @@ void seek(State& s, Player& p, int64_t pos)
     Playback& pb = s.playback[p.id];
     const int64_t now = device().thread.nowMs();
     moveTo(p, pb, pos, now);
+    if (isReal(pb))
+        realSeek(p.id, pos);
     if (inSession(p))
         fire(p, 3);
-    replan(p, pb, now);
+    if (!isReal(pb))
+        replan(p, pb, now);
 }
 
 void changeSpeed(State& s, Player& p, int speed)
 {
     Playback& pb = s.playback[p.id];
     const int64_t now = device().thread.nowMs();
+    if (isReal(pb)) {
+        p.speed = speed;
+        realRate(p.id, speed);
+        return;
+    }
     rebase(p, pb, now);
     p.speed = speed;
     replan(p, pb, now);
@@ -326,7 +404,81 @@ void changeSpeed(State& s, Player& p, int speed)
 
 void forgetPlayback(State& s, KVL_ID id)
 {
+    const auto it = s.playback.find(id);
+    if (it != s.playback.end() && isReal(it->second))
+        realClose(id);
     s.playback.erase(id);
+}
+
+void soundChanged(State& s, const Player& p)
+{
+    if (isReal(s.playback[p.id]))
+        realSound(p.id, p.volume, p.mute);
+}
+
+void subtitlesShown(State& s, const Player& p)
+{
+    if (isReal(s.playback[p.id]))
+        realSubtitles(p.id, p.subtitlesVisible != 0);
+}
+
+void trackChosen(State& s, const Player& p, TrackKind kind, int pid)
+{
+    if (isReal(s.playback[p.id]))
+        realSelect(p.id, kind, pid);
+}
+
+void realStarted(KVL_ID id, uint64_t session, const RealTracks& tracks, int64_t durationMs)
+{
+    onRealSession(id, session, [&](Player& p, Playback&) {
+        p.videoTracks = tracks.video;
+        p.audioTracks = tracks.audio;
+        p.subtitleTracks = tracks.subtitle;
+        p.teletextTracks.clear();
+        p.videoPid = tracks.videoPid;
+        p.audioPid = tracks.audioPid;
+        p.subtitlePid = -1;
+        p.teletextPid = -1;
+        takeDuration(p, durationMs);
+        if (p.state == PlayerIdle) {
+            p.state = PlayerPlaying;
+            fire(p, 1);
+        }
+    });
+}
+
+void realTick(KVL_ID id, uint64_t session, int64_t positionMs, int64_t durationMs)
+{
+    onRealSession(id, session, [&](Player& p, Playback& pb) {
+        p.position = positionMs / 1000;
+        pb.fractionMs = positionMs % 1000;
+        takeDuration(p, durationMs);
+        if (p.state == PlayerPlaying)
+            fire(p, 3);
+    });
+}
+
+void realEnded(KVL_ID id, uint64_t session)
+{
+    onRealSession(id, session, [&](Player& p, Playback& pb) {
+        pb.realSession = 0;
+        p.position = p.duration;
+        pb.fractionMs = 0;
+        leaveGroup(p, pb);
+        p.state = PlayerStopped;
+        fire(p, 1);
+    });
+}
+
+void realFailed(KVL_ID id, uint64_t session)
+{
+    onRealSession(id, session, [&](Player& p, Playback& pb) {
+        pb.realSession = 0;
+        leaveGroup(p, pb);
+        // Reported even when the player had not left Stopped: the page learns it failed.
+        p.state = PlayerStopped;
+        fire(p, 1);
+    });
 }
 
 std::string multicastGroup(const char* url)

@@ -71,6 +71,21 @@ int setZoomField(State& s, KVL_ID id, double Player::*member, double zoom)
     });
 }
 
+// A real pipeline follows what was set.
+int sounded(State& s, KVL_ID id, int result)
+{
+    if (const Player* p = s.player(id); p && result == 0)
+        soundChanged(s, *p);
+    return result;
+}
+
+int chosen(State& s, KVL_ID id, TrackKind kind, int pid, int result)
+{
+    if (const Player* p = s.player(id); p && result == 0)
+        trackChosen(s, *p, kind, pid);
+    return result;
+}
+
 int soundBefore(State& s, KVL_ID id, int Player::*member)
 {
     const Player* p = s.player(id);
@@ -120,8 +135,9 @@ int KVL_GetVideoPid(KVL_ID id)
 
 int KVL_SetAudioPid(KVL_ID id, int pid)
 {
-    return call("KVL_SetAudioPid", args(id, pid),
-                [&](State& s) { return reportChange(s, id, &Player::audioPid, 4, pid, &setField<int>); });
+    return call("KVL_SetAudioPid", args(id, pid), [&](State& s) {
+        return chosen(s, id, TrackKind::Audio, pid, reportChange(s, id, &Player::audioPid, 4, pid, &setField<int>));
+    });
 }
 
 int KVL_GetAudioPid(KVL_ID id)
@@ -132,8 +148,10 @@ int KVL_GetAudioPid(KVL_ID id)
 
 int KVL_SetSubtitlePid(KVL_ID id, int pid)
 {
-    return call("KVL_SetSubtitlePid", args(id, pid),
-                [&](State& s) { return reportChange(s, id, &Player::subtitlePid, 6, pid, &setField<int>); });
+    return call("KVL_SetSubtitlePid", args(id, pid), [&](State& s) {
+        return chosen(s, id, TrackKind::Subtitle, pid,
+                      reportChange(s, id, &Player::subtitlePid, 6, pid, &setField<int>));
+    });
 }
 
 int KVL_GetSubtitlePid(KVL_ID id)
@@ -144,8 +162,12 @@ int KVL_GetSubtitlePid(KVL_ID id)
 
 int KVL_SetSubtitlesVisible(KVL_ID id, int visible)
 {
-    return call("KVL_SetSubtitlesVisible", args(id, visible),
-                [&](State& s) { return setFlag(s, id, &Player::subtitlesVisible, visible); });
+    return call("KVL_SetSubtitlesVisible", args(id, visible), [&](State& s) {
+        const int result = setFlag(s, id, &Player::subtitlesVisible, visible);
+        if (const Player* p = s.player(id); p && result == 0)
+            subtitlesShown(s, *p);
+        return result;
+    });
 }
 
 int KVL_IsSubtitlesVisible(KVL_ID id)
@@ -195,8 +217,8 @@ int KVL_SetVolume(KVL_ID id, int volume)
     return call("KVL_SetVolume", args(id, volume),
                 [&](State& s) {
                     const int before = soundBefore(s, id, &Player::volume);
-                    return reportSound(s, id, &Player::volume, 7,
-                                       setRanged(s, id, &Player::volume, volume, 0, 100), before);
+                    return sounded(s, id, reportSound(s, id, &Player::volume, 7,
+                                                      setRanged(s, id, &Player::volume, volume, 0, 100), before));
                 });
 }
 
@@ -211,7 +233,7 @@ int KVL_SetMute(KVL_ID id, int mute)
     return call("KVL_SetMute", args(id, mute),
                 [&](State& s) {
                     const int before = soundBefore(s, id, &Player::mute);
-                    return reportSound(s, id, &Player::mute, 9, setFlag(s, id, &Player::mute, mute), before);
+                    return sounded(s, id, reportSound(s, id, &Player::mute, 9, setFlag(s, id, &Player::mute, mute), before));
                 });
 }
 

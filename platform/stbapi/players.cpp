@@ -2,6 +2,10 @@
 
 #include "players.h"
 
+#include <QFile>
+#include <QUrl>
+
+#include <strings.h>
 #include <sys/stat.h>
 
 using namespace kvlemu;
@@ -45,8 +49,30 @@ void takeTracks(Player& p, const SourceOutcome& outcome)
         p.teletextPid = -1;
 }
 
+// What the real pipeline opens for a play call's source; empty: the clock plays it.
+std::string realUri(State& s, const char* source, bool file)
+{
+    if (s.media != MediaMode::Real || !source)
+        return {};
+    if (!file) {
+        // A torrent has no pipeline here; it plays on the clock in either mode.
+        if (strncasecmp(source, "magnet:", 7) == 0)
+            return {};
+        // A box names a group it joins as udp://@group:port.
+        std::string uri(source);
+        const size_t at = uri.find("://@");
+        if (at != std::string::npos)
+            uri.erase(at + 3, 1);
+        return uri;
+    }
+    std::string path = onMachine(device(), source);
+    if (path.empty())
+        path = source;
+    return QUrl::fromLocalFile(QFile::decodeName(path.c_str())).toEncoded().toStdString();
+}
+
 int startPlayback(State& s, KVL_ID id, const char* source, int64_t pos, int64_t duration,
-                  double fps, const std::string& group = std::string())
+                  double fps, const std::string& group = std::string(), bool file = false)
 {
     return onPlayer(s, id, [&](Player& p) {
         if (!source)
@@ -65,7 +91,7 @@ int startPlayback(State& s, KVL_ID id, const char* source, int64_t pos, int64_t 
             failPlaying(s, p, source, duration, 1, 0);
             return 0;
         }
-        startPlaying(s, p, source, pos, duration, fps, group);
+        startPlaying(s, p, source, pos, duration, fps, group, realUri(s, source, file));
         return 0;
     });
 }
@@ -129,7 +155,7 @@ int KVL_PlayFile(KVL_ID id, const char* path, int64_t pos, int64_t duration, dou
                 [&](State& s) {
                     if (s.player(id) && !fileIsThere(s, path))
                         return kFailed;
-                    return startPlayback(s, id, path, pos, duration, fps);
+                    return startPlayback(s, id, path, pos, duration, fps, std::string(), true);
                 });
 }
 

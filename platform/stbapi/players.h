@@ -29,9 +29,10 @@ int64_t positionNow(State& s, const Player& p);
 bool inSession(const Player& p);
 
 // Starts playing source from pos: leaves the multicast group it was in, joins group
-// (empty: none), plays and fires the state event.
+// (empty: none), plays and fires the state event. With a uri the real pipeline plays it:
+// the player stands idle until the pipeline plays, and its tracks are the stream's.
 void startPlaying(State& s, Player& p, const std::string& source, int64_t pos, int64_t duration,
-                  double fps, const std::string& group);
+                  double fps, const std::string& group, const std::string& uri = std::string());
 // The source fails to play: the player stands stopped at once, and event reports it
 // (with the player's id) afterMs later.
 void failPlaying(State& s, Player& p, const std::string& source, int64_t duration, int event,
@@ -42,6 +43,10 @@ void seek(State& s, Player& p, int64_t pos);
 void changeSpeed(State& s, Player& p, int speed);
 // The player goes away: its timers do nothing from now on.
 void forgetPlayback(State& s, KVL_ID id);
+// The player's sound or a track choice changed; a real pipeline follows.
+void soundChanged(State& s, const Player& p);
+void trackChosen(State& s, const Player& p, TrackKind kind, int pid);
+void subtitlesShown(State& s, const Player& p);
 
 // Whether a play of source fails because the network is away (faults.cpp).
 bool networkDown(const State& s);

@@ -32,6 +32,11 @@ enum RecordingState { RecordingScheduled = 0, RecordingRunning = 1, RecordingDon
 
 enum class TrackKind { Video, Audio, Subtitle, Teletext };
 
+// How players play: on the box's clock alone (states, positions and events as above, the
+// tracks of the device file), or through real media pipelines that decode the source,
+// with tracks, positions and errors of the stream itself.
+enum class MediaMode { Clock, Real };
+
 struct Player
 {
     KVL_ID id = 0;
@@ -92,6 +97,7 @@ struct BoxState
     int hdmiState = 1;
     int outportsEnabled = 1;
     std::string firmwareUpgradeUrl; // the last one asked for
+    MediaMode media = MediaMode::Clock;
 };
 
 // A copy of the emulated device as it stands.
@@ -171,6 +177,38 @@ void advanceClock(int64_t ms);
 
 DeviceState state();
 bool hasEventHandler(KVL_ID id, int event);
+
+// Whether this library can play real media; if not, *why says what is missing (the
+// library was built without GStreamer, or a plug-in of it is not installed).
+bool realMediaAvailable(std::string* why);
+// Sets how players started from now on play; false (and *error) for a real mode that is
+// not available. reset() puts the clock back.
+bool setMediaMode(MediaMode mode, std::string* error);
+
+// The newest decoded picture of each player that plays real media and shows video, with
+// what places it on the screen. Pixels are rows of width 32-bit 0xffRRGGBB words.
+struct VideoFrame
+{
+    KVL_ID player = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    KVL_Rect viewport = {0, 0, 1920, 1080};
+    int visible = 1;
+    int alpha = 255;
+    double zoom = 1; // the picture scaled about the window's centre, cut to the window
+};
+std::vector<VideoFrame> videoFrames();
+
+// What the pipeline of a player playing real media applies; none without one.
+struct PipelineState
+{
+    double volume = 1; // 0 .. 1
+    bool mute = false;
+    int audioPid = -1;    // the track the sound comes from
+    int subtitlePid = -1; // the subtitle track shown over the picture
+};
+std::optional<PipelineState> pipelineState(KVL_ID player);
 
 // Fakes for what the box would report by itself.
 void setDeviceTexts(const char* model, const char* firmware, const char* serial); // null: query fails

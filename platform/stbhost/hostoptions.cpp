@@ -9,7 +9,7 @@ namespace {
 const char usageText[] =
     "Usage: stbhost [--root DIR] [--device FILE] [--journal FILE] [--plugin FILE]\n"
     "               [--screenshot FILE] [--quit-after MS] [--script FILE]\n"
-    "               [--inspect [ADDRESS:]PORT] PLUGIN_DIR\n"
+    "               [--inspect [ADDRESS:]PORT] [--media real|clock] PLUGIN_DIR\n"
     "\n"
     "Runs the browser plug-in on the emulated box, as the box's host GUI does.\n"
     "\n"
@@ -26,6 +26,9 @@ const char usageText[] =
     "  --inspect [ADDRESS:]PORT\n"
     "                     the engine's remote inspector on PORT of ADDRESS (default\n"
     "                     127.0.0.1); open http://ADDRESS:PORT/ in a desktop browser\n"
+    "  --media real|clock players decode their sources through GStreamer and show\n"
+    "                     the picture under the page, or play on the box's clock\n"
+    "                     (default: the device file's \"media\", else clock)\n"
     "  -h, --help         show this text\n"
     "  PLUGIN_DIR         the directory handed to the plug-in (setFullPath)\n"
     "\n"
@@ -55,9 +58,10 @@ HostOptions::Result HostOptions::parse(const QStringList& arguments)
     const QCommandLineOption quitAfterOption(QStringLiteral("quit-after"), QString(), QStringLiteral("MS"));
     const QCommandLineOption scriptOption(QStringLiteral("script"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption inspectOption(QStringLiteral("inspect"), QString(), QStringLiteral("[ADDRESS:]PORT"));
+    const QCommandLineOption mediaOption(QStringLiteral("media"), QString(), QStringLiteral("real|clock"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOptions({rootOption, deviceOption, journalOption, pluginOption, screenshotOption,
-                       quitAfterOption, scriptOption, inspectOption, helpOption});
+                       quitAfterOption, scriptOption, inspectOption, mediaOption, helpOption});
 
     if (!parser.parse(arguments)) {
         error_ = parser.errorText();
@@ -68,7 +72,7 @@ HostOptions::Result HostOptions::parse(const QStringList& arguments)
 
     for (const QCommandLineOption* option : {&rootOption, &deviceOption, &journalOption, &pluginOption,
                                              &screenshotOption, &quitAfterOption, &scriptOption,
-                                             &inspectOption}) {
+                                             &inspectOption, &mediaOption}) {
         if (parser.isSet(*option) && parser.value(*option).isEmpty()) {
             error_ = QStringLiteral("Empty value for option '%1'.").arg(option->names().constFirst());
             return Result::Error;
@@ -95,6 +99,12 @@ HostOptions::Result HostOptions::parse(const QStringList& arguments)
                           .arg(inspect);
             return Result::Error;
         }
+    }
+
+    media = parser.value(mediaOption);
+    if (!media.isEmpty() && media != QLatin1String("real") && media != QLatin1String("clock")) {
+        error_ = QStringLiteral("--media needs real or clock, not '%1'.").arg(media);
+        return Result::Error;
     }
 
     if (parser.isSet(quitAfterOption)) {

@@ -4,6 +4,7 @@
 #include "scriptrunner.h"
 #include "stbapi_control.h"
 #include "stbinterface.h"
+#include "videounderlay.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -95,6 +96,9 @@ int PluginHost::start()
     application_->setFullPath(options_.pluginDir);
     reportDescription();
     application_->showFullScreen();
+    // The box's video plane lies under the plug-in's picture.
+    if (kvlemu::state().media == kvlemu::MediaMode::Real)
+        new VideoUnderlay(application_);
 
     if (options_.quitAfterMs >= 0)
         QTimer::singleShot(options_.quitAfterMs, this, &PluginHost::finish);
@@ -161,6 +165,15 @@ int PluginHost::setUpDevice()
         if (!kvlemu::loadDeviceFile(QFile::encodeName(options_.deviceFile).toStdString(), &error)) {
             report(QString::fromStdString(error)); // it names the file
             return ExitDeviceFile;
+        }
+    }
+    // The option wins over the device file.
+    if (!options_.media.isEmpty()) {
+        std::string error;
+        const auto mode = options_.media == QLatin1String("real") ? kvlemu::MediaMode::Real : kvlemu::MediaMode::Clock;
+        if (!kvlemu::setMediaMode(mode, &error)) {
+            report(QStringLiteral("--media real: %1").arg(QString::fromStdString(error)));
+            return ExitUsage;
         }
     }
     return ExitOk;

@@ -1,5 +1,6 @@
 #include "scriptrunner.h"
 
+#include "boxscreen.h"
 #include "exitstatus.h"
 #include "hostconsole.h"
 #include "keynames.h"
@@ -65,14 +66,7 @@ QString conditionScript(const QString& source)
 
 QPixmap ScriptRunner::picture(QWidget* root)
 {
-    // The host's screen may be smaller than the size the plug-in fixed for itself (Qt's
-    // offscreen screen is 800 by 600); the picture is of the plug-in, not of the screen.
-    const QSize size = root->minimumSize() == root->maximumSize() ? root->minimumSize() : root->size();
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::black);
-    root->render(&pixmap, QPoint(), QRegion(QRect(QPoint(), size)),
-                 QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    return pixmap;
+    return QPixmap::fromImage(BoxScreen::compose(BoxScreen::plane(root)));
 }
 
 ScriptRunner::ScriptRunner(QWidget* root, QObject* parent)

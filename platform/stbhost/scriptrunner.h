@@ -28,7 +28,7 @@ public:
 
     void enqueue(const ScriptCommand& command);
 
-    // The plug-in's picture at the size it fixed for itself.
+    // The box's screen: the video under the plug-in's picture, at the size it fixed for itself.
     static QPixmap picture(QWidget* root);
 
 signals:

@@ -94,6 +94,7 @@ private slots:
     void laterFileOverEarlier_data();
     void laterFileOverEarlier();
     void missingFile();
+    void mediaMode();
     void jsonTextUsesItsOwnLabel();
 
 private:
@@ -207,6 +208,10 @@ void StbApiDeviceFileTest::refused_data()
     QTest::newRow("result of a function without a number result")
         << QByteArray(R"({"results": {"KVL_GetRecordFilename": 0}})")
         << R"(key "results.KVL_GetRecordFilename": no library function of that name returns a number)";
+    QTest::newRow("media neither clock nor real")
+        << QByteArray(R"({"media": "live"})") << R"(key "media": expected "clock" or "real", found "live")";
+    QTest::newRow("media not a text")
+        << QByteArray(R"({"media": 1})") << R"(key "media": expected a string, found a number)";
     QTest::newRow("records flag not a boolean")
         << QByteArray(R"({"events": [{"records": 1, "value": 7}]})")
         << R"(key "events[0].records": expected true or false, found a number)";
@@ -351,6 +356,30 @@ void StbApiDeviceFileTest::laterFileOverEarlier()
     QVERIFY2(kvlemu::loadDeviceJson(first.toStdString(), &error), error.c_str());
     QVERIFY2(kvlemu::loadDeviceJson(second.toStdString(), &error), error.c_str());
     QCOMPARE(probe(what), expected);
+}
+
+void StbApiDeviceFileTest::mediaMode()
+{
+    std::string error;
+    QVERIFY(kvlemu::state().media == kvlemu::MediaMode::Clock);
+    std::string why;
+    if (!kvlemu::realMediaAvailable(&why)) {
+        // Refused where it cannot be had, saying why, rather than played on the clock.
+        QVERIFY(!kvlemu::loadDeviceJson(R"({"media": "real"})", &error));
+        QVERIFY2(error.find("key \"media\": no real playback here: " + why) != std::string::npos, error.c_str());
+        QVERIFY(!kvlemu::setMediaMode(kvlemu::MediaMode::Real, &error));
+        QVERIFY(kvlemu::state().media == kvlemu::MediaMode::Clock);
+        return;
+    }
+    QVERIFY2(kvlemu::loadDeviceJson(R"({"media": "real"})", &error), error.c_str());
+    QVERIFY(kvlemu::state().media == kvlemu::MediaMode::Real);
+    QVERIFY2(kvlemu::loadDeviceJson(R"({"hdmiState": 0})", &error), error.c_str());
+    QVERIFY(kvlemu::state().media == kvlemu::MediaMode::Real);
+    QVERIFY2(kvlemu::loadDeviceJson(R"({"media": "clock"})", &error), error.c_str());
+    QVERIFY(kvlemu::state().media == kvlemu::MediaMode::Clock);
+    QVERIFY(kvlemu::setMediaMode(kvlemu::MediaMode::Real, &error));
+    kvlemu::reset();
+    QVERIFY(kvlemu::state().media == kvlemu::MediaMode::Clock);
 }
 
 void StbApiDeviceFileTest::missingFile()

@@ -28,6 +28,8 @@ private slots:
     void outputNotWritable();
     void shellCommand_data();
     void shellCommand();
+    void realMediaWithoutPlugins_data();
+    void realMediaWithoutPlugins();
 
 private:
     struct Run
@@ -126,6 +128,7 @@ void TestStbHost::badArguments_data()
                                               << "'box.local:9222'";
     QTest::newRow("--inspect IPv6 without brackets") << QStringList{"--inspect", "::1:9222", "plugindir"}
                                                      << "'::1:9222'";
+    QTest::newRow("--media of another word") << QStringList{"--media", "live", "plugindir"} << "'live'";
 }
 
 void TestStbHost::badArguments()
@@ -358,6 +361,42 @@ void TestStbHost::shellCommand()
     const QStringList systemLines = fileLines(journal).filter(QRegularExpression(QStringLiteral("^system\\(")));
     QCOMPARE(systemLines, journalLine.isEmpty() ? QStringList{} : QStringList{inDir(journalLine)});
     QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("ran"))));
+}
+
+void TestStbHost::realMediaWithoutPlugins_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("--media real") << QStringList{"--media", "real"} << 64 << "--media real: ";
+    QTest::newRow("device file") << QStringList{"--device", "@DIR@/real.json"} << 65
+                                 << "real.json: key \"media\": no real playback here: ";
+}
+
+void TestStbHost::realMediaWithoutPlugins()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+    QFile device(dir_->filePath(QStringLiteral("real.json")));
+    QVERIFY(device.open(QIODevice::WriteOnly));
+    device.write("{\"media\": \"real\"}");
+    device.close();
+    // GStreamer with no plug-ins at all, and a registry of the test's own.
+    QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("noplugins")));
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("GST_PLUGIN_SYSTEM_PATH_1_0"), dir_->filePath(QStringLiteral("noplugins")));
+    env.insert(QStringLiteral("GST_PLUGIN_PATH_1_0"), dir_->filePath(QStringLiteral("noplugins")));
+    env.insert(QStringLiteral("GST_REGISTRY_1_0"), dir_->filePath(QStringLiteral("registry.bin")));
+
+    const Run run = runHost(inDir(options) + QStringList{"--plugin", FAKE_APP_PLUGIN, "plugindir"}, env);
+    QCOMPARE(run.exitCode, status);
+    // Refused with its reason: a plug-in not installed, or no GStreamer in this build.
+    QVERIFY2(run.err.contains(reason.toUtf8()), run.err.constData());
+    QVERIFY2(run.err.contains("is not installed") || run.err.contains("built without GStreamer"),
+             run.err.constData());
+    QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("calls.txt"))));
 }
 
 QTEST_GUILESS_MAIN(TestStbHost)

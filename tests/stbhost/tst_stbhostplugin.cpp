@@ -6,8 +6,11 @@
 #include "journallines.h"
 #include "testdata.h"
 #include "pluginhost.h"
+#include "scriptrunner.h"
+#include "stbapi_control.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -69,6 +72,8 @@ private slots:
     void runAsProgram();
     void dialogAnsweredFromTheConsole_data();
     void dialogAnsweredFromTheConsole();
+    void videoUnderThePlane_data();
+    void videoUnderThePlane();
 
 private:
     QStringList journal() const;
@@ -249,6 +254,85 @@ void StbHostPluginTest::dialogAnsweredFromTheConsole()
     QCOMPARE(host.exitCode(), 0);
     int from = 0;
     QVERIFY(inOrder(journal(), kTeardownCalls, &from));
+}
+
+
+void StbHostPluginTest::videoUnderThePlane_data()
+{
+    QTest::addColumn<QString>("plane");  // what the page sets of the graphics plane and the player
+    QTest::addColumn<QColor>("ui");      // the page's red bar over nothing
+    QTest::addColumn<QColor>("overlap"); // the bar over the video
+    QTest::addColumn<QPoint>("videoAt"); // where the page is transparent over the video
+    QTest::addColumn<QColor>("video");
+
+    // The test card's colour bars fill the window, the first white, the second yellow.
+    const QColor red(255, 0, 0), white(255, 255, 255), yellow(255, 255, 0), cyan(0, 255, 255);
+    QTest::newRow("opaque plane") << "" << red << red << QPoint(1030, 300) << white;
+    QTest::newRow("second bar") << "" << red << red << QPoint(1170, 300) << yellow;
+    QTest::newRow("alpha level 128") << "StbDisplay.SetAlphaLevel(128)" << QColor(128, 0, 0) << QColor(255, 127, 127)
+                                     << QPoint(1030, 300) << white;
+    // Red cut out of the plane.
+    QTest::newRow("chroma key red") << "StbDisplay.SetChromaKey(0xffff0000 | 0); StbDisplay.SetChromaKeyEnable(1)"
+                                    << QColor(0, 0, 0) << white << QPoint(1030, 300) << white;
+    // Twice the size about the window's centre: the third bar where the first was near.
+    QTest::newRow("zoom 2") << "StbMedia.SetZoom(id, 2)" << red << red << QPoint(1100, 300) << cyan;
+}
+
+void StbHostPluginTest::videoUnderThePlane()
+{
+    QFETCH(QString, plane);
+    QFETCH(QColor, ui);
+    QFETCH(QColor, overlap);
+    QFETCH(QPoint, videoAt);
+    QFETCH(QColor, video);
+    std::string why;
+    if (!kvlemu::realMediaAvailable(&why))
+        QSKIP(qPrintable(QStringLiteral("no real playback on this machine: %1").arg(QString::fromStdString(why))));
+    if (!QFile::exists(QStringLiteral(KORVEL_TEST_CARD)))
+        QSKIP("the test card was not made (scripts/make-media.sh needs gst-launch-1.0 and GStreamer's plug-ins)");
+    QVERIFY(QDir().mkpath(root_->filePath("mnt/stb")));
+    QVERIFY(QFile::copy(QStringLiteral(KORVEL_TEST_CARD), root_->filePath("mnt/stb/card.ts")));
+    // A transparent page with a red bar at its top left; the video in the top right quarter.
+    QFile page(work_->filePath("home.html"));
+    QVERIFY(page.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    page.write("<html><head><title>home</title></head><body style=\"margin:0; background:transparent\">"
+               "<div style=\"position:absolute; left:0; top:0; width:1000px; height:100px; background:#ff0000\">"
+               "</div></body></html>");
+    page.close();
+
+    HostOptions options;
+    QCOMPARE(options.parse({"stbhost", "--root", root_->path(), "--media", "real", "--plugin", BROWSER_PLUGIN,
+                            pluginDir()}),
+             HostOptions::Result::Run);
+    PluginHost host(options);
+    QCOMPARE(host.start(), 0);
+    QTRY_VERIFY(shownBrowser());
+    QWebFrame* frame = shownBrowser()->page()->mainFrame();
+    QTRY_COMPARE(frame->title(), QStringLiteral("home"));
+    frame->evaluateJavaScript("var id = StbMedia.CreatePlayer(); StbMedia.SetPlayerViewPort(id, 960, 0, 960, 540);"
+                              "StbMedia.PlayFile(id, '/mnt/stb/card.ts', 0, 0, 25, '');" + plane);
+    QTRY_VERIFY_WITH_TIMEOUT(!kvlemu::videoFrames().empty(), 10000);
+    const QImage shot = ScriptRunner::picture(shownPlugin()).toImage();
+    QCOMPARE(shot.size(), QSize(1920, 1080));
+    const auto near = [&](QPoint at, const QColor& want) {
+        const QColor got = shot.pixelColor(at);
+        const bool close = qAbs(got.red() - want.red()) < 40 && qAbs(got.green() - want.green()) < 40
+                           && qAbs(got.blue() - want.blue()) < 40;
+        if (!close)
+            qWarning() << "at" << at << "found" << got.name() << "not" << want.name();
+        return close;
+    };
+    QVERIFY(near({500, 50}, ui));
+    QVERIFY(near({980, 50}, overlap));
+    QVERIFY(near(videoAt, video));
+    QVERIFY(near({500, 600}, Qt::black));            // neither page nor video
+    QVERIFY(near({1500, 800}, Qt::black));           // below the video window
+    // The host's window shows the video under the page too.
+    const QImage window = shownPlugin()->grab().toImage();
+    QCOMPARE(window.pixelColor(videoAt), shot.pixelColor(videoAt));
+    QCOMPARE(window.pixelColor(1500, 800), QColor(Qt::black));
+    QTest::keyClick(shownBrowser(), Qt::Key_F1);
+    QTRY_VERIFY(!shownPlugin());
 }
 
 QTEST_MAIN(StbHostPluginTest)
