@@ -164,6 +164,8 @@ private slots:
     void screensEveryRequest();
     void framesOfThePortalCannotReachIt();
     void acceptsNothingElsewhereDuringStartUp();
+    void portsTheBoxServes_data();
+    void portsTheBoxServes();
 
 private:
     void writeSetting(const QByteArray& content);
@@ -495,6 +497,44 @@ void InspectorTest::acceptsNothingElsewhereDuringStartUp()
     QCOMPARE(StartUpProbe::accepted, 0);
     QCOMPARE(acceptedByLoop.load(), 0);
     QVERIFY(!connects("127.0.0.2", port));
+}
+
+// What the box's pages may not ask for while the box serves 127.0.0.1:9222 and every
+// interface's port 80: every way to name the machine, at a served port.
+void InspectorTest::portsTheBoxServes_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("the address") << "http://127.0.0.1:9222/" << true;
+    QTest::newRow("a WebSocket") << "ws://127.0.0.1:9222/devtools/page/1" << true;
+    QTest::newRow("localhost") << "http://localhost:9222/" << true;
+    QTest::newRow("a name under localhost") << "http://x.localhost:9222/" << true;
+    QTest::newRow("another loopback address") << "http://127.0.0.2:9222/" << true;
+    QTest::newRow("the short form") << "http://127.1:9222/" << true;
+    QTest::newRow("IPv6 loopback") << "http://[::1]:9222/" << true;
+    QTest::newRow("every interface") << "http://0.0.0.0:9222/" << true;
+    QTest::newRow("the default port of a server on every interface") << "http://127.0.0.1/" << true;
+    QTest::newRow("another port") << "http://127.0.0.1:9223/" << false;
+    QTest::newRow("https on its default port") << "https://127.0.0.1/" << false;
+    QTest::newRow("a server elsewhere") << "http://192.0.2.1:9222/" << false;
+    // A name's address is the name owner's choice; the server refuses a foreign Host.
+    QTest::newRow("a name") << "http://portal.example:9222/" << false;
+}
+
+void InspectorTest::portsTheBoxServes()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, refused);
+    const LoopbackGuard::Endpoint inspector{QHostAddress(QHostAddress::LocalHost), 9222};
+    const LoopbackGuard::Endpoint everywhere{QHostAddress(QHostAddress::AnyIPv4), 80};
+    LoopbackGuard::serve(inspector);
+    LoopbackGuard::serve(everywhere);
+    const bool served = LoopbackGuard::isServedByTheBox(QUrl(url));
+    LoopbackGuard::unserve(inspector);
+    LoopbackGuard::unserve(everywhere);
+    QCOMPARE(served, refused);
+    QVERIFY(!LoopbackGuard::isServedByTheBox(QUrl(url)));
 }
 
 QTEST_MAIN(InspectorTest)
