@@ -3,6 +3,7 @@
 #include "common/other/boxfile.h"
 #include "common/other/boxpaths.h"
 #include "common/other/boxsystem.h"
+#include "loopbackguard.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -11,8 +12,12 @@
 #include <QPointer>
 #include <QSet>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include <QWebPage>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcInspector, "korvel.inspector")
 
@@ -26,8 +31,11 @@ using ObjectHook = void (*)(QObject*);
 const char portProperty[] = "_q_webInspectorServerPort";
 
 QString g_hostSetting;
-// The engine keeps one server for the process.
+// The engine keeps one server for the process. It never accepts itself: the gate, on
+// the asked address, accepts and screens every connection.
 QPointer<QTcpServer> g_server;
+QPointer<QTcpServer> g_gate;
+InspectorServer::Endpoint g_endpoint;
 
 // The objects made on the GUI thread while the engine starts its server.
 struct CreatedObjects
@@ -63,6 +71,10 @@ void onRemove(QObject* object)
 // The engine's inspector server listens on every interface. Setting the port makes
 // the engine create its QTcpServer; the one created during the call is the server,
 // which is then moved to the address the box asked for.
+// Setting the port makes the engine create its QTcpServer and listen on every
+// interface; the one created during the call is the server. The gate listens on the
+// asked address first, so that the engine's own listen fails and no connection reaches
+// any other address at any moment.
 QTcpServer* startEngineServer(QWebPage* page, quint16 port)
 {
     CreatedObjects created;
@@ -85,12 +97,25 @@ QTcpServer* startEngineServer(QWebPage* page, quint16 port)
     return server;
 }
 
+// Hands the engine's server the gate's listening socket, so that it counts as
+// listening, with accepting paused: every connection comes through the gate.
+bool shareSocket(QTcpServer* engine, const QTcpServer& gate)
+{
+    engine->close();
+    const int fd = ::fcntl(int(gate.socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    if (!engine->setSocketDescriptor(fd)) {
+        ::close(fd);
+        return false;
+    }
+    engine->pauseAccepting();
+    return true;
+}
+
 QString text(const InspectorServer::Endpoint& endpoint)
 {
-    const QString address = endpoint.address.protocol() == QAbstractSocket::IPv6Protocol
-                                ? QLatin1Char('[') + endpoint.address.toString() + QLatin1Char(']')
-                                : endpoint.address.toString();
-    return address + QLatin1Char(':') + QString::number(endpoint.port);
+    return LoopbackGuard::authority(endpoint);
 }
 
 // The setting and where it came from; empty when the inspector stays off.
@@ -112,6 +137,61 @@ QString setting(QString* source)
         return QString();
     }
     return QString::fromLatin1(content).trimmed();
+}
+
+// A desktop browser's request head is a few hundred bytes.
+constexpr int kHeadLimit = 16 * 1024;
+
+// Qt's own way to queue a socket on a server, which is protected.
+struct ServerAccess : QTcpServer
+{
+    using QTcpServer::addPendingConnection;
+};
+
+void refuse(QTcpSocket* socket, const QString& why)
+{
+    qCInfo(lcInspector).noquote() << QStringLiteral("Inspector: refused a request from %1: %2")
+                                         .arg(socket->peerAddress().toString(), why);
+    const QByteArray body = "Refused: " + why.toUtf8() + '\n';
+    socket->write("HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: "
+                  + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    socket->disconnectFromHost();
+}
+
+// Reads a connection's request head without taking it from the socket; a request the
+// inspector may serve goes to the engine's server as though it had accepted it.
+void screen(QTcpSocket* socket)
+{
+    const QByteArray head = socket->peek(kHeadLimit + 1);
+    const int end = head.indexOf("\r\n\r\n");
+    if (end < 0 && head.size() <= kHeadLimit)
+        return;
+    QObject::disconnect(socket, &QTcpSocket::readyRead, g_gate, nullptr);
+    const QString why = end < 0 ? QStringLiteral("the request head is longer than %1 bytes").arg(kHeadLimit)
+                                : LoopbackGuard::refusal(head.left(end + 2), g_endpoint);
+    QTcpServer* engine = g_server;
+    if (!why.isEmpty() || !engine) {
+        refuse(socket, why.isEmpty() ? QStringLiteral("the inspector is off") : why);
+        return;
+    }
+    QObject::disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    socket->setParent(engine);
+    (engine->*&ServerAccess::addPendingConnection)(socket);
+    emit engine->newConnection();
+    // Taking the connection resumed the engine's own accepting.
+    engine->pauseAccepting();
+    // The engine reads on readyRead; the head is already waiting.
+    emit socket->readyRead();
+}
+
+void closeGate()
+{
+    if (!g_gate)
+        return;
+    LoopbackGuard::unserve(g_endpoint);
+    g_gate->close();
+    g_gate->deleteLater();
+    g_gate = nullptr;
 }
 } // namespace
 
@@ -163,32 +243,43 @@ void InspectorServer::start(QWebPage* page)
                    .arg(source, value);
         return;
     }
+    if (g_server && g_gate && g_gate->isListening() && g_gate->serverAddress() == endpoint.address
+        && g_gate->serverPort() == endpoint.port)
+        return;
+    closeGate();
 
-    QTcpServer* server = g_server;
-    if (!server) {
-        server = startEngineServer(page, endpoint.port);
-        g_server = server;
-    } else {
-        page->setProperty(portProperty, endpoint.port);
+    auto* gate = new QTcpServer;
+    if (!gate->listen(endpoint.address, endpoint.port)) {
+        qCWarning(lcInspector).noquote()
+            << QStringLiteral("Inspector: cannot listen on %1 (%2): %3; the inspector stays off")
+                   .arg(text(endpoint), source, gate->errorString());
+        delete gate;
+        return;
     }
-    if (!server) {
+    if (!g_server)
+        g_server = startEngineServer(page, endpoint.port);
+    if (!g_server || !shareSocket(g_server, *gate)) {
         // Never leave it open on every interface when it cannot be confined.
+        if (g_server)
+            g_server->close();
         page->setProperty(portProperty, QVariant());
+        delete gate;
         qCWarning(lcInspector).noquote()
             << QStringLiteral("Inspector: the engine's server cannot be bound to %1; the inspector stays off")
                    .arg(text(endpoint));
         return;
     }
-    if (server->isListening() && server->serverAddress() == endpoint.address
-        && server->serverPort() == endpoint.port)
-        return;
-    server->close();
-    if (!server->listen(endpoint.address, endpoint.port)) {
-        qCWarning(lcInspector).noquote()
-            << QStringLiteral("Inspector: cannot listen on %1 (%2): %3; the inspector stays off")
-                   .arg(text(endpoint), source, server->errorString());
-        return;
-    }
+    g_gate = gate;
+    g_endpoint = endpoint;
+    LoopbackGuard::serve(endpoint);
+    QObject::connect(gate, &QTcpServer::newConnection, gate, [gate] {
+        while (QTcpSocket* socket = gate->nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QTcpSocket::readyRead, gate, [socket] { screen(socket); });
+        }
+    });
+    // The engine drops its server when the last page asks for no inspector.
+    QObject::connect(g_server, &QObject::destroyed, gate, [] { closeGate(); });
     qCInfo(lcInspector).noquote()
         << QStringLiteral("Inspector: listening on %1 (%2); open http://%1/ in a desktop browser")
                .arg(text(endpoint), source);

@@ -1,22 +1,19 @@
 #ifndef INSPECTORSERVER_H
 #define INSPECTORSERVER_H
 
-#include <QHostAddress>
+#include "loopbackguard.h"
+
 #include <QString>
 
 class QWebPage;
 
 // The engine's own remote Web Inspector, switched on only by the box: the file
 // /etc/stbjsapi_inspector ("PORT" or "ADDRESS:PORT") or a host's setting. Off when
-// neither is there; a page can never switch it on.
+// neither is there; a page can never switch it on, nor reach it (LoopbackGuard).
 class InspectorServer
 {
 public:
-    struct Endpoint
-    {
-        QHostAddress address;
-        quint16 port = 0;
-    };
+    using Endpoint = LoopbackGuard::Endpoint;
 
     // "9222", "127.0.0.1:9222", "[::1]:9222", "0.0.0.0:9222"; loopback unless an
     // address is given. False for anything else.

@@ -6,6 +6,7 @@
 #include "common/other/boxsystem.h"
 #include "documenttrust.h"
 #include "jsapi/displayshared.h"
+#include "loopbackguard.h"
 #include "plugin/pluginconfigparser.h"
 #include "tlssetup.h"
 #include "useragentwebpage.h"
@@ -103,6 +104,11 @@ QNetworkReply* StbWebNam::createRequest(Operation op, const QNetworkRequest& req
     qDebug() << "Create request";
     QNetworkRequest copy(request);
     const QUrl url = request.url();
+    // The box's own servers (the inspector runs any script in the portal) are not for pages.
+    if (LoopbackGuard::isServedByTheBox(url)) {
+        qCDebug(lcBrowser) << "Refused request to a port the box serves: " << url.toString();
+        return new BoxFileReply(op, copy, this);
+    }
     // A file: request never connects, and does not set TLS up (a file home page would
     // pay for that at start).
     if (!url.isLocalFile()) {

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <QWebFrame>
+#include <QWebSettings>
 
 namespace {
 
@@ -88,12 +89,35 @@ void UserAgentWebPage::endDialogs()
     }
 }
 
+void UserAgentWebPage::stopScripts()
+{
+    if (scriptsStopped_)
+        return;
+    scriptsStopped_ = true;
+    // A dialog answered at once would make a loop of dialogs spin for ever, so the page's
+    // dialogs throw from now on, which ends the script unless it catches them; and no
+    // new script starts (timers, handlers, events).
+    QList<QWebFrame*> frames{mainFrame()};
+    while (!frames.isEmpty()) {
+        QWebFrame* frame = frames.takeFirst();
+        frame->evaluateJavaScript(QStringLiteral(
+            "(function () { function ending() { throw new Error('the application is ending'); }"
+            " window.alert = window.confirm = window.prompt = ending; })();"));
+        frames += frame->childFrames();
+    }
+    settings()->setAttribute(QWebSettings::JavascriptEnabled, false);
+}
+
 bool UserAgentWebPage::answer(PageDialog::Kind kind, QWebFrame* frame, const QString& message, QString* value)
 {
     const int index = int(kind);
-    qCDebug(lcPage).noquote() << kDialogPrefixes[index] << message;
-    if (dialogsEnded_)
+    if (scriptsStopped_)
         return false;
+    qCDebug(lcPage).noquote() << kDialogPrefixes[index] << message;
+    if (dialogsEnded_) {
+        stopScripts();
+        return false;
+    }
     const QString title = QString::fromLatin1(kDialogTitles[index]).arg(frame ? frame->url().host() : QString());
     // On the heap and guarded: the view, its parent, may be asked to go while the dialog runs.
     const QPointer<PageDialog> dialog(new PageDialog(kind, title, message, value ? *value : QString(), view()));

@@ -21,9 +21,12 @@ public:
 
     void triggerAction(WebAction action, bool checked = false) override;
 
-    // The plug-in is ending: open dialogs are closed as cancelled, and from now on
-    // every dialog is answered at once as cancelled.
+    // The plug-in is ending: open dialogs are closed as cancelled; the next dialog the
+    // page asks for stops its scripts (below) and is answered at once as cancelled.
     void endDialogs();
+    // From now on the page's dialog functions throw and no new script of the page runs;
+    // what the engine cannot interrupt (a loop that catches, a loop without calls) runs on.
+    void stopScripts();
 
     // Which of its documents have local file access.
     DocumentTrust* trust() const { return trust_; }
@@ -44,6 +47,7 @@ private:
 
     DocumentTrust* trust_;
     bool dialogsEnded_ = false;
+    bool scriptsStopped_ = false;
     QList<QPointer<PageDialog>> openDialogs_;
 };
 

@@ -1,9 +1,12 @@
-// The engine's remote inspector: off unless the box asks, on the address it names,
-// and a real client that reads the portal's objects through it.
+// The engine's remote inspector: off unless the box asks, on the address it names and
+// no other, a real client that reads the portal's objects through it, and closed to
+// foreign names and origins and to the box's own pages.
 
 #include "browser/inspectorserver.h"
 #include "browser/korvelstbbrowser.h"
 #include "common/other/boxsystem.h"
+#include "httptestserver.h"
+#include "messagecapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,9 +25,17 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// Qt's object hooks (the table debugging tools use; exported by QtCore).
+extern "C" Q_CORE_EXPORT quintptr qtHookData[];
 
 Q_DECLARE_METATYPE(QHostAddress)
 
@@ -87,6 +98,53 @@ QByteArray get(const QUrl& url)
     return body;
 }
 
+// The page number of the portal in the inspector's page list.
+int inspectedPage(const QString& endpoint)
+{
+    const QByteArray list = get(QUrl(QStringLiteral("http://%1/").arg(endpoint)));
+    int page = 0;
+    QRegularExpressionMatchIterator pages =
+        QRegularExpression(QStringLiteral("page=(\\d+)")).globalMatch(QString::fromLatin1(list));
+    while (pages.hasNext())
+        page = qMax(page, pages.next().captured(1).toInt());
+    return page;
+}
+
+// A blocking connect, as a client anywhere on the machine makes it; no Qt object.
+bool connects(const char* address, quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port);
+    ::inet_pton(AF_INET, address, &target.sin_addr);
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// Start-up probed at every object the GUI thread creates meanwhile (the engine's
+// server, its socket engine, its notifier), so that a moment of listening elsewhere
+// cannot slip between two tries.
+struct StartUpProbe
+{
+    static inline quint16 port = 0;
+    static inline std::thread::id gui;
+    static inline int probes = 0;
+    static inline int accepted = 0;
+    static inline void (*previous)(QObject*) = nullptr;
+
+    static void onAdd(QObject* object)
+    {
+        if (port && std::this_thread::get_id() == gui) {
+            ++probes;
+            accepted += connects("127.0.0.2", port);
+        }
+        if (previous)
+            previous(object);
+    }
+};
+
 } // namespace
 
 class InspectorTest : public QObject
@@ -102,6 +160,12 @@ private slots:
     void offWithoutTheBoxFile();
     void evaluatesThroughTheEnginesServer();
     void aPortInUseLeavesThePortalRunning();
+    void screensEveryRequest_data();
+    void screensEveryRequest();
+    void framesOfThePortalCannotReachIt();
+    void acceptsNothingElsewhereDuringStartUp();
+    void portsTheBoxServes_data();
+    void portsTheBoxServes();
 
 private:
     void writeSetting(const QByteArray& content);
@@ -241,11 +305,7 @@ void InspectorTest::evaluatesThroughTheEnginesServer()
     // The page list the engine serves to a desktop browser.
     const QByteArray list = get(QUrl(QStringLiteral("http://%1/").arg(endpoint)));
     QVERIFY2(list.contains("/webkit/inspector/UserInterface/Main.html?page="), list.constData());
-    int page = 0;
-    QRegularExpressionMatchIterator pages =
-        QRegularExpression(QStringLiteral("page=(\\d+)")).globalMatch(QString::fromLatin1(list));
-    while (pages.hasNext())
-        page = qMax(page, pages.next().captured(1).toInt());
+    const int page = inspectedPage(endpoint);
     QVERIFY(page > 0);
 
     QWebSocket socket;
@@ -291,6 +351,190 @@ void InspectorTest::aPortInUseLeavesThePortalRunning()
     QVERIFY(load(&browser, "<p>portal</p>"));
     QCOMPARE(browser.page()->mainFrame()->evaluateJavaScript("typeof StbMedia.CreatePlayer").toString(),
              QStringLiteral("function"));
+}
+
+// Raw requests, as any client (or a page of any browser, under a name of its choice)
+// can send them: only the inspector's own address and port, and a WebSocket of no
+// other origin, are served.
+void InspectorTest::screensEveryRequest_data()
+{
+    QTest::addColumn<QByteArray>("head"); // %1: the inspector's ADDRESS:PORT, %2: its port, %3: the page
+    QTest::addColumn<QByteArray>("status");
+
+    const QByteArray upgrade = "GET /devtools/page/%3 HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
+    QTest::newRow("the page list, by address") << QByteArray("GET / HTTP/1.1\r\nHost: %1\r\n\r\n") << QByteArray("200");
+    QTest::newRow("a rebound name") << QByteArray("GET / HTTP/1.1\r\nHost: rebind.example:%2\r\n\r\n")
+                                    << QByteArray("403");
+    QTest::newRow("localhost by name") << QByteArray("GET / HTTP/1.1\r\nHost: localhost:%2\r\n\r\n")
+                                       << QByteArray("403");
+    QTest::newRow("another port") << QByteArray("GET / HTTP/1.1\r\nHost: 127.0.0.1:1\r\n\r\n") << QByteArray("403");
+    QTest::newRow("no Host") << QByteArray("GET / HTTP/1.0\r\n\r\n") << QByteArray("403");
+    QTest::newRow("two Hosts") << QByteArray("GET / HTTP/1.1\r\nHost: %1\r\nHost: rebind.example\r\n\r\n")
+                               << QByteArray("403");
+    QTest::newRow("a head without end")
+        << QByteArray("GET / HTTP/1.1\r\nHost: %1\r\nX-Long: ") + QByteArray(20000, 'x') << QByteArray("403");
+    QTest::newRow("a WebSocket of a tool, without Origin") << upgrade + "Host: %1\r\n\r\n" << QByteArray("101");
+    QTest::newRow("a WebSocket of the inspector's own page")
+        << upgrade + "Host: %1\r\nOrigin: http://%1\r\n\r\n" << QByteArray("101");
+    QTest::newRow("a WebSocket from another origin")
+        << upgrade + "Host: %1\r\nOrigin: http://portal.example\r\n\r\n" << QByteArray("403");
+    QTest::newRow("a WebSocket from a page of the box's own address")
+        << upgrade + "Host: %1\r\nOrigin: http://127.0.0.1\r\n\r\n" << QByteArray("403");
+    QTest::newRow("a WebSocket from a file page") << upgrade + "Host: %1\r\nOrigin: null\r\n\r\n" << QByteArray("403");
+    QTest::newRow("a WebSocket to a rebound name")
+        << upgrade + "Host: rebind.example:%2\r\nOrigin: http://rebind.example:%2\r\n\r\n" << QByteArray("403");
+}
+
+void InspectorTest::screensEveryRequest()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, status);
+    const quint16 port = freePort();
+    QVERIFY(port);
+    writeSetting(QByteArray::number(port));
+    KorvelStbBrowser browser;
+    QVERIFY(load(&browser, "<p>portal</p>"));
+    const QString endpoint = QStringLiteral("127.0.0.1:%1").arg(port);
+    const int page = inspectedPage(endpoint);
+    QVERIFY(page > 0);
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(socket.waitForConnected(10000));
+    socket.write(head.replace("%1", endpoint.toLatin1())
+                     .replace("%2", QByteArray::number(port))
+                     .replace("%3", QByteArray::number(page)));
+    QByteArray answer;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     answer += socket.readAll();
+                     return answer.contains("\r\n") || socket.state() == QAbstractSocket::UnconnectedState;
+                 },
+                 10000),
+             answer.constData());
+    const QByteArray statusLine = answer.left(answer.indexOf("\r\n"));
+    QVERIFY2(statusLine.startsWith("HTTP/1.") && statusLine.mid(9, 3) == status, answer.left(300).constData());
+}
+
+// A cross-origin frame of the portal (an advertisement, say) opens the inspector's
+// WebSocket from inside the box and asks it to run script in the portal, and reads the
+// page list; neither reaches it.
+void InspectorTest::framesOfThePortalCannotReachIt()
+{
+    const quint16 port = freePort();
+    QVERIFY(port);
+    writeSetting(QByteArray::number(port));
+    KorvelStbBrowser browser;
+    QVERIFY(load(&browser, "<p>portal</p>"));
+    const QString endpoint = QStringLiteral("127.0.0.1:%1").arg(port);
+    const int page = inspectedPage(endpoint);
+    QVERIFY(page > 0);
+
+    HttpTestServer frames;
+    QVERIFY(frames.listen());
+    const QString script = QStringLiteral(
+        "var ws = new WebSocket('ws://%1/devtools/page/%2');"
+        "ws.onopen = function () { console.log('inspector open');"
+        " ws.send(JSON.stringify({id: 1, method: 'Runtime.evaluate',"
+        " params: {expression: 'window.owned = typeof StbMedia'}})); };"
+        "ws.onmessage = function (e) { console.log('inspector answers ' + e.data); };"
+        "ws.onclose = function () { console.log('inspector closed'); };"
+        "var list = new XMLHttpRequest(); list.open('GET', 'http://%1/');"
+        "list.onloadend = function () { console.log('page list ' + list.status); }; list.send();")
+                               .arg(endpoint)
+                               .arg(page);
+    frames.setPage("/frame.html", "<script>" + script.toUtf8() + "</script>");
+
+    const MessageCapture log;
+    browser.page()->mainFrame()->evaluateJavaScript(
+        QStringLiteral("var f = document.createElement('iframe'); f.src = '%1'; document.body.appendChild(f);")
+            .arg(frames.url("/frame.html").toString()));
+    const auto said = [&](const QString& text) { return !log.texts().filter(text).isEmpty(); };
+    QVERIFY2(QTest::qWaitFor(
+                 [&] { return (said("inspector closed") || said("inspector answers")) && said("page list "); },
+                 10000),
+             qPrintable(log.texts().join('\n')));
+    QTest::qWait(200);
+    QCOMPARE(browser.page()->mainFrame()->evaluateJavaScript("typeof window.owned").toString(),
+             QStringLiteral("undefined"));
+    QVERIFY2(!said("inspector open"), qPrintable(log.texts().join('\n')));
+    QVERIFY2(said("page list 0"), qPrintable(log.texts().join('\n')));
+}
+
+// The engine's server listens on every interface when it is made: connects to another
+// loopback address while the inspector starts, at every object made meanwhile and from
+// a thread of their own, all fail.
+void InspectorTest::acceptsNothingElsewhereDuringStartUp()
+{
+    const quint16 port = freePort();
+    QVERIFY(port);
+    writeSetting(QByteArray::number(port));
+    QVERIFY2(!connects("127.0.0.2", port), "the port is taken elsewhere");
+
+    std::atomic<bool> starting{true};
+    std::atomic<int> acceptedByLoop{0};
+    std::thread loop([&] {
+        while (starting)
+            acceptedByLoop += connects("127.0.0.2", port);
+    });
+    StartUpProbe::gui = std::this_thread::get_id();
+    StartUpProbe::probes = 0;
+    StartUpProbe::accepted = 0;
+    StartUpProbe::previous = reinterpret_cast<void (*)(QObject*)>(qtHookData[3]);
+    qtHookData[3] = reinterpret_cast<quintptr>(&StartUpProbe::onAdd);
+    StartUpProbe::port = port;
+    {
+        KorvelStbBrowser browser;
+        StartUpProbe::port = 0;
+        qtHookData[3] = reinterpret_cast<quintptr>(StartUpProbe::previous);
+        starting = false;
+        loop.join();
+        QVERIFY(load(&browser, "<p>portal</p>"));
+        QVERIFY(connects("127.0.0.1", port));
+    }
+    QVERIFY(StartUpProbe::probes > 0);
+    QCOMPARE(StartUpProbe::accepted, 0);
+    QCOMPARE(acceptedByLoop.load(), 0);
+    QVERIFY(!connects("127.0.0.2", port));
+}
+
+// What the box's pages may not ask for while the box serves 127.0.0.1:9222 and every
+// interface's port 80: every way to name the machine, at a served port.
+void InspectorTest::portsTheBoxServes_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("the address") << "http://127.0.0.1:9222/" << true;
+    QTest::newRow("a WebSocket") << "ws://127.0.0.1:9222/devtools/page/1" << true;
+    QTest::newRow("localhost") << "http://localhost:9222/" << true;
+    QTest::newRow("a name under localhost") << "http://x.localhost:9222/" << true;
+    QTest::newRow("another loopback address") << "http://127.0.0.2:9222/" << true;
+    QTest::newRow("the short form") << "http://127.1:9222/" << true;
+    QTest::newRow("IPv6 loopback") << "http://[::1]:9222/" << true;
+    QTest::newRow("every interface") << "http://0.0.0.0:9222/" << true;
+    QTest::newRow("the default port of a server on every interface") << "http://127.0.0.1/" << true;
+    QTest::newRow("another port") << "http://127.0.0.1:9223/" << false;
+    QTest::newRow("https on its default port") << "https://127.0.0.1/" << false;
+    QTest::newRow("a server elsewhere") << "http://192.0.2.1:9222/" << false;
+    // A name's address is the name owner's choice; the server refuses a foreign Host.
+    QTest::newRow("a name") << "http://portal.example:9222/" << false;
+}
+
+void InspectorTest::portsTheBoxServes()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, refused);
+    const LoopbackGuard::Endpoint inspector{QHostAddress(QHostAddress::LocalHost), 9222};
+    const LoopbackGuard::Endpoint everywhere{QHostAddress(QHostAddress::AnyIPv4), 80};
+    LoopbackGuard::serve(inspector);
+    LoopbackGuard::serve(everywhere);
+    const bool served = LoopbackGuard::isServedByTheBox(QUrl(url));
+    LoopbackGuard::unserve(inspector);
+    LoopbackGuard::unserve(everywhere);
+    QCOMPARE(served, refused);
+    QVERIFY(!LoopbackGuard::isServedByTheBox(QUrl(url)));
 }
 
 QTEST_MAIN(InspectorTest)

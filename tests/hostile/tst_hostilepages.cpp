@@ -392,6 +392,15 @@ void HostilePagesTest::dialogsWithEveryWayOut_data()
         << ready + exitInTimer.arg("var n = prompt('name?', 'x'); console.log('got ' + n);") << QStringList{};
     QTest::newRow("prompt from a timer, host deletes the plug-in")
         << ready + inTimer.arg("prompt('name?');") << QStringList{"js prompt: name", "quit"};
+    // Dialogs after the end are answered at once: a loop of them must end, not spin.
+    const QString alertLoop = QStringLiteral("setTimeout(function () { while (true) alert('x'); }, 100);");
+    QTest::newRow("a loop of alerts, F1") << ready + alertLoop << QStringList{"js alert: x", "key F1"};
+    QTest::newRow("ExitToMenu, then a loop of alerts")
+        << ready + exitInTimer.arg("while (true) alert('x');") << QStringList{};
+    QTest::newRow("a loop of alerts, host deletes the plug-in") << ready + alertLoop << QStringList{"js alert: x", "quit"};
+    QTest::newRow("a loop of confirms and prompts, F1")
+        << ready + "setTimeout(function () { while (true) { confirm('c'); prompt('p'); } }, 100);"
+        << QStringList{"js confirm: c", "key F1"};
     QTest::newRow("URL dialog, F1") << ready << urlDialog + QStringList{"key Ctrl\\+L pressed", "key F1"};
     QTest::newRow("URL dialog, ExitToMenu from a timer") << ready + exitOnBlur << urlDialog;
     QTest::newRow("URL dialog, host deletes the plug-in")
@@ -425,10 +434,13 @@ void HostilePagesTest::dialogsWithEveryWayOut()
         QVERIFY2(QTest::qWaitFor([&] { return seen(steps[i]); }, 60000), qPrintable(steps[i] + "\n" + output));
         host.write(steps[i + 1].toUtf8() + "\n");
     }
-    QVERIFY2(host.waitForFinished(60000), qPrintable(output));
+    const bool finished = host.waitForFinished(60000);
     output += QString::fromUtf8(host.readAll());
+    QVERIFY2(finished, qPrintable(output.right(3000)));
     QCOMPARE(host.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(host.exitCode() == 0, qPrintable(output));
+    QVERIFY2(host.exitCode() == 0, qPrintable(output.right(3000)));
+    const int dialogLines = output.count(QRegularExpression("js (alert|confirm|prompt):"));
+    QVERIFY2(dialogLines < 10, qPrintable(QString::number(dialogLines)));
 
     QFile file(box.workFile("journal"));
     QVERIFY(file.open(QIODevice::ReadOnly));

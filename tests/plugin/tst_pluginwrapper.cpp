@@ -769,19 +769,23 @@ void PluginWrapperTest::deletedInsideADialog_data()
 {
     QTest::addColumn<QString>("script"); // empty: the URL dialog, through Ctrl+L
     QTest::addColumn<QString>("answer"); // what the page's dialog returned
+    QTest::addColumn<QString>("returned"); // what the script returned
 
-    QTest::newRow("alert") << "alert('x'); window.answer = 'went on';" << "went on";
-    QTest::newRow("confirm") << "window.answer = String(confirm('x'));" << "false";
-    QTest::newRow("prompt") << "window.answer = String(prompt('x', 'given'));" << "null";
-    QTest::newRow("dialogs opened after the teardown are answered at once")
-        << "alert('x'); window.answer = [confirm('y'), prompt('z', 'given')].join();" << "false,";
-    QTest::newRow("URL dialog") << QString() << QString();
+    QTest::newRow("alert") << "alert('x'); window.answer = 'went on';" << "went on" << "returned";
+    QTest::newRow("confirm") << "window.answer = String(confirm('x'));" << "false" << "returned";
+    QTest::newRow("prompt") << "window.answer = String(prompt('x', 'given'));" << "null" << "returned";
+    // The first is answered at once; it stops the page's scripts, so the next one throws
+    // and nothing of the page runs any more.
+    QTest::newRow("a dialog after the teardown stops the page's scripts")
+        << "alert('x'); window.answer = [confirm('y'), prompt('z', 'given')].join();" << QString() << QString();
+    QTest::newRow("URL dialog") << QString() << QString() << QString();
 }
 
 void PluginWrapperTest::deletedInsideADialog()
 {
     QFETCH(QString, script);
     QFETCH(QString, answer);
+    QFETCH(QString, returned);
 
     writeManifest("<size type=\"resolution\" width=\"1920\" height=\"1080\"/>");
     QVERIFY(start());
@@ -804,8 +808,7 @@ void PluginWrapperTest::deletedInsideADialog()
     if (script.isEmpty()) {
         QTest::keyClick(view, Qt::Key_L, Qt::ControlModifier);
     } else {
-        QCOMPARE(view->page()->mainFrame()->evaluateJavaScript(script + " 'returned'").toString(),
-                 QStringLiteral("returned"));
+        QCOMPARE(view->page()->mainFrame()->evaluateJavaScript(script + " 'returned'").toString(), returned);
         QCOMPARE(view->page()->mainFrame()->evaluateJavaScript("window.answer").toString(), answer);
     }
     QVERIFY(deleted);

@@ -290,11 +290,12 @@ QTEST_GUILESS_MAIN(TestStbHostScript)
 void TestStbHostScript::inspector_data()
 {
     QTest::addColumn<bool>("on");
-    QTest::newRow("--inspect serves the engine's page list") << true;
+    QTest::newRow("--inspect starts it, closed to the page") << true;
     QTest::newRow("nothing listens without it") << false;
 }
 
-// The page itself asks the inspector's port for its page list while the run goes on.
+// The inspector runs while the page asks its port for the page list, which no page of
+// the box may read (tst_inspector reads it from outside).
 void TestStbHostScript::inspector()
 {
     QFETCH(bool, on);
@@ -309,12 +310,13 @@ void TestStbHostScript::inspector()
         " if (r.readyState === 4) window.answer = r.status + ' ' + r.responseText; };"
         " r.open('GET', 'http://127.0.0.1:" + port.toLatin1() + "/'); r.send(); 'asked'\n"
         "wait window.answer !== null 20000\n"
-        "eval window.answer.indexOf('/webkit/inspector/UserInterface/Main.html?page=') >= 0\n"
+        "eval window.answer === '0 '\n"
         "quit\n";
     const Run run = runHost(script, QByteArray(),
                             on ? QStringList{"--inspect", "127.0.0.1:" + port} : QStringList());
     const QString err = run.err.join(QLatin1Char('\n'));
     QVERIFY2(run.exitCode == 0, qPrintable(err));
-    const QString answer = QStringLiteral("stbhost: %1:4: %2").arg(scriptFile(), on ? "true" : "false");
+    const QString answer = QStringLiteral("stbhost: %1:4: true").arg(scriptFile());
     QVERIFY2(run.err.contains(answer), qPrintable(err));
+    QCOMPARE(!run.err.filter(QStringLiteral("Inspector: listening on 127.0.0.1:") + port).isEmpty(), on);
 }
