@@ -12,6 +12,7 @@
 #include "pluginconfigparser.h"
 #include "pluginlog.h"
 #include "startupbanner.h"
+#include "teardownbound.h"
 #include "vcsversion.h"
 
 #include <QApplication>
@@ -23,6 +24,10 @@
 #include <QWebInspector>
 #include <QWebPage>
 #include <QWebSettings>
+
+#include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -58,7 +63,20 @@ PluginWrapper::~PluginWrapper()
         inspector_->hide();
         // Before the events below: a queued native event must not reach the page now and
         // open a dialog that nobody answers any more.
-        browser_->shutDown();
+        {
+            // The portal's unload handlers run in there; one that never returns must not
+            // keep the box from its menu with the plug-in's plane on the screen.
+            const TeardownBound bound(kUnloadBound, [] {
+                qCWarning(lcPlugin).noquote()
+                    << QStringLiteral("the page's unload handlers did not end within %1 ms: "
+                                      "the graphics plane is restored and the process ends")
+                           .arg(kUnloadBound.count());
+                cleanupStbApi();
+                std::fflush(nullptr);
+                _exit(0);
+            });
+            browser_->shutDown();
+        }
         emit resize(QSize(1920, 1080));
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (ModalLoops::running()) {

@@ -8,6 +8,8 @@
 #include <QSize>
 #include <QTimer>
 
+#include <chrono>
+
 class KorvelStbBrowser;
 class PluginConfigParser;
 class QLabel;
@@ -57,6 +59,9 @@ private:
     QSize chooseResolution(QString* why) const;
     QPixmap logo(const QString& configured, const QString& builtIn, int builtInSide) const;
     static void cleanupStbApi();
+
+    // How long the portal's unload handlers may run at the end.
+    static constexpr std::chrono::milliseconds kUnloadBound{2000};
 
     bool shuttingDown_ = false;
     KorvelStbBrowser* browser_ = nullptr;

@@ -401,6 +401,14 @@ void HostilePagesTest::dialogsWithEveryWayOut_data()
     QTest::newRow("a loop of confirms and prompts, F1")
         << ready + "setTimeout(function () { while (true) { confirm('c'); prompt('p'); } }, 100);"
         << QStringList{"js confirm: c", "key F1"};
+    // An unload handler that never returns has its bound; the box ends all the same.
+    const QString unloadLoop = QStringLiteral("window.onunload = function () { while (true) {} };");
+    QTest::newRow("an unload handler that never returns, F1")
+        << ready + unloadLoop << QStringList{"js console.log: .*ready", "key F1"};
+    QTest::newRow("an unload handler that never returns, ExitToMenu")
+        << ready + unloadLoop + "setTimeout(function () { StbDisplay.ExitToMenu(); }, 300);" << QStringList{};
+    QTest::newRow("an unload handler that never returns, host deletes the plug-in")
+        << ready + unloadLoop << QStringList{"js console.log: .*ready", "quit"};
     QTest::newRow("URL dialog, F1") << ready << urlDialog + QStringList{"key Ctrl\\+L pressed", "key F1"};
     QTest::newRow("URL dialog, ExitToMenu from a timer") << ready + exitOnBlur << urlDialog;
     QTest::newRow("URL dialog, host deletes the plug-in")
@@ -441,6 +449,8 @@ void HostilePagesTest::dialogsWithEveryWayOut()
     QVERIFY2(host.exitCode() == 0, qPrintable(output.right(3000)));
     const int dialogLines = output.count(QRegularExpression("js (alert|confirm|prompt):"));
     QVERIFY2(dialogLines < 10, qPrintable(QString::number(dialogLines)));
+    // The bound ended only the rows whose unload handler never returns.
+    QCOMPARE(output.contains("unload handlers did not end within 2000 ms"), script.contains("onunload"));
 
     QFile file(box.workFile("journal"));
     QVERIFY(file.open(QIODevice::ReadOnly));
