@@ -17,7 +17,7 @@ const char kScript[] = R"js((function (relay) {
     target.addEventListener('stbevent', function () {
         if (typeof StbMedia.eventCallback != 'undefined') StbMedia.eventCallback(value, type);
     });
-    relay.event.connect(function (v, t) {
+    relay.pair.connect(function (v, t) {
         value = v;
         type = t;
         // A dialog of the handler runs the event loop, which may bring the next pair

@@ -19,10 +19,10 @@ public:
     // DOM to dispatch in. The document sees no name of it.
     static EventRelay* attach(QWebFrame* frame, QObject* parent);
 
-    void deliver(int value, int type) { emit event(value, type); }
+    void deliver(int value, int type) { emit pair(value, type); }
 
 signals:
-    void event(int value, int type);
+    void pair(int value, int type);
 
 private:
     using QObject::QObject;
