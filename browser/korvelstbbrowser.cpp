@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTextStream>
 #include <QTimer>
 #include <QWebFrame>
@@ -286,7 +287,7 @@ void KorvelStbBrowser::setJsCallback(QString script)
 void KorvelStbBrowser::loadPage(const QUrl& url)
 {
     qDebug() << "Load url: " << url.toString();
-    setUrl(url);
+    replaceDocument(url);
     watchdogTimer_->start();
 }
 
@@ -380,7 +381,24 @@ void KorvelStbBrowser::sslErrorHandler(QNetworkReply*, const QList<QSslError>& e
 void KorvelStbBrowser::reloadPage()
 {
     qDebug() << "Try to load page" << url();
-    setUrl(url());
+    // A reload after an edit runs the edited scripts: nothing of the old page's comes
+    // from the engine's memory (file: resources are read again, http ones asked for).
+    QWebSettings::clearMemoryCaches();
+    replaceDocument(url());
+}
+
+void KorvelStbBrowser::replaceDocument(const QUrl& url)
+{
+    // QWebFrame::setUrl empties the frame without the old document's unload handlers: a
+    // portal closes its players there. They run in a blank document first, one the
+    // frame's listeners never hear of (it is no page of the portal's). Not while a
+    // dialog's loop runs, when a script of the page still stands below.
+    QWebFrame* frame = page()->mainFrame();
+    if (media_ && !ModalLoops::running() && !frame->url().isEmpty()) {
+        const QSignalBlocker quiet(frame);
+        frame->setHtml(QString());
+    }
+    setUrl(url);
 }
 
 void KorvelStbBrowser::loadErrorPage()
@@ -390,7 +408,7 @@ void KorvelStbBrowser::loadErrorPage()
     watchdogTimer_->stop();
     retryTimer_->stop();
     if (!errorPageUrl_.isEmpty())
-        setUrl(errorPageUrl_);
+        replaceDocument(errorPageUrl_);
 }
 
 bool KorvelStbBrowser::eventFilter(QObject* object, QEvent* event)
@@ -443,6 +461,6 @@ void KorvelStbBrowser::goToUrl()
     stop();
     res_init();
     errorPageRequested_ = true;
-    setUrl(QUrl(url_ ? url_->text() : QString()));
+    replaceDocument(QUrl(url_ ? url_->text() : QString()));
     std::cout << url().toString().toUtf8().constData() << std::endl;
 }
