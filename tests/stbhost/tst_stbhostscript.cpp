@@ -39,6 +39,7 @@ private slots:
     void refusedScript();
     void standardInput();
     void typedBesideScript();
+    void homePageOfTheBox();
     void inspector_data();
     void inspector();
 
@@ -253,6 +254,27 @@ void TestStbHostScript::typedBesideScript()
     // What is typed does not queue behind a script that waits for it.
     const Run run = runHost("wait StbDisplay.GetHdmiState() === 0 5000\nquit 3\n", "hdmi 0\n");
     QVERIFY2(run.exitCode == 3, qPrintable(run.err.join('\n')));
+}
+
+void TestStbHostScript::homePageOfTheBox()
+{
+    // The form a box's manifest names a portal on its storage by, found under --root.
+    const QString portal = dir_->filePath(QStringLiteral("root/mnt/stb/usb0/portal"));
+    QVERIFY(QDir().mkpath(portal));
+    QFile page(portal + QStringLiteral("/index.html"));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<html><head><title>on the box</title></head><body></body></html>");
+    page.close();
+    QFile manifest(pluginDir() + QStringLiteral("/PluginManifest.xml"));
+    QVERIFY(manifest.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    manifest.write(TestData::read(QStringLiteral("manifests/homepage-1280x720.xml"),
+                                  {{"HOME", "file:///mnt/stb/usb0/portal/index.html"}}));
+    manifest.close();
+
+    const Run run = runHost("wait document.title === 'on the box' 30000\nquit 3\n");
+    const QString err = run.err.join(QLatin1Char('\n'));
+    QVERIFY2(run.exitCode == 3, qPrintable(err));
+    QVERIFY2(!err.contains(QStringLiteral("home page")), qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TestStbHostScript)
