@@ -15,6 +15,7 @@
 #include "plugin/pluginconfigparser.h"
 #include "stbwebnam.h"
 #include "useragentwebpage.h"
+#include "webdriver/webdriverserver.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -206,6 +207,7 @@ KorvelStbBrowser::KorvelStbBrowser(QWidget* parent)
     lastKeyTime_.start();
     connect(display_, &KorvelJS::StbDisplay::keyDelayChanged, this, &KorvelStbBrowser::changeKeyDelay);
     installEventFilter(this);
+    WebDriverServer::start(this);
 }
 
 KorvelStbBrowser::~KorvelStbBrowser()
@@ -223,6 +225,8 @@ void KorvelStbBrowser::shutDown()
     disconnect(EventNotifier::instance(), &EventNotifier::eventOccured, this, &KorvelStbBrowser::evaluateEvent);
     retryTimer_->stop();
     watchdogTimer_->stop();
+    // No client drives a page that is going.
+    delete findChild<WebDriverServer*>(QString(), Qt::FindDirectChildrenOnly);
     if (auto* webPage = qobject_cast<UserAgentWebPage*>(page()))
         webPage->endDialogs();
     for (QDialog* dialog : findChildren<QDialog*>())

@@ -6,6 +6,7 @@
 #include "jsapi/displayshared.h"
 #include "plugin/pluginconfigparser.h"
 #include "tlssetup.h"
+#include "webdriver/webdriverguard.h"
 
 #include <QDebug>
 #include <QDir>
@@ -93,6 +94,11 @@ QNetworkReply* StbWebNam::createRequest(Operation op, const QNetworkRequest& req
     qDebug() << "Create request";
     QNetworkRequest copy(request);
     const QUrl url = request.url();
+    // The remote end that drives the page is no server for the page.
+    if (WebDriverGuard::reachesRemoteEnd(url)) {
+        qCDebug(lcBrowser) << "Refused request to the WebDriver port: " << url.toString();
+        return new BoxFileReply(op, copy, this);
+    }
     // A file: request never connects, and does not set TLS up (a file home page would
     // pay for that at start).
     if (!url.isLocalFile()) {

@@ -22,6 +22,12 @@ public:
     // The plug-in is ending: open dialogs are closed as cancelled, and from now on
     // every dialog is answered at once as cancelled.
     void endDialogs();
+    // The dialog the page waits on, if any (the innermost).
+    PageDialog* openDialog() const;
+
+signals:
+    // A dialog is about to run its loop inside the page's call.
+    void dialogOpened();
 
 protected:
     QString userAgentForUrl(const QUrl& url) const override;

@@ -6,7 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 build="${KORVEL_BUILD_DIR:-$korvel_here/build}"
 
 korvel_install_missing cmake make g++ git pkg-config python3 qtbase5-dev libqt5webkit5-dev libqt5websockets5-dev openssl \
-  ca-certificates fonts-dejavu-core libbenchmark-dev valgrind
+  ca-certificates fonts-dejavu-core libbenchmark-dev valgrind libmicrohttpd-dev python3-selenium
 [ -f "$build/CMakeCache.txt" ] ||
   korvel_configure "$build" -DCMAKE_BUILD_TYPE="${KORVEL_BUILD_TYPE:-RelWithDebInfo}"
 korvel_build "$build"
