@@ -147,6 +147,8 @@ WebDriverSession::WebDriverSession(QWebView* view, const QString& id, QObject* p
 
 WebDriverSession::~WebDriverSession()
 {
+    if (!view_)
+        return;
     for (Qt::KeyboardModifier modifier : {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier}) {
         if (held_ & modifier)
             pressKey(modifier == Qt::ShiftModifier ? Qt::Key_Shift : modifier == Qt::ControlModifier ? Qt::Key_Control
@@ -439,9 +441,12 @@ void WebDriverSession::find(const QJsonObject& body, const QString& fromElement,
     }
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
+    // Tried again until the implicit wait is over; a retry holds the attempt, the attempt
+    // only itself weakly.
     auto attempt = std::make_shared<std::function<void()>>();
+    const std::weak_ptr<std::function<void()>> weak = attempt;
     const QPointer<WebDriverSession> self(this);
-    *attempt = [self, attempt, started, root, using_, value, all, reply] {
+    *attempt = [self, weak, started, root, using_, value, all, reply] {
         if (!self)
             return;
         const Script script = self->run(QString::fromLatin1(kFind), QJsonArray{root, using_, value});
@@ -453,7 +458,10 @@ void WebDriverSession::find(const QJsonObject& body, const QString& fromElement,
         }
         const QJsonArray found = script.value.toArray();
         if (found.isEmpty() && started->elapsed() < self->implicitTimeout_) {
-            QTimer::singleShot(50, self, [attempt] { (*attempt)(); });
+            QTimer::singleShot(50, self, [again = weak.lock()] {
+                if (again)
+                    (*again)();
+            });
             return;
         }
         if (all)
@@ -463,7 +471,6 @@ void WebDriverSession::find(const QJsonObject& body, const QString& fromElement,
                  QStringLiteral("no element matches %1 \"%2\"").arg(using_, value.toString()));
         else
             reply(200, found.first());
-        *attempt = nullptr; // ends the cycle of the function holding itself
     };
     (*attempt)();
 }

@@ -153,6 +153,14 @@ class WebDriverTest(unittest.TestCase):
         # Elements go into scripts and come back out of them.
         self.assertEqual(d.execute_script("return arguments[0].id", logo), "logo")
         self.assertEqual(d.execute_script("return document.getElementById('logo')"), logo)
+        # The implicit wait finds what the page adds a little later.
+        d.implicitly_wait(5)
+        try:
+            d.execute_script("setTimeout(function () { var p = document.createElement('p');"
+                             " p.id = 'late'; document.body.appendChild(p); }, 200)")
+            self.assertEqual(d.find_element(By.ID, "late").get_attribute("id"), "late")
+        finally:
+            d.implicitly_wait(0)
 
     def test_03_remote_keys_change_the_portal(self):
         d = self.driver
