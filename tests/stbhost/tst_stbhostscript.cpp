@@ -40,6 +40,7 @@ private slots:
     void standardInput();
     void typedBesideScript();
     void homePageOfTheBox();
+    void reloadAndLoadRunUnload();
     void inspector_data();
     void inspector();
 
@@ -275,6 +276,30 @@ void TestStbHostScript::homePageOfTheBox()
     const QString err = run.err.join(QLatin1Char('\n'));
     QVERIFY2(run.exitCode == 3, qPrintable(err));
     QVERIFY2(!err.contains(QStringLiteral("home page")), qPrintable(err));
+}
+
+void TestStbHostScript::reloadAndLoadRunUnload()
+{
+    // A portal that makes its player at load and closes it in unload, on a box of one player.
+    QFile page(dir_->filePath(QStringLiteral("player.html")));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<html><head><title>player</title></head><body><script>"
+               "window.player = StbMedia.CreatePlayer();"
+               "window.addEventListener('unload', function () { StbMedia.ClosePlayer(window.player); }, false);"
+               "</script></body></html>");
+    page.close();
+    QFile device(dir_->filePath(QStringLiteral("device.json")));
+    QVERIFY(device.open(QIODevice::WriteOnly));
+    device.write(R"({"playerLimit": 1})");
+    device.close();
+
+    const Run run = runHost("wait document.title === 'home' 30000\nload @DIR@/player.html\neval window.player\n"
+                            "reload\neval window.player\nload @DIR@/player.html\neval window.player\nquit\n",
+                            QByteArray(), {"--device", dir_->filePath(QStringLiteral("device.json"))});
+    const QString err = run.err.join(QLatin1Char('\n'));
+    QVERIFY2(run.exitCode == 0, qPrintable(err));
+    QCOMPARE(run.err.filter(QRegularExpression(QStringLiteral("^stbhost: -?\\d+$"))),
+             (QStringList{"stbhost: 1", "stbhost: 2", "stbhost: 3"}));
 }
 
 QTEST_GUILESS_MAIN(TestStbHostScript)
