@@ -182,6 +182,15 @@ class WebDriverTest(unittest.TestCase):
         # Actions of a key source.
         webdriver.ActionChains(d).send_keys("5").perform()
         self.wait_for(lambda: d.find_element(By.ID, "info-channel").text.startswith("5 "))
+        # The box's key period drops a repeated key, as it does the remote's.
+        d.execute_script("window.wdKeys = []; document.addEventListener('keydown', function (e) {"
+                         " window.wdKeys.push(e.keyCode); }, true); StbDisplay.SetKeyEventPeriod(60000);")
+        try:
+            body.send_keys(Keys.DOWN + Keys.DOWN + Keys.UP)
+            self.wait_for(lambda: d.execute_script("return window.wdKeys.length") >= 2)
+            self.assertEqual(d.execute_script("return window.wdKeys"), [40, 38])
+        finally:
+            d.execute_script("StbDisplay.SetKeyEventPeriod(0)")
 
     def test_04_scripts_call_the_box(self):
         d = self.driver
@@ -267,6 +276,33 @@ class WebDriverTest(unittest.TestCase):
                            headers={"Host": "127.0.0.1:%d" % self.box.port})
         self.assertEqual(status, 404)
         self.assertIn(b'"invalid session id"', body)
+
+    def test_11_click_type_and_frames(self):
+        d = self.driver
+        d.execute_script(
+            "var b = document.createElement('button'); b.id = 'wd-button'; b.textContent = 'press';"
+            "b.style.cssText = 'position:fixed; left:100px; top:100px; width:200px; height:80px; z-index:999';"
+            "b.onclick = function () { window.clicked = (window.clicked || 0) + 1; };"
+            "var i = document.createElement('input'); i.id = 'wd-input'; i.value = 'old';"
+            "i.style.cssText = 'position:fixed; left:100px; top:300px; width:200px; z-index:999';"
+            "i.onkeydown = function (e) { e.stopPropagation(); };"
+            "var f = document.createElement('iframe'); f.id = 'wd-frame';"
+            "document.body.appendChild(b); document.body.appendChild(i); document.body.appendChild(f);"
+            "f.contentDocument.body.innerHTML = '<p id=\"inner\">inside</p>';")
+        d.find_element(By.ID, "wd-button").click()
+        self.wait_for(lambda: d.execute_script("return window.clicked") == 1)
+        field = d.find_element(By.ID, "wd-input")
+        field.clear()
+        self.assertEqual(field.get_property("value"), "")
+        field.send_keys("abc")
+        self.wait_for(lambda: field.get_property("value") == "abc")
+        d.switch_to.frame(d.find_element(By.ID, "wd-frame"))
+        self.assertEqual(d.find_element(By.ID, "inner").text, "inside")
+        d.switch_to.default_content()
+        with self.assertRaises(NoSuchElementException):
+            d.find_element(By.ID, "inner")
+        d.execute_script("['wd-button', 'wd-input', 'wd-frame'].forEach(function (id) {"
+                         " var e = document.getElementById(id); e.parentNode.removeChild(e); })")
 
 
 if __name__ == "__main__":
