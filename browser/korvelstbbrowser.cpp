@@ -17,6 +17,7 @@
 #include "plugin/pluginconfigparser.h"
 #include "stbwebnam.h"
 #include "useragentwebpage.h"
+#include "webdriver/webdriverserver.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -31,6 +32,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTextStream>
 #include <QTimer>
 #include <QWebFrame>
@@ -168,6 +170,7 @@ KorvelStbBrowser::KorvelStbBrowser(QWidget* parent)
     lastKeyTime_.start();
     connect(display_, &KorvelJS::StbDisplay::keyDelayChanged, this, &KorvelStbBrowser::changeKeyDelay);
     installEventFilter(this);
+    WebDriverServer::start(this);
 }
 
 KorvelStbBrowser::~KorvelStbBrowser()
@@ -185,6 +188,8 @@ void KorvelStbBrowser::shutDown()
     disconnect(EventNotifier::instance(), &EventNotifier::eventOccured, this, &KorvelStbBrowser::evaluateEvent);
     retryTimer_->stop();
     watchdogTimer_->stop();
+    // No client drives a page that is going.
+    delete findChild<WebDriverServer*>(QString(), Qt::FindDirectChildrenOnly);
     if (auto* webPage = qobject_cast<UserAgentWebPage*>(page()))
         webPage->endDialogs();
     for (QDialog* dialog : findChildren<QDialog*>())
@@ -264,7 +269,7 @@ void KorvelStbBrowser::setLoadTimings(const LoadTimings& timings)
 void KorvelStbBrowser::loadPage(const QUrl& url)
 {
     qDebug() << "Load url: " << url.toString();
-    setUrl(url);
+    replaceDocument(url);
     watchdogTimer_->start();
 }
 
@@ -368,7 +373,24 @@ void KorvelStbBrowser::reloadPage()
     qDebug() << "Try to load page" << url();
     if (auto* webPage = qobject_cast<UserAgentWebPage*>(page()))
         webPage->trust()->reloading(url());
-    setUrl(url());
+    // A reload after an edit runs the edited scripts: nothing of the old page's comes
+    // from the engine's memory (file: resources are read again, http ones asked for).
+    QWebSettings::clearMemoryCaches();
+    replaceDocument(url());
+}
+
+void KorvelStbBrowser::replaceDocument(const QUrl& url)
+{
+    // QWebFrame::setUrl empties the frame without the old document's unload handlers: a
+    // portal closes its players there. They run in a blank document first, one the
+    // frame's listeners never hear of (it is no page of the portal's). Not while a
+    // dialog's loop runs, when a script of the page still stands below.
+    QWebFrame* frame = page()->mainFrame();
+    if (media_ && !ModalLoops::running() && !frame->url().isEmpty()) {
+        const QSignalBlocker quiet(frame);
+        frame->setHtml(QString());
+    }
+    setUrl(url);
 }
 
 void KorvelStbBrowser::loadErrorPage()
@@ -378,7 +400,7 @@ void KorvelStbBrowser::loadErrorPage()
     watchdogTimer_->stop();
     retryTimer_->stop();
     if (!errorPageUrl_.isEmpty())
-        setUrl(errorPageUrl_);
+        replaceDocument(errorPageUrl_);
 }
 
 bool KorvelStbBrowser::eventFilter(QObject* object, QEvent* event)
@@ -431,6 +453,6 @@ void KorvelStbBrowser::goToUrl()
     stop();
     res_init();
     errorPageRequested_ = true;
-    setUrl(QUrl(url_ ? url_->text() : QString()));
+    replaceDocument(QUrl(url_ ? url_->text() : QString()));
     std::cout << url().toString().toUtf8().constData() << std::endl;
 }

@@ -39,7 +39,9 @@ public:
     };
     void setLoadTimings(const LoadTimings& timings);
 
-    void loadPage(const QUrl& url);
+    // The box's own loads (the home page, a host's load command): the old document's
+    // unload handlers run first, while the objects are still there.
+    Q_INVOKABLE void loadPage(const QUrl& url);
     void setErrorPageUrl(const QUrl& url);
     // The plug-in is ending: the scriptable objects go (players closed, native handlers
     // put back), events are no longer delivered, and the page's and the URL dialog's
@@ -72,6 +74,7 @@ private:
     Q_DISABLE_COPY(KorvelStbBrowser)
 
     void dumpPage();
+    void replaceDocument(const QUrl& url);
 
     KorvelJS::StbMedia* media_ = nullptr;
     KorvelJS::StbDisplay* display_ = nullptr;

@@ -10,6 +10,7 @@
 PageDialog::PageDialog(Kind kind, const QString& title, const QString& text, const QString& value,
                        QWidget* parent)
     : QDialog(parent)
+    , text_(text)
 {
     setWindowTitle(title);
     auto* layout = new QVBoxLayout(this);
@@ -37,6 +38,14 @@ PageDialog::PageDialog(Kind kind, const QString& title, const QString& text, con
 QString PageDialog::value() const
 {
     return edit_ ? edit_->text() : QString();
+}
+
+bool PageDialog::setValue(const QString& value)
+{
+    if (!edit_)
+        return false;
+    edit_->setText(value);
+    return true;
 }
 
 void PageDialog::keyPressEvent(QKeyEvent* event)

@@ -19,6 +19,9 @@ public:
 
     // The prompt's text as it stands.
     QString value() const;
+    QString text() const { return text_; }
+    // False for a dialog without a text field.
+    bool setValue(const QString& value);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -27,6 +30,7 @@ private:
     Q_DISABLE_COPY(PageDialog)
 
     QLineEdit* edit_ = nullptr;
+    QString text_;
 };
 
 #endif

@@ -10,6 +10,7 @@
 #include "plugin/pluginconfigparser.h"
 #include "tlssetup.h"
 #include "useragentwebpage.h"
+#include "webdriver/webdriverguard.h"
 
 #include <QDebug>
 #include <QDir>
@@ -104,9 +105,14 @@ QNetworkReply* StbWebNam::createRequest(Operation op, const QNetworkRequest& req
     qDebug() << "Create request";
     QNetworkRequest copy(request);
     const QUrl url = request.url();
-    // The box's own servers (the inspector runs any script in the portal) are not for pages.
+    // The box's own servers (the inspector runs any script in the portal, the WebDriver
+    // remote end drives the page) are not for pages.
     if (LoopbackGuard::isServedByTheBox(url)) {
         qCDebug(lcBrowser) << "Refused request to a port the box serves: " << url.toString();
+        return new BoxFileReply(op, copy, this);
+    }
+    if (WebDriverGuard::reachesRemoteEnd(url)) {
+        qCDebug(lcBrowser) << "Refused request to the WebDriver port: " << url.toString();
         return new BoxFileReply(op, copy, this);
     }
     // A file: request never connects, and does not set TLS up (a file home page would

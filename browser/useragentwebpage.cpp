@@ -108,6 +108,15 @@ void UserAgentWebPage::stopScripts()
     settings()->setAttribute(QWebSettings::JavascriptEnabled, false);
 }
 
+PageDialog* UserAgentWebPage::openDialog() const
+{
+    for (auto it = openDialogs_.crbegin(); it != openDialogs_.crend(); ++it) {
+        if (*it && (*it)->isVisible())
+            return *it;
+    }
+    return nullptr;
+}
+
 bool UserAgentWebPage::answer(PageDialog::Kind kind, QWebFrame* frame, const QString& message, QString* value)
 {
     const int index = int(kind);
@@ -122,6 +131,7 @@ bool UserAgentWebPage::answer(PageDialog::Kind kind, QWebFrame* frame, const QSt
     // On the heap and guarded: the view, its parent, may be asked to go while the dialog runs.
     const QPointer<PageDialog> dialog(new PageDialog(kind, title, message, value ? *value : QString(), view()));
     openDialogs_.append(dialog);
+    emit dialogOpened();
     const bool accepted = ModalLoops::exec(dialog) == QDialog::Accepted;
     openDialogs_.removeAll(dialog);
     openDialogs_.removeAll(nullptr);

@@ -31,6 +31,13 @@ public:
     // Which of its documents have local file access.
     DocumentTrust* trust() const { return trust_; }
 
+    // The dialog the page waits on, if any (the innermost).
+    PageDialog* openDialog() const;
+
+signals:
+    // A dialog is about to run its loop inside the page's call.
+    void dialogOpened();
+
 protected:
     bool acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, NavigationType type) override;
     QString userAgentForUrl(const QUrl& url) const override;

@@ -21,7 +21,7 @@ set(korvel_depends
   "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)"
   "libqt5core5a (>= 5.15.0~), libqt5gui5 (>= 5.15.0~) | libqt5gui5-gles (>= 5.15.0~)"
   "libqt5network5 (>= 5.15.0~), libqt5widgets5 (>= 5.15.0~), libqt5xml5 (>= 5.15.0~)"
-  "libqt5webkit5 (>= 5.212.0~)")
+  "libqt5webkit5 (>= 5.212.0~), libmicrohttpd12 (>= 0.9.75)")
 string(REPLACE ";" ", " korvel_depends "${korvel_depends}")
 
 # Each package's copyright and changelog, in the place Debian's policy gives them.

@@ -30,11 +30,11 @@ QString readProblem(const FileRead& file)
     return QString();
 }
 
-// As the engine loads a page: a URL with a scheme as it is, anything else as a file.
-// Only local files can be looked at.
+// As the view loads a page: a URL with a scheme as it is, a file: URL or an absolute
+// path as a box path, anything else as a file. Only local files can be looked at.
 bool isLocalPage(const QString& page, QString* file)
 {
-    const QUrl url(page);
+    const QUrl url = PluginConfigParser::pageUrl(page);
     if (!url.isRelative() && !url.isLocalFile())
         return false;
     *file = url.isLocalFile() ? url.toLocalFile() : page;
@@ -70,7 +70,9 @@ QStringList warnings(const PluginConfigParser& config)
     if (home.isEmpty())
         found << QStringLiteral("%1: no home page").arg(config.manifestRead().path);
     else if (isLocalPage(home, &file) && !QFileInfo(file).isFile())
-        found << QStringLiteral("%1: home page \"%2\" is neither an absolute URL nor an existing file")
+        found << (QUrl(home).isLocalFile()
+                      ? QStringLiteral("%1: home page \"%2\" does not exist")
+                      : QStringLiteral("%1: home page \"%2\" is neither an absolute URL nor an existing file"))
                      .arg(config.origin(QStringLiteral("homepage")), home);
 
     const QString error = config.errorPage();

@@ -139,6 +139,20 @@ QString PluginConfigParser::filePath(const QString& configured) const
     return pluginDir_.absoluteFilePath(configured);
 }
 
+QUrl PluginConfigParser::pageUrl(const QString& page)
+{
+    QUrl url(page);
+    const bool isPath = url.isRelative() && QDir::isAbsolutePath(page);
+    if (!url.isLocalFile() && !isPath)
+        return url;
+    if (isPath)
+        url = QUrl::fromLocalFile(page);
+    const QString hostPath = Common::BoxSystem::hostPath(url.toLocalFile());
+    if (QFileInfo(hostPath).isFile())
+        url.setPath(QUrl::fromLocalFile(hostPath).path());
+    return url;
+}
+
 void PluginConfigParser::destroyInstance()
 {
     delete inst_;

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <QUrl>
 
 class QDomNode;
 class QIODevice;
@@ -67,6 +68,11 @@ public:
     // Where a picture the manifest names is read: an absolute path is a box path, a
     // relative one lies in the plug-in directory.
     QString filePath(const QString& configured) const;
+    // The URL the view loads for a page the manifest names: a file: URL or an absolute
+    // path is a box path, taken under the box's root where the file is there (a host
+    // that emulates the box may also name a file of its own machine); anything else as
+    // it stands.
+    static QUrl pageUrl(const QString& page);
 
     const FileRead& manifestRead() const { return manifestRead_; }
     const FileRead& installedRead() const { return installedRead_; }

@@ -1,6 +1,7 @@
 // What the host resolves in the plug-in library besides the Qt plug-in instance.
 
 #include "browser/inspectorserver.h"
+#include "browser/webdriver/webdriverserver.h"
 #include "common/other/boxsystem.h"
 
 #include <QtGlobal>
@@ -32,6 +33,13 @@ Q_DECL_EXPORT void korvel_set_box_shell(int (*handler)(const char* command))
 Q_DECL_EXPORT void korvel_set_inspector(const char* endpoint)
 {
     InspectorServer::setHostSetting(QString::fromLocal8Bit(endpoint));
+}
+
+// The WebDriver remote end's "[ADDRESS:]PORT", for a host that emulates the box; it
+// wins over the box's own file.
+Q_DECL_EXPORT void korvel_set_webdriver(const char* endpoint)
+{
+    WebDriverServer::setHostSetting(QString::fromLocal8Bit(endpoint));
 }
 
 } // extern "C"

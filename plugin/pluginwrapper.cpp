@@ -235,8 +235,8 @@ void PluginWrapper::runApplication()
         setAttribute(Qt::WA_TranslucentBackground);
 
     browser_->settings()->setAttribute(QWebSettings::DeveloperExtrasEnabled, true);
-    browser_->loadPage(QUrl(config_->homePage()));
-    browser_->setErrorPageUrl(QUrl(config_->errorPage()));
+    browser_->loadPage(PluginConfigParser::pageUrl(config_->homePage()));
+    browser_->setErrorPageUrl(PluginConfigParser::pageUrl(config_->errorPage()));
     browser_->setFixedSize(size);
     browser_->show();
     browser_->setFocus(Qt::OtherFocusReason);

@@ -10,7 +10,7 @@ sysroot="$build/sysroot"
 # The mipsel Qt is unpacked into the sysroot, never installed beside the machine's own:
 # Debian's security archive no longer builds mipsel, so installed side by side it would
 # clash with the machine's newer amd64 libraries.
-sysroot_packages=(libc6-dev libstdc++-12-dev qtbase5-dev libqt5webkit5-dev libqt5websockets5-dev fonts-dejavu-core)
+sysroot_packages=(libc6-dev libstdc++-12-dev qtbase5-dev libqt5webkit5-dev libqt5websockets5-dev libmicrohttpd-dev fonts-dejavu-core)
 
 if ! dpkg --print-foreign-architectures | grep -qx mipsel; then
   echo "Adding Debian's mipsel architecture"

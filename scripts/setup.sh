@@ -6,7 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 build="${KORVEL_BUILD_DIR:-$korvel_here/build}"
 
 korvel_install_missing cmake make g++ git pkg-config python3 qtbase5-dev libqt5webkit5-dev libqt5websockets5-dev openssl \
-  ca-certificates fonts-dejavu-core libbenchmark-dev valgrind \
+  ca-certificates fonts-dejavu-core libbenchmark-dev valgrind libmicrohttpd-dev python3-selenium \
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools gstreamer1.0-plugins-base \
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
 [ -f "$build/CMakeCache.txt" ] ||

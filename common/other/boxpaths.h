@@ -19,6 +19,7 @@ inline const QLatin1String settingsFile("/etc/settings.xml");
 inline const QLatin1String debugLevelFile("/etc/stbjsapi_debug");
 // Where the remote inspector listens, when the box asks for it.
 inline const QLatin1String inspectorFile("/etc/stbjsapi_inspector");
+inline const QLatin1String webDriverFile("/etc/stbjsapi_webdriver");
 // The only certificate authorities TLS connections trust.
 inline const QLatin1String caBundle("/etc/ssl/certs/ca-bundle.crt");
 // The portal's log lines.

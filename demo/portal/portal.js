@@ -11,7 +11,8 @@
 
     var KEY = {LEFT: 37, UP: 38, RIGHT: 39, DOWN: 40, ENTER: 13, ESCAPE: 27, SPACE: 32, DELETE: 46,
                PAGE_UP: 33, PAGE_DOWN: 34};
-    var VOLUME_UP = [187, 107, 61], VOLUME_DOWN = [189, 109, 173];
+    // The remote's volume keys (175, 174) and the keyboard's + and -; 173 is the remote's Mute.
+    var VOLUME_UP = [175, 187, 107, 61], VOLUME_DOWN = [174, 189, 109], MUTE = [173, 77];
     var STATE_NAMES = ['idle', 'playing', 'paused', 'stopped'];
     var RECORDING_STATES = ['scheduled', 'recording', 'done'];
     var EVENT_NAMES = {1: 'state', 2: 'metadata', 3: 'position', 4: 'audio', 5: 'video', 6: 'subtitles',
@@ -534,7 +535,7 @@
             changeVolume(5);
         else if (VOLUME_DOWN.indexOf(key) >= 0)
             changeVolume(-5);
-        else if (key === 77) // M
+        else if (MUTE.indexOf(key) >= 0) // Mute, M
             toggleMute();
         else if (key === 84 || key === KEY.ESCAPE) // T
             showScreen('tv');

@@ -9,7 +9,8 @@ namespace {
 const char usageText[] =
     "Usage: stbhost [--root DIR] [--device FILE] [--journal FILE] [--plugin FILE]\n"
     "               [--screenshot FILE] [--quit-after MS] [--script FILE]\n"
-    "               [--inspect [ADDRESS:]PORT] [--media real|clock] PLUGIN_DIR\n"
+    "               [--inspect [ADDRESS:]PORT] [--webdriver [ADDRESS:]PORT]\n"
+    "               [--media real|clock] PLUGIN_DIR\n"
     "\n"
     "Runs the browser plug-in on the emulated box, as the box's host GUI does.\n"
     "\n"
@@ -26,6 +27,9 @@ const char usageText[] =
     "  --inspect [ADDRESS:]PORT\n"
     "                     the engine's remote inspector on PORT of ADDRESS (default\n"
     "                     127.0.0.1); open http://ADDRESS:PORT/ in a desktop browser\n"
+    "  --webdriver [ADDRESS:]PORT\n"
+    "                     a W3C WebDriver remote end on PORT of ADDRESS (default\n"
+    "                     127.0.0.1), for Selenium and other WebDriver clients\n"
     "  --media real|clock players decode their sources through GStreamer and show\n"
     "                     the picture under the page, or play on the box's clock\n"
     "                     (default: the device file's \"media\", else clock)\n"
@@ -58,10 +62,11 @@ HostOptions::Result HostOptions::parse(const QStringList& arguments)
     const QCommandLineOption quitAfterOption(QStringLiteral("quit-after"), QString(), QStringLiteral("MS"));
     const QCommandLineOption scriptOption(QStringLiteral("script"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption inspectOption(QStringLiteral("inspect"), QString(), QStringLiteral("[ADDRESS:]PORT"));
+    const QCommandLineOption webDriverOption(QStringLiteral("webdriver"), QString(), QStringLiteral("[ADDRESS:]PORT"));
     const QCommandLineOption mediaOption(QStringLiteral("media"), QString(), QStringLiteral("real|clock"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOptions({rootOption, deviceOption, journalOption, pluginOption, screenshotOption,
-                       quitAfterOption, scriptOption, inspectOption, mediaOption, helpOption});
+                       quitAfterOption, scriptOption, inspectOption, webDriverOption, mediaOption, helpOption});
 
     if (!parser.parse(arguments)) {
         error_ = parser.errorText();
@@ -72,7 +77,7 @@ HostOptions::Result HostOptions::parse(const QStringList& arguments)
 
     for (const QCommandLineOption* option : {&rootOption, &deviceOption, &journalOption, &pluginOption,
                                              &screenshotOption, &quitAfterOption, &scriptOption,
-                                             &inspectOption, &mediaOption}) {
+                                             &inspectOption, &webDriverOption, &mediaOption}) {
         if (parser.isSet(*option) && parser.value(*option).isEmpty()) {
             error_ = QStringLiteral("Empty value for option '%1'.").arg(option->names().constFirst());
             return Result::Error;
@@ -85,18 +90,20 @@ HostOptions::Result HostOptions::parse(const QStringList& arguments)
     screenshotFile = parser.value(screenshotOption);
     scriptFile = parser.value(scriptOption);
 
-    if (parser.isSet(inspectOption)) {
-        inspect = parser.value(inspectOption);
-        // "PORT", "ADDRESS:PORT" or "[IPV6]:PORT"; the plug-in reads it the same way.
+    // "PORT", "ADDRESS:PORT" or "[IPV6]:PORT"; the plug-in reads them the same way.
+    for (const auto& [option, value] : {std::pair{&inspectOption, &inspect}, {&webDriverOption, &webDriver}}) {
+        if (!parser.isSet(*option))
+            continue;
+        *value = parser.value(*option);
         static const QRegularExpression form(
             QStringLiteral("^(?:\\[([^\\]]+)\\]:|([^:\\[\\]]+):)?([0-9]{1,5})$"));
-        const QRegularExpressionMatch m = form.match(inspect);
+        const QRegularExpressionMatch m = form.match(*value);
         const QString address = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
         const uint port = m.captured(3).toUInt();
         if (!m.hasMatch() || port == 0 || port > 65535
             || (!address.isEmpty() && QHostAddress(address).isNull())) {
-            error_ = QStringLiteral("--inspect needs [ADDRESS:]PORT (a port 1 to 65535, an IP address), not '%1'.")
-                          .arg(inspect);
+            error_ = QStringLiteral("--%1 needs [ADDRESS:]PORT (a port 1 to 65535, an IP address), not '%2'.")
+                          .arg(option->names().constFirst(), *value);
             return Result::Error;
         }
     }

@@ -24,6 +24,7 @@ public:
     QString screenshotFile;
     QString scriptFile;     // commands run once the plug-in is shown
     QString inspect;        // the remote inspector's [ADDRESS:]PORT; empty: off
+    QString webDriver;      // the WebDriver remote end's [ADDRESS:]PORT; empty: off
     QString media;          // "real" or "clock"; empty: as the device file says
     int quitAfterMs = -1;   // negative: run until the plug-in emits exit()
     QString pluginDir;

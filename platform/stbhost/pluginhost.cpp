@@ -12,6 +12,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLibrary>
+
+#include <tuple>
 #include <QPixmap>
 #include <QTimer>
 
@@ -27,6 +29,7 @@ using SetBoxShell = void (*)(ShellHandler handler);
 const char setBoxRootSymbol[] = "korvel_set_box_root";
 const char setBoxShellSymbol[] = "korvel_set_box_shell";
 const char setInspectorSymbol[] = "korvel_set_inspector";
+const char setWebDriverSymbol[] = "korvel_set_webdriver";
 
 void report(const QString& message)
 {
@@ -190,15 +193,19 @@ int PluginHost::loadPlugin()
     // Before instance(): the plug-in's root object may touch the box as it is built.
     if (!options_.root.isEmpty() && !installBoxSeam())
         return ExitPluginFailed;
-    if (!options_.inspect.isEmpty()) {
+    for (const auto& [value, symbol, option] :
+         {std::tuple{&options_.inspect, setInspectorSymbol, "--inspect"},
+          {&options_.webDriver, setWebDriverSymbol, "--webdriver"}}) {
+        if (value->isEmpty())
+            continue;
         QLibrary library(loader_.fileName());
-        const auto setInspector = reinterpret_cast<void (*)(const char*)>(library.resolve(setInspectorSymbol));
-        if (!setInspector) {
-            report(QStringLiteral("the plug-in %1 does not export %2, needed for --inspect")
-                       .arg(pluginFile_, QLatin1String(setInspectorSymbol)));
+        const auto set = reinterpret_cast<void (*)(const char*)>(library.resolve(symbol));
+        if (!set) {
+            report(QStringLiteral("the plug-in %1 does not export %2, needed for %3")
+                       .arg(pluginFile_, QLatin1String(symbol), QLatin1String(option)));
             return ExitPluginFailed;
         }
-        setInspector(options_.inspect.toLocal8Bit().constData());
+        set(value->toLocal8Bit().constData());
     }
 
     QObject* root = loader_.instance();

@@ -320,8 +320,13 @@ void ScriptRunner::load()
         finish(QStringLiteral("the page has not finished loading after %1 ms; going on").arg(kLoadTimeoutMs));
     });
     timeout->start(kLoadTimeoutMs);
-    const QUrl url = current_.kind == ScriptCommand::Load ? current_.url : browser->url();
-    browser->setUrl(url);
+    // As the box loads and reloads (its watchdog, the old page's unload handlers, fresh
+    // resources on a reload) where the view offers it.
+    const bool done = current_.kind == ScriptCommand::Load
+        ? QMetaObject::invokeMethod(browser, "loadPage", Q_ARG(QUrl, current_.url))
+        : QMetaObject::invokeMethod(browser, "reloadPage");
+    if (!done)
+        browser->setUrl(current_.kind == ScriptCommand::Load ? current_.url : browser->url());
 }
 
 void ScriptRunner::screenshot()

@@ -60,6 +60,8 @@ void TestManifestCheck::init()
     QVERIFY(QDir().mkpath(root_->path() + QStringLiteral("/usr/share")));
     QVERIFY(picture.save(root_->path() + QStringLiteral("/usr/share/splash.png")));
     writeFile(QStringLiteral("/page.html"), "<html></html>");
+    writeFile(QStringLiteral("/mnt/stb/usb0/portal/index.html"), "<html></html>");
+    writeFile(QStringLiteral("/mnt/stb/usb0/portal/error.html"), "<html></html>");
     writeFile(kPluginDir + QStringLiteral("/notapicture.png"), "text");
 }
 
@@ -119,8 +121,11 @@ void TestManifestCheck::warnings_data()
         << QStringList{own + ": home page \"portal/index.html\" is neither an absolute URL nor an existing file"};
     QTest::newRow("home page: a file URL that does not exist")
         << manifest("<p type=\"homepage\" src=\"file:///nowhere/index.html\"/>") << none
-        << QStringList{own + ": home page \"file:///nowhere/index.html\" is neither an absolute URL nor an "
-                             "existing file"};
+        << QStringList{own + ": home page \"file:///nowhere/index.html\" does not exist"};
+    QTest::newRow("home page: a file URL of the box, under its root")
+        << manifest("<p type=\"homepage\" src=\"file:///mnt/stb/usb0/portal/index.html\"/>"
+                    "<p type=\"errorpage\" src=\"/mnt/stb/usb0/portal/error.html\"/>")
+        << none << QStringList();
     QTest::newRow("home page: an existing file by its path")
         << manifest("<p type=\"homepage\" src=\"%ROOT%/page.html\"/>") << none << QStringList();
     QTest::newRow("home page: an existing file URL")

@@ -63,6 +63,8 @@ private slots:
     void recordingScheduled_data();
     void recordingScheduled();
     void screenshotIsAPicture();
+    void soundKeys_data();
+    void soundKeys();
     void portalScript_data();
     void portalScript();
 
@@ -173,6 +175,26 @@ void DemoPortalTest::channelStarts()
     QVERIFY(text("info-audio").startsWith(QStringLiteral("Audio: English")));
     // Events of the new channel are in the log.
     QVERIFY2(text("event-list").contains(QStringLiteral("1 state (1)")), qPrintable(text("event-list")));
+}
+
+void DemoPortalTest::soundKeys_data()
+{
+    QTest::addColumn<Keys>("keys");
+    QTest::addColumn<QString>("label"); // what the volume bar says; the device starts at 60
+
+    QTest::newRow("the remote's volume up") << Keys{Qt::Key_VolumeUp} << "Volume 65";
+    QTest::newRow("the remote's volume down") << Keys{Qt::Key_VolumeDown} << "Volume 55";
+    QTest::newRow("the remote's mute") << Keys{Qt::Key_VolumeMute} << "Muted (volume 60)";
+    QTest::newRow("the remote's mute toggles back") << Keys{Qt::Key_VolumeMute, Qt::Key_VolumeMute} << "Volume 60";
+}
+
+void DemoPortalTest::soundKeys()
+{
+    QFETCH(Keys, keys);
+    QFETCH(QString, label);
+
+    press(keys);
+    QCOMPARE(text("volume-label"), label);
 }
 
 void DemoPortalTest::recordingScheduled_data()

@@ -39,6 +39,8 @@ private slots:
     void refusedScript();
     void standardInput();
     void typedBesideScript();
+    void homePageOfTheBox();
+    void reloadAndLoadRunUnload();
     void inspector_data();
     void inspector();
 
@@ -282,6 +284,51 @@ void TestStbHostScript::typedBesideScript()
     // What is typed does not queue behind a script that waits for it.
     const Run run = runHost("wait StbDisplay.GetHdmiState() === 0 5000\nquit 3\n", "hdmi 0\n");
     QVERIFY2(run.exitCode == 3, qPrintable(run.err.join('\n')));
+}
+
+void TestStbHostScript::homePageOfTheBox()
+{
+    // The form a box's manifest names a portal on its storage by, found under --root.
+    const QString portal = dir_->filePath(QStringLiteral("root/mnt/stb/usb0/portal"));
+    QVERIFY(QDir().mkpath(portal));
+    QFile page(portal + QStringLiteral("/index.html"));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<html><head><title>on the box</title></head><body></body></html>");
+    page.close();
+    QFile manifest(pluginDir() + QStringLiteral("/PluginManifest.xml"));
+    QVERIFY(manifest.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    manifest.write(TestData::read(QStringLiteral("manifests/homepage-1280x720.xml"),
+                                  {{"HOME", "file:///mnt/stb/usb0/portal/index.html"}}));
+    manifest.close();
+
+    const Run run = runHost("wait document.title === 'on the box' 30000\nquit 3\n");
+    const QString err = run.err.join(QLatin1Char('\n'));
+    QVERIFY2(run.exitCode == 3, qPrintable(err));
+    QVERIFY2(!err.contains(QStringLiteral("home page")), qPrintable(err));
+}
+
+void TestStbHostScript::reloadAndLoadRunUnload()
+{
+    // A portal that makes its player at load and closes it in unload, on a box of one player.
+    QFile page(dir_->filePath(QStringLiteral("player.html")));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<html><head><title>player</title></head><body><script>"
+               "window.player = StbMedia.CreatePlayer();"
+               "window.addEventListener('unload', function () { StbMedia.ClosePlayer(window.player); }, false);"
+               "</script></body></html>");
+    page.close();
+    QFile device(dir_->filePath(QStringLiteral("device.json")));
+    QVERIFY(device.open(QIODevice::WriteOnly));
+    device.write(R"({"playerLimit": 1})");
+    device.close();
+
+    const Run run = runHost("wait document.title === 'home' 30000\nload @DIR@/player.html\neval window.player\n"
+                            "reload\neval window.player\nload @DIR@/player.html\neval window.player\nquit\n",
+                            QByteArray(), {"--device", dir_->filePath(QStringLiteral("device.json"))});
+    const QString err = run.err.join(QLatin1Char('\n'));
+    QVERIFY2(run.exitCode == 0, qPrintable(err));
+    QCOMPARE(run.err.filter(QRegularExpression(QStringLiteral("^stbhost: -?\\d+$"))),
+             (QStringList{"stbhost: 1", "stbhost: 2", "stbhost: 3"}));
 }
 
 QTEST_GUILESS_MAIN(TestStbHostScript)
