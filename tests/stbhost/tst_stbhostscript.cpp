@@ -327,8 +327,9 @@ void TestStbHostScript::reloadAndLoadRunUnload()
                             QByteArray(), {"--device", dir_->filePath(QStringLiteral("device.json"))});
     const QString err = run.err.join(QLatin1Char('\n'));
     QVERIFY2(run.exitCode == 0, qPrintable(err));
-    QCOMPARE(run.err.filter(QRegularExpression(QStringLiteral("^stbhost: -?\\d+$"))),
-             (QStringList{"stbhost: 1", "stbhost: 2", "stbhost: 3"}));
+    const QString at = QStringLiteral("stbhost: %1:%2: %3").arg(scriptFile());
+    QCOMPARE(run.err.filter(QRegularExpression(QStringLiteral(":\\d+: -?\\d+$"))),
+             (QStringList{at.arg(3).arg(1), at.arg(5).arg(2), at.arg(7).arg(3)}));
 }
 
 QTEST_GUILESS_MAIN(TestStbHostScript)
