@@ -1,6 +1,7 @@
 #include "webdriverserver.h"
 
 #include "../inspectorserver.h"
+#include "common/other/boxfile.h"
 #include "common/other/boxpaths.h"
 #include "common/other/boxsystem.h"
 #include "webdriverguard.h"
@@ -28,10 +29,16 @@ QString setting(QString* source)
         return g_hostSetting;
     }
     *source = Common::BoxPaths::webDriverFile;
-    QFile file(Common::BoxSystem::hostPath(*source));
-    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
+    QByteArray content;
+    const Common::BoxFile::Result read =
+        Common::BoxFile::read(Common::BoxSystem::hostPath(*source), Common::BoxFile::Limit::webDriverFile,
+                              Common::BoxFile::Links::Follow, &content);
+    if (!read.ok()) {
+        if (!read.absent())
+            qWarning().noquote() << *source << "cannot be read:" << read.error;
         return QString();
-    return QString::fromLatin1(file.read(256)).trimmed();
+    }
+    return QString::fromLatin1(content).trimmed();
 }
 
 QByteArray json(const QJsonValue& value)

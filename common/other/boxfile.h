@@ -83,6 +83,7 @@ constexpr qint64 debugLevelFile = 64 * 1024;
 constexpr qint64 soundSettingsFile = 64 * 1024;
 constexpr qint64 firmwareVersionFile = 64 * 1024;
 constexpr qint64 inspectorFile = 4 * 1024;
+constexpr qint64 webDriverFile = 4 * 1024;
 } // namespace Limit
 
 } // namespace BoxFile

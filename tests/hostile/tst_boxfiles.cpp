@@ -4,6 +4,7 @@
 
 #include "browser/korvelstbbrowser.h"
 #include "browser/inspectorserver.h"
+#include "browser/webdriver/webdriverserver.h"
 #include "browser/tlssetup.h"
 #include "common/other/boxsystem.h"
 #include "common/other/tools.h"
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebPage>
+#include <QWebView>
 
 #include <unistd.h>
 
@@ -33,7 +35,7 @@
 namespace {
 
 enum class BoxFile { Log, PageDump, Settings, DebugLevel, SoundSettings, Manifest, InstalledCopy,
-                     FirmwareVersion, CaBundle, InspectorFile };
+                     FirmwareVersion, CaBundle, InspectorFile, WebDriverFile };
 enum class Attack { Fifo, LinkToDevZero, Directory, HardLink, FarPastBound };
 
 const QByteArray kCertificate = R"(-----BEGIN CERTIFICATE-----
@@ -93,6 +95,8 @@ FileCase fileCase(BoxFile file)
         return {QStringLiteral("/etc/ssl/certs/ca-bundle.crt"), kCertificate, victim};
     case BoxFile::InspectorFile:
         return {QStringLiteral("/etc/stbjsapi_inspector"), QByteArray::number(freePort()) + '\n', victim};
+    case BoxFile::WebDriverFile:
+        return {QStringLiteral("/etc/stbjsapi_webdriver"), QByteArray::number(freePort()) + '\n', victim};
     }
     return {};
 }
@@ -240,6 +244,11 @@ QString BoxFilesTest::use(BoxFile file)
         InspectorServer::start(&page);
         return page.property("_q_webInspectorServerPort").isValid() ? QStringLiteral("on") : QStringLiteral("off");
     }
+    case BoxFile::WebDriverFile: {
+        QWebView view;
+        WebDriverServer::start(&view);
+        return view.findChild<WebDriverServer*>() ? QStringLiteral("on") : QStringLiteral("off");
+    }
     }
     return QString();
 }
@@ -278,6 +287,8 @@ void BoxFilesTest::plantedFile_data()
          "/home/user/version" + pastBound.arg(65536)},
         {"inspector file", BoxFile::InspectorFile, "on", "off", false, "/etc/stbjsapi_inspector" + cannotRead,
          "/etc/stbjsapi_inspector" + pastBound.arg(4096)},
+        {"WebDriver file", BoxFile::WebDriverFile, "on", "off", false, "/etc/stbjsapi_webdriver" + cannotRead,
+         "/etc/stbjsapi_webdriver" + pastBound.arg(4096)},
         {"CA bundle", BoxFile::CaBundle, "1", "0", false, "/etc/ssl/certs/ca-bundle.crt" + cannotRead,
          "/etc/ssl/certs/ca-bundle.crt" + pastBound.arg(8 * 1024 * 1024)},
     };
