@@ -1,9 +1,9 @@
 // The debug-level file /etc/stbjsapi_debug as the real browser view reads it.
 //
 // Input: the file's content. Property: the level becomes the number of the first line
-// (of the first 256 bytes, all that is read) exactly when that line (without its line
-// feed) is blanks, an optional sign and decimal digits that fit an int; otherwise it
-// keeps its value.
+// exactly when the file is within its bound (64 KiB, read whole or not at all) and that
+// line (without its line feed) is blanks, an optional sign and decimal digits that fit
+// an int; otherwise it keeps its value.
 
 #include "fuzzsupport.h"
 
@@ -20,9 +20,10 @@ KorvelStbBrowser* g_view = nullptr;
 // An account of the rule written apart from the reader's own.
 std::optional<int> expectedLevel(const QByteArray& content)
 {
-    const QByteArray head = content.left(256);
-    const int feed = head.indexOf('\n');
-    const QByteArray line = feed < 0 ? head : head.left(feed);
+    if (content.size() > 64 * 1024)
+        return std::nullopt;
+    const int feed = content.indexOf('\n');
+    const QByteArray line = feed < 0 ? content : content.left(feed);
     int i = 0;
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
         ++i;
