@@ -2,13 +2,15 @@
 // player create/play/close cycles with events flowing, as a box runs for months.
 //
 //   soak [--page-loads N] [--player-cycles N] [--warm-up-loads N] [--warm-up-cycles N]
-//        [--rss-growth-kb N]
+//        [--rss-growth-kb N] [--bare]
 //
 // Prints the resident set size and the open file descriptors at the start, after the
 // warm-up and at every tenth of the run. Fails (exit status 1) when the resident set
 // grew by more than --rss-growth-kb (2048) or a descriptor stayed open, measured from
-// the end of the warm-up to the end of the run.
+// the end of the warm-up to the end of the run. --bare runs the same work in the bare
+// engine (baretwin.h) instead: the floor of the resident set at each step.
 
+#include "baretwin.h"
 #include "hostedplugin.h"
 #include "stbapi_control.h"
 
@@ -23,6 +25,8 @@
 #include <QWebView>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 #include <malloc.h>
 
@@ -90,10 +94,18 @@ void report(const char* when, int loads, int cycles, const Sample& s)
     std::fflush(stdout);
 }
 
+// What the run drives: the real plug-in or its bare twin.
+struct Target
+{
+    std::function<QVariant(const QString& body)> js;
+    std::function<QWebView*()> view;
+    std::function<bool()> waitForLoad;
+};
+
 class Soak
 {
 public:
-    explicit Soak(HostedPlugin& plugin) : plugin_(plugin) {}
+    explicit Soak(Target plugin) : plugin_(std::move(plugin)) {}
 
     // Loads the next page in place of the current one (no history entry) and waits for it.
     bool loadPage()
@@ -159,7 +171,7 @@ public:
     QString pageB_;
 
 private:
-    HostedPlugin& plugin_;
+    Target plugin_;
     int loads_ = 0;
     int cycles_ = 0;
 };
@@ -183,18 +195,44 @@ int main(int argc, char* argv[])
     const QCommandLineOption warmLoadsOption("warm-up-loads", "Page loads before the measure.", "N", "100");
     const QCommandLineOption warmCyclesOption("warm-up-cycles", "Player cycles before the measure.", "N", "1000");
     const QCommandLineOption growthOption("rss-growth-kb", "Largest growth allowed.", "N", "2048");
-    parser.addOptions({loadsOption, cyclesOption, warmLoadsOption, warmCyclesOption, growthOption});
+    const QCommandLineOption bareOption("bare", "The same work in the bare engine, for the floor.");
+    parser.addOptions({loadsOption, cyclesOption, warmLoadsOption, warmCyclesOption, growthOption, bareOption});
     parser.process(app);
     const int loads = parser.value(loadsOption).toInt();
     const int cycles = parser.value(cyclesOption).toInt();
     const long allowedKb = parser.value(growthOption).toLong();
 
-    HostedPlugin plugin(BROWSER_PLUGIN, kPage);
-    Soak soak(plugin);
-    soak.pageA_ = plugin.writePage("a.html", kPage);
-    soak.pageB_ = plugin.writePage("b.html", kPage);
-    if (!plugin.start()) {
-        std::fprintf(stderr, "soak: the plug-in did not start\n");
+    const bool bare = parser.isSet(bareOption);
+    std::unique_ptr<HostedPlugin> plugin;
+    std::unique_ptr<BareTwin> twin;
+    Target target;
+    if (bare) {
+        kvlemu::reset();
+        twin = std::make_unique<BareTwin>();
+        target = {[&twin](const QString& body) { return twin->js(body); }, [&twin] { return twin->view(); },
+                  [&twin] {
+                      return QTest::qWaitFor(
+                          [&twin] {
+                              QWebFrame* frame = twin->view()->page()->mainFrame();
+                              return !frame->title().isEmpty()
+                                  && frame->evaluateJavaScript("document.readyState").toString()
+                                  == QLatin1String("complete");
+                          },
+                          10000);
+                  }};
+    } else {
+        plugin = std::make_unique<HostedPlugin>(BROWSER_PLUGIN, kPage);
+        target = {[&plugin](const QString& body) { return plugin->js(body); }, [&plugin] { return plugin->view(); },
+                  [&plugin] { return plugin->waitForLoad(); }};
+    }
+    Soak soak(target);
+    const auto writePage = [&](const QString& name) {
+        return bare ? twin->writePage(name, kPage) : plugin->writePage(name, kPage);
+    };
+    soak.pageA_ = writePage("a.html");
+    soak.pageB_ = writePage("b.html");
+    if (bare ? !twin->start(writePage("home.html")) : !plugin->start()) {
+        std::fprintf(stderr, "soak: the %s did not start\n", bare ? "bare twin" : "plug-in");
         return 1;
     }
     report("start", 0, 0, sample());
@@ -206,7 +244,7 @@ int main(int argc, char* argv[])
     if (!soak.run(loads, cycles, 10, "run"))
         return 1;
     const Sample end = sample();
-    if (!plugin.endThroughF1()) {
+    if (plugin && !plugin->endThroughF1()) {
         std::fprintf(stderr, "soak: the plug-in did not end\n");
         return 1;
     }
