@@ -3,6 +3,7 @@
 # configures and builds it with clang into build-asan/: ASan and UBSan on our code,
 # and the fuzz targets. Quiet when everything is in place.
 set -euo pipefail
+# shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 build="${KORVEL_ASAN_BUILD_DIR:-$korvel_here/build-asan}"
 

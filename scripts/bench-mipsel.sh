@@ -6,6 +6,7 @@
 # medians of interleaved pairs (qemu's wall time is the emulator's).
 #   scripts/bench-mipsel.sh [PAIRS]      5 pairs by default
 set -euo pipefail
+# shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 pairs="${1:-5}"
 sysroot_build="${KORVEL_MIPSEL_BUILD_DIR:-$korvel_here/build-mipsel}"

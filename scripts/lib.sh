@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the scripts beside it (sourced, never run): install what is missing on
 # Debian 12, configure, build quietly. Every script honours KORVEL_JOBS, the number of
 # parallel build and test jobs (default: the number of CPUs).

@@ -3,6 +3,7 @@
 # CPU (Debian's mipsel) into build-mipsel/. Installs what is missing on Debian 12 and
 # makes the sysroot once; quiet when everything is in place.
 set -euo pipefail
+# shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 build="${KORVEL_MIPSEL_BUILD_DIR:-$korvel_here/build-mipsel}"
 sysroot="$build/sysroot"

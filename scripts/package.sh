@@ -11,6 +11,7 @@
 # the box's own libstbapi), and the module loads under qemu-user with the cross-built
 # stbhost.
 set -euo pipefail
+# shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 what=("$@")
@@ -79,7 +80,7 @@ if [[ " ${what[*]} " == *" box "* ]]; then
   done
   plugin_dir="$unpacked/sdk/qt/STBGUI_PLUGIN/stbbrowser"
   module="$plugin_dir/libkorvelstbbrowser.so"
-  [ -f "$module" ] && [ -f "$plugin_dir/PluginManifest.xml" ] || fail "no module or manifest in $plugin_dir"
+  { [ -f "$module" ] && [ -f "$plugin_dir/PluginManifest.xml" ]; } || fail "no module or manifest in $plugin_dir"
   ! readelf -d "$module" | grep -qE 'RPATH|RUNPATH' || fail "the box module carries a library search path"
   readelf -S "$module" | grep -q '\.gnu_debuglink' || fail "the box module has no debug link"
   ! readelf -S "$module" | grep -q '\.debug_info' || fail "the box module is not stripped"

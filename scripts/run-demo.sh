@@ -21,6 +21,7 @@ portal="file://${here// /%20}/demo/portal"
 media="${KORVEL_DEMO_MEDIA:-real}"
 home_query=""
 senders=()
+# shellcheck disable=SC2317 # run by the trap below
 cleanup() { for pid in "${senders[@]}"; do kill "$pid" 2>/dev/null || true; done; }
 trap cleanup EXIT
 if [ "$media" = real ]; then

@@ -3,6 +3,7 @@
 # every test under ASan, UBSan and LeakSanitizer, the fuzz targets' corpora included.
 # Arguments go to ctest.
 set -euo pipefail
+# shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 "$korvel_here/scripts/asan-build.sh"
 cd "${KORVEL_ASAN_BUILD_DIR:-$korvel_here/build-asan}"

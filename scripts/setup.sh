@@ -2,6 +2,7 @@
 # Installs what the build and the tests need on Debian 12 (only what is missing),
 # then configures and builds into build/. Quiet when everything is in place.
 set -euo pipefail
+# shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 build="${KORVEL_BUILD_DIR:-$korvel_here/build}"
 

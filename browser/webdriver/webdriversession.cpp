@@ -310,7 +310,8 @@ WebDriverSession::Script WebDriverSession::run(const QString& body, const QJsonA
     const QString wrapper = QString::fromLatin1(kWrapper).arg(jsonText(token), jsonText(body), jsonText(arguments),
                                                               QStringLiteral("false"));
     const QPointer<QWebFrame> target(frame());
-    const QString text = target->evaluateJavaScript(wrapper).toString();
+    // The frame may also go while the script runs (a script that removes its own frame).
+    const QString text = target ? target->evaluateJavaScript(wrapper).toString() : QString();
     if (!target) {
         script.error = QStringLiteral("no such frame");
         script.message = QStringLiteral("the frame went while the script ran");

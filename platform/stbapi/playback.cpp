@@ -488,7 +488,8 @@ std::string multicastGroup(const char* url)
     std::string address(url + 6);
     if (!address.empty() && address.front() == '@')
         address.erase(0, 1);
-    address = address.substr(0, address.find_first_of("/?"));
+    if (const size_t end = address.find_first_of("/?"); end != std::string::npos)
+        address.resize(end);
     const std::string host = address.substr(0, address.rfind(':'));
     in_addr ip = {};
     if (inet_pton(AF_INET, host.c_str(), &ip) != 1)
