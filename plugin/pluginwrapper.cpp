@@ -2,6 +2,7 @@
 
 #include "browser/korvelstbbrowser.h"
 #include "browser/modalloops.h"
+#include "browser/tlssetup.h"
 #include "builtinlogo.h"
 #include "common/other/boxpaths.h"
 #include "common/other/tools.h"
@@ -228,6 +229,9 @@ void PluginWrapper::runApplication()
     facts.settings = settings;
     facts.resolution = size;
     facts.resolutionReason = why;
+    QByteArray pem;
+    facts.caBundle = TlsSetup::readBundle(&pem);
+    facts.certificates = TlsSetup::countCertificates(pem);
     facts.debugLevel = KorvelStbBrowser::debug_level;
     facts.hasDebugFile = browser_->hasDebugFile();
     for (const QString& line : StartupBanner::lines(facts))

@@ -50,35 +50,48 @@ void TestConfigure::configure_data()
     QTest::addColumn<QString>("removed"); // taken out of a copy of the source tree
     QTest::addColumn<bool>("succeeds");
     QTest::addColumn<QString>("output"); // a text the configure output must hold
+    QTest::addColumn<QString>("define"); // a text the plug-in's compile flags must hold
 
     // @LIB@ is a library posing as the vendor's; @INC@ a directory with its stbapi.h.
     const QStringList vendor{QStringLiteral("-DKORVEL_BUILD_PLATFORM=OFF"),
                              QStringLiteral("-DKORVEL_STBAPI_LIBRARY=@LIB@"),
                              QStringLiteral("-DKORVEL_STBAPI_INCLUDE_DIR=@INC@")};
     QTest::newRow("vendor library, tests on")
-        << vendor << QString() << true << QStringLiteral("only the configuration tests are built");
+        << vendor << QString() << true << QStringLiteral("only the configuration tests are built")
+        << QStringLiteral("-DKORVEL_CA_BUNDLE=\\\"/etc/ssl/certs/ca-bundle.crt\\\"");
     QTest::newRow("vendor library, tests off")
         << (vendor + QStringList{QStringLiteral("-DKORVEL_BUILD_TESTS=OFF")}) << QString() << true
-        << QString();
+        << QString() << QString();
     QTest::newRow("no vendor library")
         << QStringList{QStringLiteral("-DKORVEL_BUILD_PLATFORM=OFF")} << QString() << false
-        << QStringLiteral("-DKORVEL_STBAPI_LIBRARY=");
+        << QStringLiteral("-DKORVEL_STBAPI_LIBRARY=") << QString();
     QTest::newRow("vendor library that does not exist")
         << QStringList{QStringLiteral("-DKORVEL_BUILD_PLATFORM=OFF"),
                        QStringLiteral("-DKORVEL_STBAPI_LIBRARY=@INC@/libstbapi.so.1.1"),
                        QStringLiteral("-DKORVEL_STBAPI_INCLUDE_DIR=@INC@")}
-        << QString() << false << QStringLiteral("libstbapi.so.1.1, which does not exist");
+        << QString() << false << QStringLiteral("libstbapi.so.1.1, which does not exist") << QString();
     QTest::newRow("include directory without stbapi.h")
         << QStringList{QStringLiteral("-DKORVEL_BUILD_PLATFORM=OFF"),
                        QStringLiteral("-DKORVEL_STBAPI_LIBRARY=@LIB@"),
                        QStringLiteral("-DKORVEL_STBAPI_INCLUDE_DIR=@BUILD@")}
-        << QString() << false << QStringLiteral("which holds no stbapi.h");
+        << QString() << false << QStringLiteral("which holds no stbapi.h") << QString();
+    // A Debian-based firmware keeps its bundle elsewhere; the path goes into a C string.
+    QTest::newRow("CA bundle of the firmware")
+        << (vendor + QStringList{QStringLiteral("-DKORVEL_CA_BUNDLE=/etc/ssl/certs/ca-certificates.crt")})
+        << QString() << true << QString()
+        << QStringLiteral("-DKORVEL_CA_BUNDLE=\\\"/etc/ssl/certs/ca-certificates.crt\\\"");
+    QTest::newRow("CA bundle, relative")
+        << (vendor + QStringList{QStringLiteral("-DKORVEL_CA_BUNDLE=ssl/ca.crt")}) << QString() << false
+        << QStringLiteral("it must be the absolute box path of a file") << QString();
+    QTest::newRow("CA bundle with a quote")
+        << (vendor + QStringList{QStringLiteral("-DKORVEL_CA_BUNDLE=/etc/ca\".crt")}) << QString() << false
+        << QStringLiteral("without quotes or backslashes") << QString();
     const QStringList lean{QStringLiteral("-DKORVEL_BUILD_BENCHMARKS=OFF")};
     QTest::newRow("source fragment of an object missing")
-        << lean << QStringLiteral("jsapi/stbpvr.cmake") << false << QStringLiteral("stbpvr.cmake");
+        << lean << QStringLiteral("jsapi/stbpvr.cmake") << false << QStringLiteral("stbpvr.cmake") << QString();
     QTest::newRow("test folder of an object missing")
         << lean << QStringLiteral("tests/jsapi/stbpvr/CMakeLists.txt") << false
-        << QStringLiteral("tests/jsapi/stbpvr");
+        << QStringLiteral("tests/jsapi/stbpvr") << QString();
 }
 
 void TestConfigure::configure()
@@ -87,6 +100,7 @@ void TestConfigure::configure()
     QFETCH(QString, removed);
     QFETCH(bool, succeeds);
     QFETCH(QString, output);
+    QFETCH(QString, define);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -131,6 +145,7 @@ void TestConfigure::configure()
     // The plug-in's sources see the vendor's header.
     const QString flags = readFile(build + QStringLiteral("/CMakeFiles/korvelcore.dir/flags.make"));
     QVERIFY2(flags.contains(include), qPrintable(flags));
+    QVERIFY2(flags.contains(define), qPrintable(flags));
     QVERIFY(!QFile::exists(build + QStringLiteral("/platform")));
     QVERIFY(!QFile::exists(build + QStringLiteral("/tests/stbhost")));
 }
