@@ -17,12 +17,20 @@ else()
   endif()
 endif()
 
-set(korvel_depends
-  "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)"
-  "libqt5core5a (>= 5.15.0~), libqt5gui5 (>= 5.15.0~) | libqt5gui5-gles (>= 5.15.0~)"
-  "libqt5network5 (>= 5.15.0~), libqt5widgets5 (>= 5.15.0~), libqt5xml5 (>= 5.15.0~)"
-  "libqt5webkit5 (>= 5.212.0~)")
-string(REPLACE ";" ", " korvel_depends "${korvel_depends}")
+# Depends are computed by dpkg-shlibdeps when cpack runs, from the binaries as built and the
+# symbols files of the libraries they need: the machine's for a native build, the
+# sysroot's (its DEBIAN directory, scripts/mipsel-build.sh) for the box's CPU.
+set(korvel_shlibdeps_dirs "")
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSROOT)
+  foreach(dir lib usr/lib)
+    list(APPEND korvel_shlibdeps_dirs "-l${CMAKE_SYSROOT}/${dir}/${CMAKE_LIBRARY_ARCHITECTURE}")
+  endforeach()
+endif()
+set(korvel_box_binaries "$<TARGET_FILE:korvelstbbrowser>")
+set(korvel_emulator_binaries "")
+if(KORVEL_BUILD_PLATFORM)
+  set(korvel_emulator_binaries "$<TARGET_FILE:stbhost>;$<TARGET_FILE:korvelstbbrowser>;$<TARGET_FILE:stbapi>")
+endif()
 
 # Each package's copyright and changelog, in the place Debian's policy gives them.
 foreach(package korvel-stb-browser korvel-stb-browser-dbg korvel-emulator)
@@ -78,7 +86,6 @@ set(CPACK_COMPONENT_EMULATOR_GROUP emulator)
 set(CPACK_COMPONENT_EMULATORDOC_GROUP emulator)
 
 set(CPACK_DEBIAN_BOX_PACKAGE_NAME korvel-stb-browser)
-set(CPACK_DEBIAN_BOX_PACKAGE_DEPENDS "${korvel_depends}")
 set(CPACK_DEBIAN_BOX_DESCRIPTION "browser plug-in of the Korvel IPTV set-top box
 The web browser application that the box's host GUI loads: a full-screen
 WebKit view of the operator's portal with the JavaScript objects StbMedia,
@@ -92,7 +99,6 @@ The plug-in module's separate debug file, found by gdb through the module's
 debug link, for reading back traces from the field.")
 set(CPACK_DEBIAN_EMULATOR_PACKAGE_NAME korvel-emulator)
 set(CPACK_DEBIAN_EMULATOR_PACKAGE_SECTION devel)
-set(CPACK_DEBIAN_EMULATOR_PACKAGE_DEPENDS "${korvel_depends}")
 set(CPACK_DEBIAN_EMULATOR_PACKAGE_RECOMMENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_EMULATOR_DESCRIPTION "emulated Korvel IPTV set-top box for portal developers
 Runs the box's browser plug-in on a desktop: the host stand-in stbhost, a
@@ -101,16 +107,51 @@ and a demo box with a demo portal. korvel-emulator starts the demo, or a
 portal of one's own, in a window or offscreen.")
 
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/packaging/cpackoptions.cmake)
-file(WRITE ${CMAKE_BINARY_DIR}/packaging/cpackoptions.cmake [=[
-# Read by cpack: which of the packages, at which prefix.
+string(CONCAT korvel_cpackoptions [=[
+# Read by cpack: which of the packages, at which prefix, depending on what.
+set(korvel_shlibdeps_work "]=] "${CMAKE_BINARY_DIR}/packaging/shlibdeps" [=[")
+set(korvel_shlibdeps_dirs "]=] "${korvel_shlibdeps_dirs}" [=[")
+set(korvel_stbapi_dir "]=] "$<TARGET_FILE_DIR:Stbapi::stbapi>" [=[")
+set(korvel_deb_arch "]=] "${korvel_deb_arch}" [=[")
+
+# korvel_depends(VAR PACKAGE BINARY...): the Depends of PACKAGE holding the binaries.
+function(korvel_depends var package)
+  find_program(korvel_shlibdeps dpkg-shlibdeps)
+  if(NOT korvel_shlibdeps)
+    message(FATAL_ERROR "dpkg-shlibdeps not found; it comes with Debian's package dpkg-dev and computes the packages' Depends")
+  endif()
+  set(work "${korvel_shlibdeps_work}/${package}")
+  file(REMOVE_RECURSE "${work}")
+  file(MAKE_DIRECTORY "${work}/debian")
+  file(WRITE "${work}/debian/control" "Source: korvelstbbrowser\n\nPackage: ${package}\nArchitecture: any\n")
+  # The box's own libstbapi is no Debian package: named as the package's own, then left out.
+  file(WRITE "${work}/shlibs.local" "libstbapi 1.1 ${package}\n")
+  set(binaries "")
+  foreach(binary ${ARGN})
+    list(APPEND binaries "-e${binary}")
+  endforeach()
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env DEB_HOST_ARCH=${korvel_deb_arch}
+            ${korvel_shlibdeps} -O -Lshlibs.local -x${package} -l${korvel_stbapi_dir} ${korvel_shlibdeps_dirs}
+            ${binaries}
+    WORKING_DIRECTORY "${work}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "shlibs:Depends=([^\n]+)")
+    message(FATAL_ERROR "dpkg-shlibdeps found no Depends for ${package}:\n${err}")
+  endif()
+  set(${var} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+
 if(KORVEL_PACKAGE STREQUAL "emulator")
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_COMPONENTS_ALL emulator emulatordoc)
+  korvel_depends(CPACK_DEBIAN_EMULATOR_PACKAGE_DEPENDS korvel-emulator ]=] "${korvel_emulator_binaries}" [=[)
 elseif(KORVEL_PACKAGE STREQUAL "box")
   set(CPACK_PACKAGING_INSTALL_PREFIX /)
   set(CPACK_COMPONENTS_ALL plugin plugindoc debug debugdoc)
+  korvel_depends(CPACK_DEBIAN_BOX_PACKAGE_DEPENDS korvel-stb-browser ]=] "${korvel_box_binaries}" [=[)
 else()
   message(FATAL_ERROR "cpack -D KORVEL_PACKAGE=box or cpack -D KORVEL_PACKAGE=emulator")
 endif()
 ]=])
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/packaging/cpackoptions.cmake CONTENT "${korvel_cpackoptions}")
 include(CPack)

@@ -25,7 +25,7 @@ if ! command -v dpkg-deb > /dev/null; then
   echo "scripts/package.sh: dpkg-deb not found; it comes with Debian's package dpkg and unpacks the packages for their checks" >&2
   exit 1
 fi
-korvel_install_missing lintian binutils-multiarch
+korvel_install_missing lintian binutils-multiarch dpkg-dev
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 
@@ -49,6 +49,31 @@ check_lintian() {
   fi
 }
 
+# check_depends DEB UNPACKED SYMBOLS_FILE...: every library a binary of the package needs
+# (but the box's own libstbapi) comes from a package its Depends names, by the symbols files
+# of the libraries' packages.
+check_depends() {
+  local deb="$1" unpacked="$2"
+  shift 2
+  local depends needed packages package file found
+  depends=" $(dpkg-deb -f "$deb" Depends | sed 's/([^)]*)//g; s/[,|]/ /g') "
+  while IFS= read -r -d '' file; do
+    readelf -h "$file" > /dev/null 2>&1 || continue
+    for needed in $(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+      [ "$needed" = libstbapi.so.1.1 ] && continue
+      # Several packages may name a soname (lib32stdc++6 too): one of them must be depended on.
+      packages="$(cat "$@" 2>/dev/null | sed -n "s/^${needed//./\\.} \([^ ]*\) .*/\1/p" | sort -u)"
+      [ -n "$packages" ] || fail "no symbols file names the package of $needed, needed by ${file#"$unpacked"}"
+      found=""
+      for package in $packages; do
+        [[ "$depends" == *" $package "* ]] && found=1
+      done
+      [ -n "$found" ] ||
+        fail "$(basename "$deb") depends on none of $(echo $packages), whose $needed ${file#"$unpacked"} needs"
+    done
+  done < <(find "$unpacked" -type f -print0)
+}
+
 if [[ " ${what[*]} " == *" emulator "* ]]; then
   build="${KORVEL_BUILD_DIR:-$korvel_here/build}"
   "$korvel_here/scripts/setup.sh"
@@ -56,6 +81,7 @@ if [[ " ${what[*]} " == *" emulator "* ]]; then
   check_lintian "${debs[@]}"
   unpacked="$tmp/emulator"
   dpkg-deb -x "${debs[0]}" "$unpacked"
+  check_depends "${debs[0]}" "$unpacked" /var/lib/dpkg/info/*.symbols
   shot="$build/packages/korvel-emulator-screenshot.png"
   if ! QT_QPA_PLATFORM=offscreen "$unpacked/usr/bin/korvel-emulator" --quit-after 8000 \
       --screenshot "$shot" < /dev/null > "$tmp/emulator.log" 2>&1; then
@@ -77,6 +103,7 @@ if [[ " ${what[*]} " == *" box "* ]]; then
   for deb in "${debs[@]}"; do
     dpkg-deb -x "$deb" "$unpacked"
   done
+  check_depends "$(ls "$build"/packages/korvel-stb-browser_*.deb)" "$unpacked" "$sysroot/DEBIAN/symbols"
   plugin_dir="$unpacked/sdk/qt/STBGUI_PLUGIN/stbbrowser"
   module="$plugin_dir/libkorvelstbbrowser.so"
   [ -f "$module" ] && [ -f "$plugin_dir/PluginManifest.xml" ] || fail "no module or manifest in $plugin_dir"

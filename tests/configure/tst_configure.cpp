@@ -70,6 +70,21 @@ void TestConfigure::configure_data()
                        QStringLiteral("-DKORVEL_STBAPI_LIBRARY=@INC@/libstbapi.so.1.1"),
                        QStringLiteral("-DKORVEL_STBAPI_INCLUDE_DIR=@INC@")}
         << QString() << false << QStringLiteral("libstbapi.so.1.1, which does not exist") << QString();
+    // What a wrong path gives, said at the configure rather than at the link or on the box.
+    const auto library = [](const char* path) {
+        return QStringList{QStringLiteral("-DKORVEL_BUILD_PLATFORM=OFF"),
+                           QStringLiteral("-DKORVEL_STBAPI_LIBRARY=") + QLatin1String(path),
+                           QStringLiteral("-DKORVEL_STBAPI_INCLUDE_DIR=@INC@")};
+    };
+    QTest::newRow("vendor library is a directory")
+        << library("@INC@") << QString() << false << QStringLiteral("a directory: give the library file itself")
+        << QString();
+    QTest::newRow("vendor library is no ELF file")
+        << library("@INC@/stbapi.h") << QString() << false << QStringLiteral("which is not an ELF shared library")
+        << QString();
+    QTest::newRow("vendor library of the box's CPU")
+        << library("@MIPS@") << QString() << false
+        << QStringLiteral("a library for MIPS 32-bit little-endian, not for the") << QString();
     QTest::newRow("include directory without stbapi.h")
         << QStringList{QStringLiteral("-DKORVEL_BUILD_PLATFORM=OFF"),
                        QStringLiteral("-DKORVEL_STBAPI_LIBRARY=@LIB@"),
@@ -107,6 +122,14 @@ void TestConfigure::configure()
     const QString include = dir.filePath(QStringLiteral("vendor/include"));
     QVERIFY(QDir().mkpath(include));
     QVERIFY(QFile::copy(QStringLiteral(KORVEL_SOURCE_DIR "/jsapi/stbapi.h"), include + QStringLiteral("/stbapi.h")));
+    // The ELF header of a mipsel shared library, as the box's vendor ships it.
+    QByteArray mips(52, '\0');
+    mips.replace(0, 7, QByteArray::fromHex("7f454c46010101"));
+    mips[16] = 3; // ET_DYN
+    mips[18] = 8; // EM_MIPS
+    QFile mipsLibrary(dir.filePath(QStringLiteral("vendor/libstbapi.so.1.1")));
+    QVERIFY(mipsLibrary.open(QIODevice::WriteOnly) && mipsLibrary.write(mips) == mips.size());
+    mipsLibrary.close();
     const QString build = dir.filePath(QStringLiteral("build"));
     QVERIFY(QDir().mkpath(build));
 
@@ -124,6 +147,7 @@ void TestConfigure::configure()
         argument.replace(QLatin1String("@LIB@"), QStringLiteral(KORVEL_STBAPI_FILE));
         argument.replace(QLatin1String("@INC@"), include);
         argument.replace(QLatin1String("@BUILD@"), build);
+        argument.replace(QLatin1String("@MIPS@"), mipsLibrary.fileName());
         command << argument;
     }
     QProcess cmake;
