@@ -110,9 +110,12 @@ QString PluginWrapper::pluginVersion() const
     return QStringLiteral("1.1.4");
 }
 
+// As text in the module file, so that strings(1) finds it there.
+static const char kRevision[] = KORVEL_VCS_REVISION;
+
 QString PluginWrapper::vcsVersion() const
 {
-    return QStringLiteral(KORVEL_VCS_REVISION);
+    return QString::fromLatin1(kRevision);
 }
 
 QString PluginWrapper::compilationTime() const

@@ -228,6 +228,13 @@ void PluginWrapperTest::exportsTheInterface()
     delete first;
     QPointer<QObject> second = loader_.instance();
     QVERIFY(second);
+
+    // The revision as a line of strings(1) run on the module file, the field's way to read it.
+    const QString revision = qobject_cast<StbInterface*>(second)->vcsVersion();
+    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{40}$")).match(revision).hasMatch(), qPrintable(revision));
+    QFile module(loader_.fileName());
+    QVERIFY(module.open(QIODevice::ReadOnly));
+    QVERIFY(module.readAll().contains('\0' + revision.toLatin1() + '\0'));
     delete second;
 }
 
