@@ -32,15 +32,28 @@ if(KORVEL_BUILD_PLATFORM)
   set(korvel_emulator_binaries "$<TARGET_FILE:stbhost>;$<TARGET_FILE:korvelstbbrowser>;$<TARGET_FILE:stbapi>")
 endif()
 
+# A box maker's own build of the packages is 1.1.4-RELEASE: a Debian revision, whose
+# changelog Debian's policy names changelog.Debian.
+set(KORVEL_PACKAGE_RELEASE "" CACHE STRING "The Debian revision of the packages (1.1.4-RELEASE); empty: none")
+set(korvel_package_version ${PROJECT_VERSION})
+set(korvel_changelog changelog)
+if(KORVEL_PACKAGE_RELEASE)
+  if(NOT KORVEL_PACKAGE_RELEASE MATCHES "^[0-9A-Za-z.+~]+$")
+    message(FATAL_ERROR "KORVEL_PACKAGE_RELEASE is \"${KORVEL_PACKAGE_RELEASE}\", not a Debian revision (digits, letters, . + ~).")
+  endif()
+  string(APPEND korvel_package_version "-${KORVEL_PACKAGE_RELEASE}")
+  set(korvel_changelog changelog.Debian)
+endif()
+
 # Each package's copyright and changelog, in the place Debian's policy gives them.
 foreach(package korvel-stb-browser korvel-stb-browser-dbg korvel-emulator)
   set(KORVEL_PACKAGE_NAME ${package})
   configure_file(${PROJECT_SOURCE_DIR}/resources/box/changelog.in
-                 ${CMAKE_BINARY_DIR}/packaging/${package}/changelog @ONLY)
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/${package}/changelog.gz
-    COMMAND gzip -9nf -k ${CMAKE_BINARY_DIR}/packaging/${package}/changelog
-    DEPENDS ${CMAKE_BINARY_DIR}/packaging/${package}/changelog)
-  list(APPEND korvel_changelogs ${CMAKE_BINARY_DIR}/packaging/${package}/changelog.gz)
+                 ${CMAKE_BINARY_DIR}/packaging/${package}/${korvel_changelog} @ONLY)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/${package}/${korvel_changelog}.gz
+    COMMAND gzip -9nf -k ${CMAKE_BINARY_DIR}/packaging/${package}/${korvel_changelog}
+    DEPENDS ${CMAKE_BINARY_DIR}/packaging/${package}/${korvel_changelog})
+  list(APPEND korvel_changelogs ${CMAKE_BINARY_DIR}/packaging/${package}/${korvel_changelog}.gz)
 endforeach()
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/korvel-emulator.1.gz
   COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/resources/emulator/korvel-emulator.1
@@ -56,10 +69,21 @@ foreach(entry "korvel-stb-browser;plugindoc;usr/" "korvel-stb-browser-dbg;debugd
   list(GET entry 1 component)
   list(GET entry 2 usr)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/box/copyright
-                ${CMAKE_BINARY_DIR}/packaging/${package}/changelog.gz
+                ${CMAKE_BINARY_DIR}/packaging/${package}/${korvel_changelog}.gz
           DESTINATION ${usr}share/doc/${package} COMPONENT ${component})
 endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/resources/box/lintian-overrides
+# The override names the plug-in directory the build installs to.
+string(REGEX REPLACE "/.*" "" korvel_box_top "${korvel_box_dir}")
+if(korvel_box_top STREQUAL "opt")
+  set(korvel_box_overrides "korvel-stb-browser: dir-or-file-in-opt [opt/*]")
+else()
+  set(korvel_box_overrides "korvel-stb-browser: non-standard-toplevel-dir [${korvel_box_top}/]\n"
+                           "korvel-stb-browser: file-in-unusual-dir [${korvel_box_dir}/*]")
+  string(CONCAT korvel_box_overrides ${korvel_box_overrides})
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/resources/box/lintian-overrides.in
+               ${CMAKE_BINARY_DIR}/packaging/lintian-overrides @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/lintian-overrides
         DESTINATION usr/share/lintian/overrides RENAME korvel-stb-browser COMPONENT plugindoc)
 if(KORVEL_BUILD_PLATFORM)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/korvel-emulator.1.gz
@@ -77,6 +101,9 @@ set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${korvel_deb_arch})
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+if(KORVEL_PACKAGE_RELEASE)
+  set(CPACK_DEBIAN_PACKAGE_RELEASE ${KORVEL_PACKAGE_RELEASE})
+endif()
 
 set(CPACK_COMPONENT_PLUGIN_GROUP box)
 set(CPACK_COMPONENT_PLUGINDOC_GROUP box)
@@ -93,7 +120,6 @@ StbDisplay, StbPVR, stb_media and stb_display over the box's libstbapi.so.1.1,
 which the box's firmware provides.")
 set(CPACK_DEBIAN_BOXDBG_PACKAGE_NAME korvel-stb-browser-dbg)
 set(CPACK_DEBIAN_BOXDBG_PACKAGE_SECTION debug)
-set(CPACK_DEBIAN_BOXDBG_PACKAGE_DEPENDS "korvel-stb-browser (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_BOXDBG_DESCRIPTION "debug information of the Korvel set-top box browser plug-in
 The plug-in module's separate debug file, found by gdb through the module's
 debug link, for reading back traces from the field.")
@@ -149,6 +175,8 @@ elseif(KORVEL_PACKAGE STREQUAL "box")
   set(CPACK_PACKAGING_INSTALL_PREFIX /)
   set(CPACK_COMPONENTS_ALL plugin plugindoc debug debugdoc)
   korvel_depends(CPACK_DEBIAN_BOX_PACKAGE_DEPENDS korvel-stb-browser ]=] "${korvel_box_binaries}" [=[)
+  # The debug file fits the module of exactly this build.
+  set(CPACK_DEBIAN_BOXDBG_PACKAGE_DEPENDS "korvel-stb-browser (= ]=] "${korvel_package_version}" [=[)")
 else()
   message(FATAL_ERROR "cpack -D KORVEL_PACKAGE=box or cpack -D KORVEL_PACKAGE=emulator")
 endif()

@@ -103,14 +103,19 @@ if [[ " ${what[*]} " == *" box "* ]]; then
   for deb in "${debs[@]}"; do
     dpkg-deb -x "$deb" "$unpacked"
   done
-  check_depends "$(ls "$build"/packages/korvel-stb-browser_*.deb)" "$unpacked" "$sysroot/DEBIAN/symbols"
-  plugin_dir="$unpacked/sdk/qt/STBGUI_PLUGIN/stbbrowser"
+  main="$(ls "$build"/packages/korvel-stb-browser_*.deb)"
+  check_depends "$main" "$unpacked" "$sysroot/DEBIAN/symbols"
+  dbg_depends="$(dpkg-deb -f "$(ls "$build"/packages/korvel-stb-browser-dbg_*.deb)" Depends)"
+  [ "$dbg_depends" = "korvel-stb-browser (= $(dpkg-deb -f "$main" Version))" ] ||
+    fail "korvel-stb-browser-dbg depends on $dbg_depends, not on the package built with it"
+  box_dir="$(sed -n 's|^KORVEL_BOX_PLUGIN_DIR:[A-Z]*=/*||p' "$build/CMakeCache.txt")"
+  plugin_dir="$unpacked/$box_dir"
   module="$plugin_dir/libkorvelstbbrowser.so"
   [ -f "$module" ] && [ -f "$plugin_dir/PluginManifest.xml" ] || fail "no module or manifest in $plugin_dir"
   ! readelf -d "$module" | grep -qE 'RPATH|RUNPATH' || fail "the box module carries a library search path"
   readelf -S "$module" | grep -q '\.gnu_debuglink' || fail "the box module has no debug link"
   ! readelf -S "$module" | grep -q '\.debug_info' || fail "the box module is not stripped"
-  [ -f "$unpacked/usr/lib/debug/sdk/qt/STBGUI_PLUGIN/stbbrowser/libkorvelstbbrowser.so.debug" ] ||
+  [ -f "$unpacked/usr/lib/debug/$box_dir/libkorvelstbbrowser.so.debug" ] ||
     fail "no debug file in the -dbg package"
   for needed in $(readelf -d "$module" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     [ "$needed" = libstbapi.so.1.1 ] && continue # the box's own, beside its host
