@@ -42,6 +42,8 @@ class TestConfigure : public QObject
 private slots:
     void configure_data();
     void configure();
+    void recordLayouts_data();
+    void recordLayouts();
 };
 
 void TestConfigure::configure_data()
@@ -172,6 +174,90 @@ void TestConfigure::configure()
     QVERIFY2(flags.contains(define), qPrintable(flags));
     QVERIFY(!QFile::exists(build + QStringLiteral("/platform")));
     QVERIFY(!QFile::exists(build + QStringLiteral("/tests/stbhost")));
+}
+
+// A vendor's header of its own spelling: the records the plug-in passes, nothing pinned.
+const char kVendorHeader[] = R"(#include <stdint.h>
+typedef int32_t KVL_ID;
+typedef struct { int32_t x, y, width, height; } KVL_Rect;
+typedef struct { int32_t width, height; } KVL_Resolution;
+typedef struct { uint8_t r, g, b, a; } KVL_ChromaKey;
+typedef struct { int32_t id; char descr[128]; int32_t supported; int32_t encoding; } KVL_TrackInfo;
+typedef struct { char ip_port[32]; int32_t state; } KVL_MulticastEvent;
+typedef struct { KVL_ID id; uint32_t reserved; char addr[128]; int32_t duration; char file[256];
+                 uint32_t start; int32_t state; } KVL_RecordInfo;
+)";
+
+void TestConfigure::recordLayouts_data()
+{
+    QTest::addColumn<QByteArray>("from"); // replaced in the vendor's header
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<bool>("agree");
+    QTest::addColumn<QStringList>("output");
+
+    QTest::newRow("the same layout") << QByteArray() << QByteArray() << true
+                                     << QStringList{QStringLiteral("The native records agree: 23 fields")};
+    QTest::newRow("a shorter description")
+        << QByteArray("char descr[128]") << QByteArray("char descr[64]") << false
+        << QStringList{QStringLiteral("KVL_TrackInfo.descr: size 64 in the header built against, 128 in the "
+                                      "plug-in's declaration"),
+                       QStringLiteral("KVL_TrackInfo.descr: array length 64 in the header built against, 128"),
+                       QStringLiteral("KVL_TrackInfo.supported: offset 68 in the header built against, 132")};
+    QTest::newRow("two fields swapped")
+        << QByteArray("int32_t supported; int32_t encoding;") << QByteArray("int32_t encoding; int32_t supported;")
+        << false << QStringList{QStringLiteral("KVL_TrackInfo.encoding: offset 132 in the header built against, 136")};
+    QTest::newRow("a wider start time")
+        << QByteArray("uint32_t start;") << QByteArray("uint64_t start;") << false
+        << QStringList{QStringLiteral("KVL_RecordInfo.start: size 8 in the header built against, 4"),
+                       QStringLiteral("differences in the native records: the plug-in does not fit this libstbapi")};
+}
+
+// The check program built against a vendor's header, as an integrator's build runs it.
+void TestConfigure::recordLayouts()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(bool, agree);
+    QFETCH(QStringList, output);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QByteArray header(kVendorHeader);
+    if (!from.isEmpty()) {
+        QVERIFY(header.contains(from));
+        header.replace(from, to);
+    }
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("include"))));
+    QFile file(dir.filePath(QStringLiteral("include/stbapi.h")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(header) == header.size());
+    file.close();
+
+    const QString build = dir.filePath(QStringLiteral("build"));
+    const auto run = [](const QString& program, const QStringList& arguments, QString* text) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, arguments);
+        const bool finished = process.waitForFinished(240000);
+        *text = QString::fromLocal8Bit(process.readAll());
+        return finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    QString text;
+    QVERIFY2(run(QStringLiteral(KORVEL_CMAKE),
+                 {QStringLiteral("-S"), QStringLiteral(KORVEL_SOURCE_DIR), QStringLiteral("-B"), build,
+                  QStringLiteral("-DKORVEL_BUILD_PLATFORM=OFF"), QStringLiteral("-DKORVEL_BUILD_TESTS=OFF"),
+                  QStringLiteral("-DKORVEL_STBAPI_LIBRARY=" KORVEL_STBAPI_FILE),
+                  QStringLiteral("-DKORVEL_STBAPI_INCLUDE_DIR=") + dir.filePath(QStringLiteral("include"))},
+                 &text)
+                 == 0,
+             qPrintable(text));
+    QVERIFY2(run(QStringLiteral(KORVEL_CMAKE),
+                 {QStringLiteral("--build"), build, QStringLiteral("--target"), QStringLiteral("korvel_layoutcheck")},
+                 &text)
+                 == 0,
+             qPrintable(text));
+    QCOMPARE(run(build + QStringLiteral("/bin/korvel_layoutcheck"), {}, &text) == 0, agree);
+    for (const QString& line : output)
+        QVERIFY2(text.contains(line), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestConfigure)
