@@ -5,6 +5,9 @@
 #             korvel-stb-browser-dbg (the module's debug file), from the mipsel build
 #   emulator  build/packages/korvel-emulator_VERSION_ARCH.deb, the emulated box, from the
 #             native build
+# With KORVEL_STBAPI_LIBRARY and KORVEL_STBAPI_INCLUDE_DIR (the vendor's mipsel libstbapi and
+# its header) the box packages come from a build against them (build-mipsel-vendor/, or
+# KORVEL_VENDOR_BUILD_DIR), after its record layouts were checked against the plug-in's.
 # Both are checked with lintian and unpacked into a temporary directory, never installed:
 # the emulator runs the demo offscreen from there and leaves its screenshot beside the
 # package; every library the box module needs resolves in the mipsel sysroot (all but
@@ -60,7 +63,7 @@ check_depends() {
   while IFS= read -r -d '' file; do
     readelf -h "$file" > /dev/null 2>&1 || continue
     for needed in $(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-      [ "$needed" = libstbapi.so.1.1 ] && continue
+      [ "$needed" = "${stbapi:-libstbapi.so.1.1}" ] && continue
       # Several packages may name a soname (lib32stdc++6 too): one of them must be depended on.
       packages="$(cat "$@" 2>/dev/null | sed -n "s/^${needed//./\\.} \([^ ]*\) .*/\1/p" | sort -u)"
       [ -n "$packages" ] || fail "no symbols file names the package of $needed, needed by ${file#"$unpacked"}"
@@ -94,9 +97,31 @@ if [[ " ${what[*]} " == *" emulator "* ]]; then
 fi
 
 if [[ " ${what[*]} " == *" box "* ]]; then
-  build="${KORVEL_MIPSEL_BUILD_DIR:-$korvel_here/build-mipsel}"
-  sysroot="$build/sysroot"
+  mipsel="${KORVEL_MIPSEL_BUILD_DIR:-$korvel_here/build-mipsel}"
+  sysroot="$mipsel/sysroot"
   "$korvel_here/scripts/mipsel-build.sh"
+  build="$mipsel"
+  stbapi=libstbapi.so.1.1
+  host=("$mipsel/bin/emulated/stbhost")
+  if [ -n "${KORVEL_STBAPI_LIBRARY:-}" ]; then
+    # The vendor's build, in a tree of its own, checked as ours; the cross-built stbhost
+    # runs it over the vendor's library.
+    [ -f "$KORVEL_STBAPI_LIBRARY" ] && [ -f "${KORVEL_STBAPI_INCLUDE_DIR:-}/stbapi.h" ] ||
+      fail "KORVEL_STBAPI_LIBRARY names the vendor's libstbapi.so.1.1 and KORVEL_STBAPI_INCLUDE_DIR the directory of its stbapi.h"
+    build="${KORVEL_VENDOR_BUILD_DIR:-$korvel_here/build-mipsel-vendor}"
+    echo "Building against $KORVEL_STBAPI_LIBRARY in $build"
+    korvel_configure "$build" -DCMAKE_TOOLCHAIN_FILE="$korvel_here/cmake/mipsel-linux-gnu.cmake" \
+      -DKORVEL_MIPSEL_SYSROOT="$sysroot" -DKORVEL_BUILD_PLATFORM=OFF -DKORVEL_BUILD_TESTS=OFF \
+      -DKORVEL_BUILD_BENCHMARKS=OFF -DKORVEL_STBAPI_LIBRARY="$KORVEL_STBAPI_LIBRARY" \
+      -DKORVEL_STBAPI_INCLUDE_DIR="$KORVEL_STBAPI_INCLUDE_DIR"
+    korvel_build "$build"
+    if ! qemu-mipsel -L "$sysroot" "$build/bin/korvel_layoutcheck" > "$tmp/layout.log" 2>&1; then
+      cat "$tmp/layout.log" >&2
+      fail "the records of $KORVEL_STBAPI_INCLUDE_DIR/stbapi.h differ from the plug-in's"
+    fi
+    stbapi="$(readelf -d "$KORVEL_STBAPI_LIBRARY" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')"
+    host=(env LD_LIBRARY_PATH="$(dirname "$(realpath "$KORVEL_STBAPI_LIBRARY")")" "${host[@]}")
+  fi
   mapfile -t debs < <(make_packages "$build" box)
   check_lintian "${debs[@]}"
   unpacked="$tmp/box"
@@ -118,7 +143,7 @@ if [[ " ${what[*]} " == *" box "* ]]; then
   [ -f "$unpacked/usr/lib/debug/$box_dir/libkorvelstbbrowser.so.debug" ] ||
     fail "no debug file in the -dbg package"
   for needed in $(readelf -d "$module" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    [ "$needed" = libstbapi.so.1.1 ] && continue # the box's own, beside its host
+    [ "$needed" = "$stbapi" ] && continue # the box's own, beside its host
     found=""
     for dir in lib/mipsel-linux-gnu usr/lib/mipsel-linux-gnu lib usr/lib; do
       [ -e "$sysroot/$dir/$needed" ] && found=1 && break
@@ -126,7 +151,7 @@ if [[ " ${what[*]} " == *" box "* ]]; then
     [ -n "$found" ] || fail "$needed, needed by the box module, is in no Debian mipsel package of the sysroot"
   done
   # The unpacked tree is the box root: the manifest's box paths resolve in it.
-  if ! "$build/bin/emulated/stbhost" --root "$unpacked" --plugin "$module" --quit-after 15000 \
+  if ! "${host[@]}" --root "$unpacked" --plugin "$module" --quit-after 15000 \
       --screenshot "$tmp/box.png" "$plugin_dir" < /dev/null > "$tmp/box.log" 2>&1; then
     cat "$tmp/box.log" >&2
     fail "the box module did not load under qemu-user"
