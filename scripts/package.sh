@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # scripts/package.sh [box] [emulator]
+# scripts/package.sh reproducible
 # Makes the Debian packages (both by default) and checks them:
 #   box       build-mipsel/packages/korvel-stb-browser_VERSION_mipsel.deb for the box and
 #             korvel-stb-browser-dbg (the module's debug file), from the mipsel build
 #   emulator  build/packages/korvel-emulator_VERSION_ARCH.deb, the emulated box, from the
 #             native build
+#   reproducible  builds the box packages twice, in two clean trees of other names, and fails
+#             unless they are byte for byte the same (slow: two mipsel builds; not in CI)
 # With KORVEL_STBAPI_LIBRARY and KORVEL_STBAPI_INCLUDE_DIR (the vendor's mipsel libstbapi and
 # its header) the box packages come from a build against them (build-mipsel-vendor/, or
 # KORVEL_VENDOR_BUILD_DIR), after its record layouts were checked against the plug-in's.
@@ -20,10 +23,13 @@ what=("$@")
 ((${#what[@]})) || what=(box emulator)
 for w in "${what[@]}"; do
   case "$w" in
-    box|emulator) ;;
-    *) echo "usage: scripts/package.sh [box] [emulator]" >&2; exit 64 ;;
+    box|emulator|reproducible) ;;
+    *) echo "usage: scripts/package.sh [box] [emulator] [reproducible]" >&2; exit 64 ;;
   esac
 done
+# Archive times, and __DATE__ and __TIME__ where the builds compile: the revision's time.
+SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$korvel_here" log -1 --format=%ct 2>/dev/null || echo 0)}"
+export SOURCE_DATE_EPOCH
 if ! command -v dpkg-deb > /dev/null; then
   echo "scripts/package.sh: dpkg-deb not found; it comes with Debian's package dpkg and unpacks the packages for their checks" >&2
   exit 1
@@ -158,4 +164,26 @@ if [[ " ${what[*]} " == *" box "* ]]; then
   fi
   [ -s "$tmp/box.png" ] || fail "the box module showed nothing under qemu-user"
   echo "${debs[*]}: lintian clean, every library resolves, the module loads under qemu-user"
+fi
+
+if [[ " ${what[*]} " == *" reproducible "* ]]; then
+  sysroot="${KORVEL_MIPSEL_BUILD_DIR:-$korvel_here/build-mipsel}/sysroot"
+  [[ " ${what[*]} " == *" box "* ]] || "$korvel_here/scripts/mipsel-build.sh"
+  for side in first second-of-another-name; do
+    echo "Reproducibility: building the box packages in $tmp/$side (minutes)"
+    korvel_configure "$tmp/$side" -DCMAKE_TOOLCHAIN_FILE="$korvel_here/cmake/mipsel-linux-gnu.cmake" \
+      -DKORVEL_MIPSEL_SYSROOT="$sysroot" -DKORVEL_BUILD_TESTS=OFF -DKORVEL_BUILD_BENCHMARKS=OFF
+    korvel_build "$tmp/$side" korvelstbbrowser korvel_packagedocs
+    make_packages "$tmp/$side" box > /dev/null
+  done
+  for deb in "$tmp"/first/packages/*.deb; do
+    other="$tmp/second-of-another-name/packages/$(basename "$deb")"
+    if ! cmp -s "$deb" "$other"; then
+      mkdir -p "$tmp/a" "$tmp/b"
+      dpkg-deb -R "$deb" "$tmp/a" && dpkg-deb -R "$other" "$tmp/b"
+      diff -r "$tmp/a" "$tmp/b" >&2 || true
+      fail "two clean builds give different $(basename "$deb")"
+    fi
+  done
+  echo "$(cd "$tmp/first/packages" && echo *.deb): byte for byte the same from two clean builds"
 fi
