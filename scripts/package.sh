@@ -163,7 +163,15 @@ if [[ " ${what[*]} " == *" box "* ]]; then
     fail "the box module did not load under qemu-user"
   fi
   [ -s "$tmp/box.png" ] || fail "the box module showed nothing under qemu-user"
-  echo "${debs[*]}: lintian clean, every library resolves, the module loads under qemu-user"
+  # gdb finds the debug file by the build-id alone: the module lies elsewhere than packaged.
+  korvel_install_missing gdb-multiarch
+  mkdir -p "$tmp/moved" && cp "$module" "$tmp/moved/"
+  gdb-multiarch -batch -nx -ex "set debug-file-directory $unpacked/usr/lib/debug" \
+    -ex "file $tmp/moved/libkorvelstbbrowser.so" -ex "info line PluginWrapper::runApplication" \
+    > "$tmp/gdb.log" 2>&1 || true
+  grep -q 'of "/usr/src/korvelstbbrowser/plugin/pluginwrapper.cpp"' "$tmp/gdb.log" ||
+    { cat "$tmp/gdb.log" >&2; fail "gdb does not find the module's debug file in -dbg by its build-id"; }
+  echo "${debs[*]}: lintian clean, every library resolves, the module loads under qemu-user, gdb finds its debug file"
 fi
 
 if [[ " ${what[*]} " == *" reproducible "* ]]; then
