@@ -74,6 +74,8 @@ foreach(entry "korvel-stb-browser;plugindoc;usr/" "korvel-stb-browser-dbg;debugd
 endforeach()
 # The override names the plug-in directory the build installs to.
 string(REGEX REPLACE "/.*" "" korvel_box_top "${korvel_box_dir}")
+# The manifest is a conffile where the host looks for it, outside /etc.
+set(korvel_conffile_override "korvel-stb-browser: non-etc-file-marked-as-conffile ${korvel_box_dir}/PluginManifest.xml *")
 if(korvel_box_top STREQUAL "opt")
   set(korvel_box_overrides "korvel-stb-browser: dir-or-file-in-opt [opt/*]")
 else()
@@ -118,6 +120,11 @@ The web browser application that the box's host GUI loads: a full-screen
 WebKit view of the operator's portal with the JavaScript objects StbMedia,
 StbDisplay, StbPVR, stb_media and stb_display over the box's libstbapi.so.1.1,
 which the box's firmware provides.")
+# The operator edits the home page in the manifest: an upgrade keeps the edit (dpkg asks
+# when the package's manifest changed too).
+file(WRITE ${CMAKE_BINARY_DIR}/packaging/conffiles "/${korvel_box_dir}/PluginManifest.xml\n")
+set(CPACK_DEBIAN_BOX_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_BOXDBG_PACKAGE_NAME korvel-stb-browser-dbg)
 set(CPACK_DEBIAN_BOXDBG_PACKAGE_SECTION debug)
 set(CPACK_DEBIAN_BOXDBG_DESCRIPTION "debug information of the Korvel set-top box browser plug-in

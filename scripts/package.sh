@@ -143,6 +143,8 @@ if [[ " ${what[*]} " == *" box "* ]]; then
   plugin_dir="$unpacked/$box_dir"
   module="$plugin_dir/libkorvelstbbrowser.so"
   [ -f "$module" ] && [ -f "$plugin_dir/PluginManifest.xml" ] || fail "no module or manifest in $plugin_dir"
+  dpkg-deb -I "$main" conffiles 2>/dev/null | grep -qx "/$box_dir/PluginManifest.xml" ||
+    fail "the manifest is no conffile of $(basename "$main"): an upgrade would lose the operator's edit"
   ! readelf -d "$module" | grep -qE 'RPATH|RUNPATH' || fail "the box module carries a library search path"
   readelf -S "$module" | grep -q '\.gnu_debuglink' || fail "the box module has no debug link"
   ! readelf -S "$module" | grep -q '\.debug_info' || fail "the box module is not stripped"
