@@ -26,17 +26,35 @@ void TlsSetup::ensure()
     QCoreApplication::instance()->removeEventFilter(this);
     // Read whole and bounded: a bundle that is no regular file or is far larger than any
     // real one trusts nobody.
-    QByteArray bundle;
-    const Common::BoxFile::Result read =
-        Common::BoxFile::read(Common::BoxSystem::hostPath(Common::BoxPaths::caBundle),
-                              Common::BoxFile::Limit::caBundle, Common::BoxFile::Links::Follow, &bundle);
-    if (!read.ok() && !read.absent())
-        qWarning().noquote() << Common::BoxPaths::caBundle << "cannot be read:" << read.error;
-    const QList<QSslCertificate> authorities = QSslCertificate::fromData(bundle, QSsl::Pem);
+    QByteArray pem;
+    const Common::FileRead read = readBundle(&pem);
+    if (read.outcome == Common::FileRead::Outcome::Unreadable)
+        qWarning().noquote() << read.path << "cannot be read:" << read.error;
+    const QList<QSslCertificate> authorities = QSslCertificate::fromData(pem, QSsl::Pem);
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     config.setCaCertificates(authorities);
     StbWebNam::applyTlsFloor(&config);
     QSslConfiguration::setDefaultConfiguration(config);
+}
+
+Common::FileRead TlsSetup::readBundle(QByteArray* pem)
+{
+    Common::FileRead read;
+    read.path = Common::BoxPaths::caBundle;
+    pem->clear();
+    const Common::BoxFile::Result result = Common::BoxFile::read(
+        Common::BoxSystem::hostPath(read.path), Common::BoxFile::Limit::caBundle, Common::BoxFile::Links::Follow, pem);
+    read.error = result.error;
+    read.outcome = result.ok()       ? Common::FileRead::Outcome::Read
+                   : result.absent() ? Common::FileRead::Outcome::Absent
+                                     : Common::FileRead::Outcome::Unreadable;
+    return read;
+}
+
+int TlsSetup::countCertificates(const QByteArray& pem)
+{
+    // The only marker Qt's PEM reader takes.
+    return pem.count("-----BEGIN CERTIFICATE-----");
 }
 
 bool TlsSetup::eventFilter(QObject* object, QEvent* event)

@@ -1,6 +1,8 @@
 #ifndef TLSSETUP_H
 #define TLSSETUP_H
 
+#include "common/other/fileread.h"
+
 #include <QObject>
 
 // Makes the box's TLS configuration (its CA bundle as the only trust anchors, the TLS
@@ -17,6 +19,13 @@ public:
 
     // Reads the bundle and sets the default, once for this object.
     void ensure();
+
+    // The box's CA bundle in one bounded read: its PEM text, and how it was read for
+    // diagnostics. The only place the plug-in reads the bundle.
+    static Common::FileRead readBundle(QByteArray* pem);
+    // The certificates a PEM text holds, by their markers, without parsing them: cheap
+    // enough for the start-up banner.
+    static int countCertificates(const QByteArray& pem);
 
     bool eventFilter(QObject* object, QEvent* event) override;
 

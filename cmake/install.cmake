@@ -3,7 +3,8 @@
 #   plugin    the box: KORVEL_BOX_PLUGIN_DIR under the prefix (install a box image with
 #             --prefix IMAGE_ROOT): the stripped module, PluginManifest.xml, error.html
 #   debug     the module's debug information, usr/lib/debug/KORVEL_BOX_PLUGIN_DIR/
-#             libkorvelstbbrowser.so.debug, where gdb looks for it by the module's debug link
+#             libkorvelstbbrowser.so.debug, where gdb looks for it by the module's debug link,
+#             and usr/lib/debug/.build-id/XX/REST.debug, a link to it by the build-id
 #   emulator  bin/korvel-emulator, lib/korvel-emulator/ (stbhost, the stand-in
 #             libstbapi.so.1.1, the module), share/korvel-emulator/ (demo box and portal)
 # Nothing installed carries a RUNPATH into the build tree; every program and library is
@@ -42,6 +43,17 @@ install(FILES ${CMAKE_BINARY_DIR}/box/PluginManifest.xml ${PROJECT_SOURCE_DIR}/r
         DESTINATION ${korvel_box_dir} COMPONENT plugin)
 install(FILES $<TARGET_FILE:korvelstbbrowser>.debug
         DESTINATION usr/lib/debug/${korvel_box_dir} COMPONENT debug)
+# gdb finds the debug file by the module's build-id first: usr/lib/debug/.build-id/XX/REST.debug,
+# here a link to the file above.
+install(CODE "
+  execute_process(COMMAND \"${CMAKE_READELF}\" -n \"$<TARGET_FILE:korvelstbbrowser>\" OUTPUT_VARIABLE notes)
+  if(NOT notes MATCHES \"Build ID: ([0-9a-f][0-9a-f])([0-9a-f]+)\")
+    message(FATAL_ERROR \"$<TARGET_FILE:korvelstbbrowser> has no build-id\")
+  endif()
+  set(dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/usr/lib/debug/.build-id/\${CMAKE_MATCH_1}\")
+  file(MAKE_DIRECTORY \"\${dir}\")
+  file(CREATE_LINK \"../../${korvel_box_dir}/libkorvelstbbrowser.so.debug\" \"\${dir}/\${CMAKE_MATCH_2}.debug\" SYMBOLIC)
+  " COMPONENT debug)
 
 if(KORVEL_BUILD_PLATFORM)
   korvel_install_stripped(stbhost lib/korvel-emulator emulator)

@@ -2,6 +2,7 @@
 
 #include "browser/korvelstbbrowser.h"
 #include "browser/modalloops.h"
+#include "browser/tlssetup.h"
 #include "builtinlogo.h"
 #include "common/other/boxpaths.h"
 #include "common/other/tools.h"
@@ -141,9 +142,12 @@ QString PluginWrapper::pluginVersion() const
     return QStringLiteral(KORVEL_VERSION); // project(VERSION), which the packages carry too
 }
 
+// As text in the module file, so that strings(1) finds it there.
+static const char kRevision[] = KORVEL_VCS_REVISION;
+
 QString PluginWrapper::vcsVersion() const
 {
-    return QStringLiteral(KORVEL_VCS_REVISION);
+    return QString::fromLatin1(kRevision);
 }
 
 QString PluginWrapper::compilationTime() const
@@ -262,6 +266,9 @@ void PluginWrapper::runApplication()
     facts.settings = settings;
     facts.resolution = size;
     facts.resolutionReason = why;
+    QByteArray pem;
+    facts.caBundle = TlsSetup::readBundle(&pem);
+    facts.certificates = TlsSetup::countCertificates(pem);
     facts.debugLevel = KorvelStbBrowser::debug_level;
     facts.hasDebugFile = browser_->hasDebugFile();
     for (const QString& line : StartupBanner::lines(facts))

@@ -39,6 +39,25 @@ QString settingsLine(const StartupBanner::Facts& facts)
     return QStringLiteral("settings: %1 cannot be read (%2): %3 by default").arg(settings.path, reason, values);
 }
 
+// Without authorities every HTTPS load ends in certificate errors; this line says why.
+QString caBundleLine(const StartupBanner::Facts& facts)
+{
+    const FileRead& bundle = facts.caBundle;
+    QString state;
+    if (bundle.outcome == FileRead::Outcome::Read && facts.certificates > 0)
+        return QStringLiteral("CA bundle: %1, %2 certificate%3")
+            .arg(bundle.path)
+            .arg(facts.certificates)
+            .arg(facts.certificates == 1 ? QString() : QStringLiteral("s"));
+    if (bundle.outcome == FileRead::Outcome::Read)
+        state = QStringLiteral("read, but holds no PEM certificate");
+    else if (bundle.outcome == FileRead::Outcome::Absent)
+        state = QStringLiteral("none");
+    else
+        state = QStringLiteral("cannot be read: ") + bundle.error;
+    return QStringLiteral("CA bundle: %1, %2: no HTTPS server is trusted").arg(bundle.path, state);
+}
+
 } // namespace
 
 namespace StartupBanner {
@@ -63,6 +82,7 @@ QStringList lines(const Facts& facts)
                   .arg(facts.resolution.width())
                   .arg(facts.resolution.height())
                   .arg(facts.resolutionReason);
+    banner << caBundleLine(facts);
     banner << QStringLiteral("debug level: %1 (%2%3), tracing %4")
                   .arg(facts.debugLevel)
                   .arg(facts.hasDebugFile ? QString() : QStringLiteral("no "), Common::BoxPaths::debugLevelFile,

@@ -22,6 +22,8 @@ struct Facts
     Common::FileRead settings; // as displayMode was read
     QSize resolution;
     QString resolutionReason;
+    Common::FileRead caBundle;
+    int certificates = 0; // in the CA bundle, when read
     int debugLevel = -1;
     bool hasDebugFile = false;
 };

@@ -21,20 +21,26 @@ fi
 korvel_install_missing cmake make qtbase5-dev-tools openssl ca-certificates g++-mipsel-linux-gnu \
   qemu-user
 
-# The sysroot is complete when its stamp names the same packages.
-stamp="sysroot of: ${sysroot_packages[*]}"
+# The sysroot is complete when its stamp names the same packages and layout.
+stamp="sysroot of: ${sysroot_packages[*]}; symbols in DEBIAN"
 if [ "$(cat "$sysroot/.complete" 2>/dev/null)" != "$stamp" ]; then
   echo "Making the mipsel sysroot in $sysroot"
   work="$build/sysroot-work"
   rm -rf "$sysroot" "$work"
-  mkdir -p "$work/debs/partial" "$work/root"
+  # KORVEL_CACHE_DIR keeps the downloaded packages for the next clean tree.
+  debs="${KORVEL_CACHE_DIR:+$KORVEL_CACHE_DIR/mipsel-debs}"
+  debs="${debs:-$work/debs}"
+  mkdir -p "$debs/partial" "$work/root/DEBIAN"
   : > "$work/status" # resolved as for an empty mipsel system
-  download() {
+  echo "Downloading the mipsel packages into $debs (some 200 MB, minutes)"
+  mipsel_apt() {
     apt-get -q -o APT::Architecture=mipsel -o APT::Architectures::=mipsel \
-      -o Dir::State::status="$work/status" -o Dir::Cache::archives="$work/debs" \
+      -o Dir::State::status="$work/status" -o Dir::Cache::archives="$debs" \
       -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache= -o Debug::NoLocking=true \
-      -o APT::Sandbox::User=root --no-install-recommends -y -d install "${sysroot_packages[@]}" \
-      > "$work/download.log" 2>&1
+      -o APT::Sandbox::User=root --no-install-recommends -y "$@" install "${sysroot_packages[@]}"
+  }
+  download() {
+    mipsel_apt -d > "$work/download.log" 2>&1 && mipsel_apt -s > "$work/plan.log" 2>&1
   }
   if ! download; then
     if [ -n "$korvel_apt_updated" ]; then
@@ -44,8 +50,18 @@ if [ "$(cat "$sysroot/.complete" 2>/dev/null)" != "$stamp" ]; then
     korvel_apt_update
     download || { cat "$work/download.log" >&2; exit 1; }
   fi
-  for deb in "$work"/debs/*.deb; do
+  echo "Unpacking the mipsel packages"
+  # Exactly the versions apt chose now; a cache may hold others.
+  for deb in $(sed -n 's/^Inst \([^ ]*\) (\([^ ]*\) [^[]*\[\([a-z0-9]*\)\].*/\1_\2_\3.deb/p' "$work/plan.log" |
+               sed 's/:/%3a/'); do
+    deb="$debs/$deb"
+    [ -f "$deb" ] || { echo "apt chose $deb, which it did not download" >&2; exit 1; }
     dpkg-deb -x "$deb" "$work/root"
+    # dpkg-shlibdeps finds a library's symbols and shlibs files in the DEBIAN directory
+    # above it, as in a package being built; the packages are never installed here.
+    for info in symbols shlibs; do
+      dpkg-deb --info "$deb" "$info" >> "$work/root/DEBIAN/$info" 2>/dev/null || true
+    done
   done
   # Absolute links would point into the machine's own file system.
   find "$work/root" -type l -lname '/*' -print0 | while IFS= read -r -d '' link; do

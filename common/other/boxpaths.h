@@ -20,8 +20,9 @@ inline const QLatin1String debugLevelFile("/etc/stbjsapi_debug");
 // Where the remote inspector listens, when the box asks for it.
 inline const QLatin1String inspectorFile("/etc/stbjsapi_inspector");
 inline const QLatin1String webDriverFile("/etc/stbjsapi_webdriver");
-// The only certificate authorities TLS connections trust.
-inline const QLatin1String caBundle("/etc/ssl/certs/ca-bundle.crt");
+// The only certificate authorities TLS connections trust; firmwares keep it in different
+// places, so the build chooses (KORVEL_CA_BUNDLE).
+inline const QLatin1String caBundle(KORVEL_CA_BUNDLE);
 // The portal's log lines.
 inline const QLatin1String logFile("/tmp/jsbrowser.log");
 // The page's HTML after each load while tracing is on.

@@ -1,6 +1,6 @@
 #include "hostconsole.h"
 
-#include "stbapi_control.h"
+#include "emulatorcontrols.h"
 #include "jsapi/nativebuffer.h"
 
 #include <QRegularExpression>
@@ -44,17 +44,17 @@ bool toInt(const QString& text, int* value)
     return ok;
 }
 
-QString handlerNote(KVL_ID id, int event)
+QString handlerNote(const EmulatorControls& emu, KVL_ID id, int event)
 {
-    return kvlemu::hasEventHandler(id, event) ? QString()
+    return emu.hasEventHandler(id, event) ? QString()
                                               : QStringLiteral(" (nothing is registered for it)");
 }
 
-QString fired(KVL_ID id, int event, int value)
+QString fired(const EmulatorControls& emu, KVL_ID id, int event, int value)
 {
-    kvlemu::fireEvent(id, event, value);
+    emu.fireEvent(id, event, value);
     return QStringLiteral("event %1 of id %2 fired with value %3%4")
-        .arg(event).arg(id).arg(value).arg(handlerNote(id, event));
+        .arg(event).arg(id).arg(value).arg(handlerNote(emu, id, event));
 }
 
 QString describe(const kvlemu::Player& p)
@@ -75,15 +75,15 @@ QString describe(const kvlemu::Player& p)
     return text;
 }
 
-QString setDeviceText(const QString& which, const QString& text, bool present)
+QString setDeviceText(const EmulatorControls& emu, const QString& which, const QString& text, bool present)
 {
-    kvlemu::DeviceState box = kvlemu::state();
+    kvlemu::DeviceState box = emu.state();
     std::optional<std::string>& changed = which == QLatin1String("model")      ? box.model
                                           : which == QLatin1String("firmware") ? box.firmware
                                                                                : box.serial;
     changed = present ? std::optional<std::string>(text.toStdString()) : std::nullopt;
     const auto orNull = [](const std::optional<std::string>& t) { return t ? t->c_str() : nullptr; };
-    kvlemu::setDeviceTexts(orNull(box.model), orNull(box.firmware), orNull(box.serial));
+    emu.setDeviceTexts(orNull(box.model), orNull(box.firmware), orNull(box.serial));
     return present ? QStringLiteral("%1 is now \"%2\"").arg(which, text)
                    : QStringLiteral("%1 query fails from now on").arg(which);
 }
@@ -166,45 +166,62 @@ QStringList HostConsole::execute(const QString& line, bool* ok, bool dryRun)
     const QStringList words = command.split(blanks);
     const QString& name = words.constFirst();
     int a = 0, b = 0, c = 0;
+    // The box's state lies in the emulator; a libstbapi without its controls has none to change.
+    const EmulatorControls* controls = nullptr;
+    const auto noControls = [&] {
+        controls = EmulatorControls::find();
+        return !controls;
+    };
+    const QString without = QStringLiteral("%1: the libstbapi in use has no emulator controls");
 
     if (name == QLatin1String("hdmi")) {
         if (words.size() != 2 || !toInt(words[1], &a) || (a != 0 && a != 1))
             return refuse(QStringLiteral("usage: hdmi 0|1"));
         if (dryRun)
             return {};
-        kvlemu::setHdmiState(a);
-        return {QStringLiteral("HDMI %1: %2").arg(a ? "plugged in" : "unplugged", fired(KVL_GLOBAL_ID, 144, a))};
+        if (noControls())
+            return refuse(without.arg(name));
+        controls->setHdmiState(a);
+        return {QStringLiteral("HDMI %1: %2").arg(a ? "plugged in" : "unplugged", fired(*controls, KVL_GLOBAL_ID, 144, a))};
     }
     if (name == QLatin1String("sync")) {
         if (words.size() != 1)
             return refuse(QStringLiteral("usage: sync"));
         if (dryRun)
             return {};
-        return {QStringLiteral("boot parameters synchronised: %1").arg(fired(KVL_GLOBAL_ID, 137, KVL_GLOBAL_ID))};
+        if (noControls())
+            return refuse(without.arg(name));
+        return {QStringLiteral("boot parameters synchronised: %1").arg(fired(*controls, KVL_GLOBAL_ID, 137, KVL_GLOBAL_ID))};
     }
     if (name == QLatin1String("event")) {
         if (words.size() != 4 || !toInt(words[1], &a) || !toInt(words[2], &b) || !toInt(words[3], &c))
             return refuse(QStringLiteral("usage: event ID EVENT VALUE (three integers)"));
         if (dryRun)
             return {};
-        return {fired(a, b, c)};
+        if (noControls())
+            return refuse(without.arg(name));
+        return {fired(*controls, a, b, c)};
     }
     if (name == QLatin1String("records")) {
         if (words.size() != 2 || !toInt(words[1], &a))
             return refuse(QStringLiteral("usage: records VALUE"));
         if (dryRun)
             return {};
-        kvlemu::fireRecordsCallback(a);
+        if (noControls())
+            return refuse(without.arg(name));
+        controls->fireRecordsCallback(a);
         return {QStringLiteral("recordings callback called with value %1%2")
                     .arg(a)
-                    .arg(kvlemu::state().recordsCallbackSet ? QString()
+                    .arg(controls->state().recordsCallbackSet ? QString()
                                                             : QStringLiteral(" (nothing is registered for it)"))};
     }
     if (name == QLatin1String("model") || name == QLatin1String("firmware") || name == QLatin1String("serial")) {
         const QString text = command.mid(name.size()).trimmed();
         if (dryRun)
             return {};
-        return {setDeviceText(name, text, !text.isEmpty())};
+        if (noControls())
+            return refuse(without.arg(name));
+        return {setDeviceText(*controls, name, text, !text.isEmpty())};
     }
     if (name == QLatin1String("break-stream")) {
         b = 1;
@@ -237,7 +254,9 @@ QStringList HostConsole::execute(const QString& line, bool* ok, bool dryRun)
     if (name == QLatin1String("players")) {
         if (dryRun)
             return {};
-        const kvlemu::DeviceState box = kvlemu::state();
+        if (noControls())
+            return refuse(without.arg(name));
+        const kvlemu::DeviceState box = controls->state();
         if (box.players.empty())
             return {QStringLiteral("no players")};
         QStringList lines;

@@ -2,7 +2,7 @@
 
 #include "exitstatus.h"
 #include "scriptrunner.h"
-#include "stbapi_control.h"
+#include "emulatorcontrols.h"
 #include "stbinterface.h"
 #include "videounderlay.h"
 
@@ -46,10 +46,11 @@ QString jsonString(const char* text)
     return QString::fromUtf8(array.mid(1, array.size() - 2)); // strip the brackets
 }
 
-// Under --root nothing the plug-in asks the shell for runs on this machine.
+// Under --root nothing the plug-in asks the shell for runs on this machine, journal or not.
 int journalShell(const char* command)
 {
-    kvlemu::journalLine(QStringLiteral("system(%1)").arg(jsonString(command)).toStdString());
+    if (const EmulatorControls* emu = EmulatorControls::find())
+        emu->journalLine(QStringLiteral("system(%1)").arg(jsonString(command)).toStdString());
     return 0;
 }
 
@@ -156,16 +157,19 @@ void PluginHost::command(const QString& line)
 
 int PluginHost::setUpDevice()
 {
+    const EmulatorControls* emu = EmulatorControls::find();
+    if (!emu)
+        return ExitOk; // a box as the library is; find() said so
     // The library's files (played ones, finished recordings) live in the same box.
-    kvlemu::setBoxRoot(QFile::encodeName(options_.root).toStdString());
+    emu->setBoxRoot(QFile::encodeName(options_.root).toStdString());
     if (!options_.journalFile.isEmpty()
-        && !kvlemu::setJournalFile(QFile::encodeName(options_.journalFile).toStdString())) {
+        && !emu->setJournalFile(QFile::encodeName(options_.journalFile).toStdString())) {
         report(QStringLiteral("cannot write the journal %1").arg(options_.journalFile));
         return ExitCannotWrite;
     }
     if (!options_.deviceFile.isEmpty()) {
         std::string error;
-        if (!kvlemu::loadDeviceFile(QFile::encodeName(options_.deviceFile).toStdString(), &error)) {
+        if (!emu->loadDeviceFile(QFile::encodeName(options_.deviceFile).toStdString(), &error)) {
             report(QString::fromStdString(error)); // it names the file
             return ExitDeviceFile;
         }

@@ -2,11 +2,13 @@
 // TLS with the CA bundle under the box root, certificate errors, and history keys.
 
 #include "browser/korvelstbbrowser.h"
+#include "common/other/boxpaths.h"
 #include "common/other/boxsystem.h"
 #include "httptestserver.h"
 #include "messagecapture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -130,8 +132,9 @@ void NetworkTest::makeView()
 
 void NetworkTest::writeBundle(const QByteArray& content)
 {
-    QVERIFY(QDir().mkpath(root_->filePath("etc/ssl/certs")));
-    QFile file(root_->filePath("etc/ssl/certs/ca-bundle.crt"));
+    const QString bundle = Common::BoxSystem::hostPath(Common::BoxPaths::caBundle);
+    QVERIFY(QDir().mkpath(QFileInfo(bundle).path()));
+    QFile file(bundle);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
 }

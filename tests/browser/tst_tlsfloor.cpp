@@ -5,12 +5,14 @@
 // access manager before it.
 
 #include "browser/korvelstbbrowser.h"
+#include "common/other/boxpaths.h"
 #include "common/other/boxsystem.h"
 #include "httptestserver.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSslConfiguration>
@@ -108,9 +110,10 @@ void TlsFloorTest::init()
 {
     root_.reset(new QTemporaryDir);
     QVERIFY(root_->isValid());
-    QVERIFY(QDir(root_->path()).mkpath("etc/ssl/certs"));
-    QVERIFY(QFile::copy(certs_.filePath("ca.crt"), root_->filePath("etc/ssl/certs/ca-bundle.crt")));
     Common::BoxSystem::setRoot(root_->path());
+    const QString bundle = Common::BoxSystem::hostPath(Common::BoxPaths::caBundle);
+    QVERIFY(QDir().mkpath(QFileInfo(bundle).path()));
+    QVERIFY(QFile::copy(certs_.filePath("ca.crt"), bundle));
     // Not what the view of the row before made the default.
     QSslConfiguration::setDefaultConfiguration(startDefault_);
 }

@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -56,6 +57,7 @@ private slots:
     void installedFile_data();
     void installedFile();
     void pluginDirectory();
+    void debugFileByBuildId();
 };
 
 void TestInstall::installedFile_data()
@@ -135,6 +137,24 @@ void TestInstall::pluginDirectory()
     QCOMPARE(error.toString(), QStringLiteral("file:///") + pluginDir + QStringLiteral("/error.html"));
     QVERIFY(QFileInfo(prefix.filePath(error.path().mid(1))).isFile());
     QCOMPARE(config.resolution(), QSize(1920, 1080));
+}
+
+// Where gdb looks first: usr/lib/debug/.build-id/XX/REST.debug for the module's build-id.
+void TestInstall::debugFileByBuildId()
+{
+    QTemporaryDir prefix;
+    QVERIFY(prefix.isValid());
+    QString output;
+    QVERIFY2(install(QStringLiteral("debug"), prefix.path(), &output), qPrintable(output));
+    const QString notes = run(QStringLiteral("readelf"),
+                              {QStringLiteral("-n"), QStringLiteral(KORVEL_BUILD_DIR "/bin/libkorvelstbbrowser.so")});
+    const QRegularExpressionMatch id = QRegularExpression(QStringLiteral("Build ID: ([0-9a-f]{2})([0-9a-f]+)")).match(notes);
+    QVERIFY2(id.hasMatch(), qPrintable(notes));
+    const QFileInfo link(prefix.filePath(QStringLiteral("usr/lib/debug/.build-id/%1/%2.debug").arg(id.captured(1), id.captured(2))));
+    QVERIFY2(link.isSymLink(), qPrintable(filesUnder(prefix.path()).join(QLatin1Char('\n'))));
+    QCOMPARE(link.canonicalFilePath(),
+             QFileInfo(prefix.filePath(QStringLiteral("usr/lib/debug/") + pluginDir + QStringLiteral("/libkorvelstbbrowser.so.debug")))
+                 .canonicalFilePath());
 }
 
 QTEST_GUILESS_MAIN(TestInstall)

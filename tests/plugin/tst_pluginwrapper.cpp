@@ -105,6 +105,8 @@ private slots:
     void startupBanner();
     void startupBannerSettings_data();
     void startupBannerSettings();
+    void startupBannerCaBundle_data();
+    void startupBannerCaBundle();
     void splashStaysAfterAFailedLoad();
     void f1ExitsOnceThenSwallowsKeys();
     void remoteKeysReachThePage();
@@ -226,6 +228,13 @@ void PluginWrapperTest::exportsTheInterface()
     delete first;
     QPointer<QObject> second = loader_.instance();
     QVERIFY(second);
+
+    // The revision as a line of strings(1) run on the module file, the field's way to read it.
+    const QString revision = qobject_cast<StbInterface*>(second)->vcsVersion();
+    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{40}$")).match(revision).hasMatch(), qPrintable(revision));
+    QFile module(loader_.fileName());
+    QVERIFY(module.open(QIODevice::ReadOnly));
+    QVERIFY(module.readAll().contains('\0' + revision.toLatin1() + '\0'));
     delete second;
 }
 
@@ -469,31 +478,32 @@ void PluginWrapperTest::startupBanner_data()
                                   "<size id=\"SD\" width=\"720\" height=\"576\"/></size>";
     const QString settingsHd = QStringLiteral("settings: /etc/settings.xml: language eng, display mode HD (1920)");
     const QString noDebug = QStringLiteral("debug level: -1 (no /etc/stbjsapi_debug), tracing off");
+    const QString noBundle = QStringLiteral("CA bundle: " KORVEL_CA_BUNDLE ", none: no HTTPS server is trusted");
 
     QTest::newRow("fixed size of the manifest, tracing on")
         << home + fixed << QByteArray() << QByteArray("HD") << QByteArray("2")
         << QStringList{"manifest: " + own + ", read", "installed copy: " + installed + ", none", settingsHd,
                        "resolution: 1280x720, the fixed size of " + own,
-                       "debug level: 2 (/etc/stbjsapi_debug), tracing on"}
+                       noBundle, "debug level: 2 (/etc/stbjsapi_debug), tracing on"}
         << QStringList();
     QTest::newRow("fixed size of the installed copy")
         << home + fixed
         << QByteArray("<plugin_config><size type=\"resolution\" width=\"720\" height=\"576\"/></plugin_config>")
         << QByteArray("HD") << QByteArray()
         << QStringList{"manifest: " + own + ", read", "installed copy: " + installed + ", read", settingsHd,
-                       "resolution: 720x576, the fixed size of " + installed, noDebug}
+                       "resolution: 720x576, the fixed size of " + installed, noBundle, noDebug}
         << QStringList();
     QTest::newRow("system-wide SD size")
         << home + systemWide << QByteArray() << QByteArray("SD") << QByteArray()
         << QStringList{"manifest: " + own + ", read", "installed copy: " + installed + ", none",
                        "settings: /etc/settings.xml: language eng, display mode SD (1440)",
-                       "resolution: 720x576, the system-wide SD size of " + own, noDebug}
+                       "resolution: 720x576, the system-wide SD size of " + own, noBundle, noDebug}
         << QStringList();
     QTest::newRow("a valid manifest without a size")
         << home << QByteArray() << QByteArray("HD") << QByteArray()
         << QStringList{"manifest: " + own + ", read", "installed copy: " + installed + ", none", settingsHd,
                        "resolution: 1920x1080, the fallback: -1x-1, no size in the configuration, cannot be used",
-                       noDebug}
+                       noBundle, noDebug}
         << QStringList();
     // Bad input is named, and the banner shows the fallback taken for it.
     QTest::newRow("no manifest, no settings file")
@@ -502,19 +512,19 @@ void PluginWrapperTest::startupBanner_data()
                        "installed copy: not looked at, the manifest was not read",
                        "settings: /etc/settings.xml cannot be read (no such file): language eng, display mode HD "
                        "(1920) by default",
-                       "resolution: 1920x1080, the fallback: the configuration is not valid", noDebug}
+                       "resolution: 1920x1080, the fallback: the configuration is not valid", noBundle, noDebug}
         << QStringList{own + ": cannot be read: No such file or directory"};
     QTest::newRow("malformed installed copy over a manifest with a size")
         << home + fixed << QByteArray("<plugin_config>") << QByteArray("HD") << QByteArray()
         << QStringList{"manifest: " + own + ", read",
                        "installed copy: " + installed + ", not well-formed: unexpected end of file", settingsHd,
-                       "resolution: 1920x1080, the fallback: the configuration is not valid", noDebug}
+                       "resolution: 1920x1080, the fallback: the configuration is not valid", noBundle, noDebug}
         << QStringList{installed + ": not a well-formed manifest: unexpected end of file (line 1, column 16)"};
     QTest::newRow("manifest mistakes")
         << home + fixed + "<x type=\"splash\" src=\"s.png\"/><i type=\"big_icon\" src=\"/no/logo.png\"/>"
         << QByteArray() << QByteArray("HD") << QByteArray()
         << QStringList{"manifest: " + own + ", read", "installed copy: " + installed + ", none", settingsHd,
-                       "resolution: 1280x720, the fixed size of " + own, noDebug}
+                       "resolution: 1280x720, the fixed size of " + own, noBundle, noDebug}
         << QStringList{own + " line 1: unknown type \"splash\"",
                        own + ": big icon \"/no/logo.png\" cannot be read (/no/logo.png)"};
 }
@@ -609,6 +619,57 @@ void PluginWrapperTest::startupBannerSettings()
                                   .filter(QRegularExpression(QStringLiteral("^settings: ")));
     QCOMPARE(lines, QStringList{expected});
     // Nobody waited on the FIFO for a writer.
+    QVERIFY(!fifo || !fifo->metAReader());
+}
+
+void PluginWrapperTest::startupBannerCaBundle_data()
+{
+    QTest::addColumn<QString>("node");       // what stands at the bundle's path
+    QTest::addColumn<QByteArray>("content"); // of a file
+    QTest::addColumn<QString>("expected");   // the banner's line after the path
+
+    const QByteArray pem = "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n";
+    const QString untrusted = QStringLiteral(": no HTTPS server is trusted");
+    QTest::newRow("three authorities") << "file" << QByteArray("# Root CA\n" + pem + pem + "\n" + pem)
+                                       << "3 certificates";
+    QTest::newRow("one authority") << "file" << pem << "1 certificate";
+    // Qt's PEM reader takes neither OpenSSL's trusted form nor DER.
+    QTest::newRow("no PEM certificate")
+        << "file" << QByteArray("-----BEGIN TRUSTED CERTIFICATE-----\nMIIB\n-----END TRUSTED CERTIFICATE-----\n")
+        << "read, but holds no PEM certificate" + untrusted;
+    QTest::newRow("empty") << "file" << QByteArray() << "read, but holds no PEM certificate" + untrusted;
+    QTest::newRow("none") << "none" << QByteArray() << "none" + untrusted;
+    QTest::newRow("a directory") << "directory" << QByteArray()
+                                 << "cannot be read: file to open is a directory" + untrusted;
+    QTest::newRow("a FIFO") << "fifo" << QByteArray()
+                            << "cannot be read: file to open is not a regular file" + untrusted;
+}
+
+// Which bundle the TLS connections will trust, said at start though it is read later.
+void PluginWrapperTest::startupBannerCaBundle()
+{
+    QFETCH(QString, node);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+
+    writeManifest("<p type=\"homepage\" src=\"http://127.0.0.1:1/\"/>"
+                  "<size type=\"resolution\" width=\"1280\" height=\"720\"/>");
+    const QString bundle = root_->path() + QStringLiteral(KORVEL_CA_BUNDLE);
+    QVERIFY(QDir().mkpath(QFileInfo(bundle).path()));
+    QScopedPointer<FifoWriter> fifo;
+    if (node == QLatin1String("file"))
+        writeFile(QStringLiteral(KORVEL_CA_BUNDLE), content);
+    else if (node == QLatin1String("directory"))
+        QVERIFY(QDir().mkpath(bundle));
+    else if (node == QLatin1String("fifo"))
+        fifo.reset(new FifoWriter(bundle, "-----BEGIN CERTIFICATE-----\n"));
+    QVERIFY(!fifo || fifo->isValid());
+
+    const MessageCapture log(MessageCapture::Forward::Yes);
+    QVERIFY(start());
+    const QStringList lines = log.ofCategory(QStringLiteral("korvel.plugin"))
+                                  .filter(QRegularExpression(QStringLiteral("^CA bundle: ")));
+    QCOMPARE(lines, QStringList{QStringLiteral("CA bundle: " KORVEL_CA_BUNDLE ", ") + expected});
     QVERIFY(!fifo || !fifo->metAReader());
 }
 

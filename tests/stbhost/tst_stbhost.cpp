@@ -30,6 +30,8 @@ private slots:
     void shellCommand();
     void realMediaWithoutPlugins_data();
     void realMediaWithoutPlugins();
+    void withoutEmulatorControls_data();
+    void withoutEmulatorControls();
 
 private:
     struct Run
@@ -397,6 +399,44 @@ void TestStbHost::realMediaWithoutPlugins()
     QVERIFY2(run.err.contains("is not installed") || run.err.contains("built without GStreamer"),
              run.err.constData());
     QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("calls.txt"))));
+}
+
+void TestStbHost::withoutEmulatorControls_data()
+{
+    QTest::addColumn<bool>("plain"); // a libstbapi without the emulator's controls
+    QTest::addColumn<int>("notes");  // lines saying they are missing
+    QTest::addColumn<bool>("journal");
+
+    QTest::newRow("the stand-in") << false << 0 << true;
+    QTest::newRow("a box maker's libstbapi") << true << 1 << false;
+}
+
+// stbhost runs with any libstbapi; what the library cannot do is said once.
+void TestStbHost::withoutEmulatorControls()
+{
+    QFETCH(bool, plain);
+    QFETCH(int, notes);
+    QFETCH(bool, journal);
+
+    QProcessEnvironment env = environment(QStringLiteral("shell"));
+    env.insert(QStringLiteral("FAKESTBAPP_COMMAND"), inDir(QStringLiteral("touch @DIR@/ran")));
+    if (plain)
+        env.insert(QStringLiteral("LD_LIBRARY_PATH"), QStringLiteral(PLAIN_STBAPI_DIR));
+    QFile device(dir_->filePath(QStringLiteral("device.json")));
+    QVERIFY(device.open(QIODevice::WriteOnly) && device.write("{\"hdmiState\": 1}\n") > 0);
+    device.close();
+    const QString journalFile = dir_->filePath(QStringLiteral("journal.txt"));
+    const Run run = runHost({"--root", "box", "--device", device.fileName(), "--journal", journalFile, "--plugin",
+                             FAKE_APP_PLUGIN, "plugindir"},
+                            env);
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QVERIFY2(calls().contains(QStringLiteral("destroyed")), qPrintable(calls().join(QLatin1Char('\n'))));
+    QCOMPARE(run.err.count("stbhost: the libstbapi in use has no emulator controls (no kvlemu::setBoxRoot): a box "
+                           "without the emulator's knobs, so --device, --journal and the device commands do nothing"),
+             notes);
+    QCOMPARE(QFile::exists(journalFile), journal);
+    // Under --root the shell is never the machine's, journal or not.
+    QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("ran"))));
 }
 
 QTEST_GUILESS_MAIN(TestStbHost)
