@@ -52,6 +52,8 @@ if [ "$(cat "$sysroot/.complete" 2>/dev/null)" != "$stamp" ]; then
   fi
   echo "Unpacking the mipsel packages"
   # Exactly the versions apt chose now; a cache may hold others.
+  # (Package file names hold no blanks: one word each.)
+  # shellcheck disable=SC2013
   for deb in $(sed -n 's/^Inst \([^ ]*\) (\([^ ]*\) [^[]*\[\([a-z0-9]*\)\].*/\1_\2_\3.deb/p' "$work/plan.log" |
                sed 's/:/%3a/'); do
     deb="$debs/$deb"

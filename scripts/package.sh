@@ -79,7 +79,7 @@ check_depends() {
         [[ "$depends" == *" $package "* ]] && found=1
       done
       [ -n "$found" ] ||
-        fail "$(basename "$deb") depends on none of $(echo $packages), whose $needed ${file#"$unpacked"} needs"
+        fail "$(basename "$deb") depends on none of ${packages//$'\n'/ }, whose $needed ${file#"$unpacked"} needs"
     done
   done < <(find "$unpacked" -type f -print0)
 }
@@ -113,7 +113,7 @@ if [[ " ${what[*]} " == *" box "* ]]; then
   if [ -n "${KORVEL_STBAPI_LIBRARY:-}" ]; then
     # The vendor's build, in a tree of its own, checked as ours; the cross-built stbhost
     # runs it over the vendor's library.
-    [ -f "$KORVEL_STBAPI_LIBRARY" ] && [ -f "${KORVEL_STBAPI_INCLUDE_DIR:-}/stbapi.h" ] ||
+    { [ -f "$KORVEL_STBAPI_LIBRARY" ] && [ -f "${KORVEL_STBAPI_INCLUDE_DIR:-}/stbapi.h" ]; } ||
       fail "KORVEL_STBAPI_LIBRARY names the vendor's libstbapi.so.1.1 and KORVEL_STBAPI_INCLUDE_DIR the directory of its stbapi.h"
     build="${KORVEL_VENDOR_BUILD_DIR:-$korvel_here/build-mipsel-vendor}"
     echo "Building against $KORVEL_STBAPI_LIBRARY in $build"

@@ -1,5 +1,7 @@
 #include "boxscreen.h"
 
+#include "emulatorcontrols.h"
+
 #include "stbapi_control.h"
 #include "videounderlay.h"
 
@@ -39,7 +41,8 @@ void paintVideo(QPainter& painter, const QSize& size)
 {
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const kvlemu::VideoFrame& frame : kvlemu::videoFrames()) {
+    const EmulatorControls* controls = EmulatorControls::find();
+    for (const kvlemu::VideoFrame& frame : controls ? controls->videoFrames() : std::vector<kvlemu::VideoFrame>()) {
         if (!frame.visible || frame.width <= 0 || frame.height <= 0)
             continue;
         const QImage picture(reinterpret_cast<const uchar*>(frame.pixels.data()), frame.width, frame.height,
@@ -56,7 +59,10 @@ void paintVideo(QPainter& painter, const QSize& size)
 
 QImage compose(const QImage& plane)
 {
-    const kvlemu::DeviceState box = kvlemu::state();
+    const EmulatorControls* controls = EmulatorControls::find();
+    if (!controls)
+        return plane; // a box without the emulator's knobs shows no video of its own
+    const kvlemu::DeviceState box = controls->state();
     QImage screen(plane.size(), QImage::Format_RGB32);
     screen.fill(Qt::black);
     QPainter painter(&screen);

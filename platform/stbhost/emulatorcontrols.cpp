@@ -1,6 +1,8 @@
 #include "emulatorcontrols.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <type_traits>
 
 #include <dlfcn.h>
 
@@ -9,6 +11,8 @@ namespace {
 // The controls' symbols in the C++ ABI of Linux (the same for GCC and clang, on every
 // CPU we build for); tst_stbhost finds every one in the stand-in.
 #define KORVEL_STD_STRING "NSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"
+// int64_t is long on 64-bit Linux and long long on 32-bit (the box's CPU).
+constexpr const char* kInt64 = std::is_same_v<int64_t, long> ? "l" : "x";
 
 template <typename Function>
 void** slot(Function* function)
@@ -35,6 +39,12 @@ EmulatorControls lookUp(bool* complete)
         {"state", "_ZN6kvlemu5stateEv", slot(&controls.state)},
         {"setDeviceTexts", "_ZN6kvlemu14setDeviceTextsEPKcS1_S1_", slot(&controls.setDeviceTexts)},
         {"setHdmiState", "_ZN6kvlemu12setHdmiStateEi", slot(&controls.setHdmiState)},
+        {"breakStream", "_ZN6kvlemu11breakStreamEii", slot(&controls.breakStream)},
+        {"failRecording", "_ZN6kvlemu13failRecordingEi", slot(&controls.failRecording)},
+        {"dropNetwork", kInt64[0] == 'l' ? "_ZN6kvlemu11dropNetworkEl" : "_ZN6kvlemu11dropNetworkEx",
+         slot(&controls.dropNetwork)},
+        {"setMediaMode", "_ZN6kvlemu12setMediaModeENS_9MediaModeEP" KORVEL_STD_STRING, slot(&controls.setMediaMode)},
+        {"videoFrames", "_ZN6kvlemu11videoFramesEv", slot(&controls.videoFrames)},
     };
     // The library the plug-in module will find loaded (it needs the soname, not a path).
     void* library = dlopen("libstbapi.so.1.1", RTLD_NOW | RTLD_GLOBAL);

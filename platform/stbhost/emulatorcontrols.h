@@ -19,6 +19,11 @@ struct EmulatorControls
     decltype(&kvlemu::state) state;
     decltype(&kvlemu::setDeviceTexts) setDeviceTexts;
     decltype(&kvlemu::setHdmiState) setHdmiState;
+    decltype(&kvlemu::breakStream) breakStream;
+    decltype(&kvlemu::failRecording) failRecording;
+    decltype(&kvlemu::dropNetwork) dropNetwork;
+    decltype(&kvlemu::setMediaMode) setMediaMode;
+    decltype(&kvlemu::videoFrames) videoFrames;
 
     // All of them, or null when the library lacks one; the first lookup that finds one
     // missing says so on standard error, once per process.

@@ -230,16 +230,23 @@ QStringList HostConsole::execute(const QString& line, bool* ok, bool dryRun)
             return refuse(QStringLiteral("usage: break-stream PLAYER [EVENT]"));
         if (dryRun)
             return {};
-        if (!kvlemu::breakStream(a, b))
+        if (noControls())
+            return refuse(without.arg(name));
+        if (!controls->breakStream(a, b))
             return {QStringLiteral("player %1 plays nothing").arg(a)};
-        return {QStringLiteral("stream of player %1 broken: event %2%3").arg(a).arg(b).arg(handlerNote(a, b))};
+        return {QStringLiteral("stream of player %1 broken: event %2%3")
+                    .arg(a)
+                    .arg(b)
+                    .arg(handlerNote(*controls, a, b))};
     }
     if (name == QLatin1String("fail-recording")) {
         if (words.size() != 2 || !toInt(words[1], &a))
             return refuse(QStringLiteral("usage: fail-recording ID"));
         if (dryRun)
             return {};
-        if (!kvlemu::failRecording(a))
+        if (noControls())
+            return refuse(without.arg(name));
+        if (!controls->failRecording(a))
             return {QStringLiteral("recording %1 is not running").arg(a)};
         return {QStringLiteral("recording %1 failed").arg(a)};
     }
@@ -248,7 +255,9 @@ QStringList HostConsole::execute(const QString& line, bool* ok, bool dryRun)
             return refuse(QStringLiteral("usage: network-down MS (milliseconds)"));
         if (dryRun)
             return {};
-        kvlemu::dropNetwork(a);
+        if (noControls())
+            return refuse(without.arg(name));
+        controls->dropNetwork(a);
         return {QStringLiteral("network down for %1 ms").arg(a)};
     }
     if (name == QLatin1String("players")) {

@@ -101,7 +101,8 @@ int PluginHost::start()
     reportDescription();
     application_->showFullScreen();
     // The box's video plane lies under the plug-in's picture.
-    if (kvlemu::state().media == kvlemu::MediaMode::Real)
+    const EmulatorControls* emu = EmulatorControls::find();
+    if (emu && emu->state().media == kvlemu::MediaMode::Real)
         new VideoUnderlay(application_);
 
     if (options_.quitAfterMs >= 0)
@@ -178,7 +179,7 @@ int PluginHost::setUpDevice()
     if (!options_.media.isEmpty()) {
         std::string error;
         const auto mode = options_.media == QLatin1String("real") ? kvlemu::MediaMode::Real : kvlemu::MediaMode::Clock;
-        if (!kvlemu::setMediaMode(mode, &error)) {
+        if (!emu->setMediaMode(mode, &error)) {
             report(QStringLiteral("--media real: %1").arg(QString::fromStdString(error)));
             return ExitUsage;
         }
