@@ -347,8 +347,11 @@ void KorvelStbBrowser::checkDebugFile()
         Common::BoxFile::read(path, Common::BoxFile::Limit::debugLevelFile, Common::BoxFile::Links::Follow, &line);
     if (result.reason == Common::BoxFile::Result::Reason::TooLarge)
         qWarning().noquote() << Common::BoxPaths::debugLevelFile << "cannot be read:" << result.error;
-    if (!result.ok())
+    debugFileRejection_.clear();
+    if (!result.ok()) {
+        debugFileRejection_ = QStringLiteral("cannot be read: ") + result.error;
         return;
+    }
     const int lineFeed = line.indexOf('\n');
     if (lineFeed >= 0)
         line.truncate(lineFeed);
@@ -358,6 +361,7 @@ void KorvelStbBrowser::checkDebugFile()
         debug_level = level;
     } else {
         qDebug() << "ERROR! Wrong debug level: " << line;
+        debugFileRejection_ = QStringLiteral("holds no level: \"%1\"").arg(QString::fromLatin1(line.left(40)));
     }
 }
 

@@ -52,6 +52,8 @@ public:
     static bool isTracingEnabled();
     // Whether the debug-level file was there when last looked at.
     bool hasDebugFile() const { return hasDebugFile_; }
+    // Why the debug-level file, when there, gave no level when last read; empty when it did.
+    QString debugFileRejection() const { return debugFileRejection_; }
 
     bool eventFilter(QObject* object, QEvent* event) override;
 
@@ -94,6 +96,7 @@ private:
     bool mainFrameLoading_ = false;
     QFileSystemWatcher* fileWatcher_ = nullptr;
     bool hasDebugFile_ = false;
+    QString debugFileRejection_;
     // Monotonic, so a key pressed across midnight is not taken for a repeat.
     QElapsedTimer lastKeyTime_;
     int lastKey_ = 0;

@@ -271,6 +271,7 @@ void PluginWrapper::runApplication()
     facts.certificates = TlsSetup::countCertificates(pem);
     facts.debugLevel = KorvelStbBrowser::debug_level;
     facts.hasDebugFile = browser_->hasDebugFile();
+    facts.debugFileRejection = browser_->debugFileRejection();
     for (const QString& line : StartupBanner::lines(facts))
         qCInfo(lcPlugin).noquote() << line;
 }

@@ -34,6 +34,11 @@ QString settingsLine(const StartupBanner::Facts& facts)
     const FileRead& settings = facts.settings;
     if (settings.outcome == FileRead::Outcome::Read)
         return QStringLiteral("settings: %1: %2").arg(settings.path, values);
+    if (settings.outcome == FileRead::Outcome::Malformed)
+        return QStringLiteral("settings: %1 read but not used (%2): %3 by default")
+            .arg(settings.path, settings.line > 0 ? QStringLiteral("line %1: %2").arg(settings.line).arg(settings.error)
+                                                  : settings.error,
+                 values);
     const QString reason =
         settings.outcome == FileRead::Outcome::Absent ? QStringLiteral("no such file") : settings.error;
     return QStringLiteral("settings: %1 cannot be read (%2): %3 by default").arg(settings.path, reason, values);
@@ -83,10 +88,14 @@ QStringList lines(const Facts& facts)
                   .arg(facts.resolution.height())
                   .arg(facts.resolutionReason);
     banner << caBundleLine(facts);
-    banner << QStringLiteral("debug level: %1 (%2%3), tracing %4")
+    // A file that is there but gives no level says why it is not used.
+    const QString debugFile = !facts.hasDebugFile ? QStringLiteral("no ") + Common::BoxPaths::debugLevelFile
+        : facts.debugFileRejection.isEmpty()     ? QString(Common::BoxPaths::debugLevelFile)
+                                                 : Common::BoxPaths::debugLevelFile + QLatin1Char(' ')
+                                                       + facts.debugFileRejection;
+    banner << QStringLiteral("debug level: %1 (%2), tracing %3")
                   .arg(facts.debugLevel)
-                  .arg(facts.hasDebugFile ? QString() : QStringLiteral("no "), Common::BoxPaths::debugLevelFile,
-                       facts.debugLevel > 0 ? QStringLiteral("on") : QStringLiteral("off"));
+                  .arg(debugFile, facts.debugLevel > 0 ? QStringLiteral("on") : QStringLiteral("off"));
     return banner;
 }
 

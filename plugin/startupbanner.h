@@ -26,6 +26,7 @@ struct Facts
     int certificates = 0; // in the CA bundle, when read
     int debugLevel = -1;
     bool hasDebugFile = false;
+    QString debugFileRejection; // why a debug-level file that is there gives no level
 };
 
 QStringList lines(const Facts& facts);

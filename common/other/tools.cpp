@@ -29,8 +29,12 @@ QString CSettingsParser::parse(QIODevice* device, const QString& section, const 
     if (!readNextStartElement())
         return QString();
 
+    rejection_.clear();
     if (name() != QLatin1String("settings")
         || attributes().value(QLatin1String("version")) != QLatin1String("0.1")) {
+        rejection_ = name() != QLatin1String("settings")
+            ? QStringLiteral("root element %1, not settings").arg(name())
+            : QStringLiteral("version %1, not 0.1").arg(attributes().value(QLatin1String("version")));
         printError("QString Common::CSettingsParser::parse(QIODevice*, const QString&, const QString&)",
                    QStringLiteral("Not a settings file or version is not 0.1"));
         return QString();
@@ -79,7 +83,13 @@ QString settingsValue(const QString& section, const QString& key, FileRead* read
     QBuffer buffer(&content);
     buffer.open(QIODevice::ReadOnly);
     CSettingsParser parser;
-    return parser.parse(&buffer, section, key);
+    const QString value = parser.parse(&buffer, section, key);
+    if (read && value.isNull() && (!parser.rejection().isEmpty() || parser.hasError())) {
+        read->outcome = FileRead::Outcome::Malformed;
+        read->error = parser.rejection().isEmpty() ? parser.QXmlStreamReader::errorString() : parser.rejection();
+        read->line = parser.rejection().isEmpty() ? int(parser.lineNumber()) : 0;
+    }
+    return value;
 }
 
 int getCurrentLanguage()

@@ -19,11 +19,18 @@ public:
     CSettingsParser() = default;
     QString parse(QIODevice* device, const QString& section, const QString& key);
     QString errorString() const;
+    // Why the last parse found no settings file (another root element or version), or
+    // empty.
+    QString rejection() const { return rejection_; }
+
+private:
+    QString rejection_;
 };
 
 // The value of a key of /etc/settings.xml, read afresh on every call, or a null string.
-// read, when given, says how the file was read: Read, Absent or Unreadable (a file that
-// is no settings file is read, and holds no key).
+// read, when given, says how the file was read: Read, Absent, Unreadable, or Malformed
+// when it was read but is no settings file of version 0.1 or not well-formed before the
+// key (its values are then the defaults).
 QString settingsValue(const QString& section, const QString& key, FileRead* read = nullptr);
 // 96 (Russian) or 31 (English).
 int getCurrentLanguage();

@@ -520,6 +520,12 @@ void PluginWrapperTest::startupBanner_data()
                        "installed copy: " + installed + ", not well-formed: unexpected end of file", settingsHd,
                        "resolution: 1920x1080, the fallback: the configuration is not valid", noBundle, noDebug}
         << QStringList{installed + ": not a well-formed manifest: unexpected end of file (line 1, column 16)"};
+    QTest::newRow("a debug-level file without a level")
+        << home + fixed << QByteArray() << QByteArray("HD") << QByteArray("verbose")
+        << QStringList{"manifest: " + own + ", read", "installed copy: " + installed + ", none", settingsHd,
+                       "resolution: 1280x720, the fixed size of " + own, noBundle,
+                       "debug level: -1 (/etc/stbjsapi_debug holds no level: \"verbose\"), tracing off"}
+        << QStringList();
     QTest::newRow("manifest mistakes")
         << home + fixed + "<x type=\"splash\" src=\"s.png\"/><i type=\"big_icon\" src=\"/no/logo.png\"/>"
         << QByteArray() << QByteArray("HD") << QByteArray()
@@ -579,9 +585,16 @@ void PluginWrapperTest::startupBannerSettings_data()
         << QByteArray("<settings version=\"0.1\"><system><language>rus</language><gui_mode>SD</gui_mode>"
                       "</system></settings>")
         << "settings: /etc/settings.xml: language rus, display mode SD (1440)";
-    // Read, though nothing in it is taken.
-    QTest::newRow("not a settings file") << "file" << QByteArray("<config/>")
-                                         << "settings: /etc/settings.xml: language eng, display mode HD (1920)";
+    // Read, but refused as a whole: the line says why the defaults stand.
+    QTest::newRow("not a settings file")
+        << "file" << QByteArray("<config/>")
+        << "settings: /etc/settings.xml read but not used (root element config, not settings): " + byDefault;
+    QTest::newRow("another version")
+        << "file" << QByteArray("<settings version=\"0.2\"><system><gui_mode>SD</gui_mode></system></settings>")
+        << "settings: /etc/settings.xml read but not used (version 0.2, not 0.1): " + byDefault;
+    QTest::newRow("not well-formed before the key")
+        << "file" << QByteArray("<settings version=\"0.1\"><system>\n<language>")
+        << "settings: /etc/settings.xml read but not used (line 2: Premature end of document.): " + byDefault;
     QTest::newRow("a link to nowhere") << "dangling link" << QByteArray()
                                        << "settings: /etc/settings.xml cannot be read (no such file): " + byDefault;
     QTest::newRow("a directory") << "directory" << QByteArray()
