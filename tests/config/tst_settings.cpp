@@ -22,7 +22,9 @@ namespace {
 class CerrCapture
 {
 public:
-    CerrCapture() : saved_(std::cerr.rdbuf(buffer_.rdbuf())) {}
+    CerrCapture()
+        : saved_(std::cerr.rdbuf(buffer_.rdbuf()))
+    {}
     ~CerrCapture() { std::cerr.rdbuf(saved_); }
     QByteArray text() const { return QByteArray::fromStdString(buffer_.str()); }
 
@@ -31,10 +33,9 @@ private:
     std::streambuf* saved_;
 };
 
-const QByteArray parseErrorLine =
-    "../common/other/tools.cpp: \x1b[0;31m-E-\x1b[0m "
-    "QString Common::CSettingsParser::parse(QIODevice*, const QString&, const QString&)"
-    " Error: Not a settings file or version is not 0.1\n";
+const QByteArray parseErrorLine = "../common/other/tools.cpp: \x1b[0;31m-E-\x1b[0m "
+                                  "QString Common::CSettingsParser::parse(QIODevice*, const QString&, const QString&)"
+                                  " Error: Not a settings file or version is not 0.1\n";
 
 QByteArray openErrorLine(const char* reason)
 {
@@ -111,16 +112,13 @@ void TestSettings::interpretedValues_data()
 
     const QByteArray none = "";
 
-    QTest::newRow("rus and SD")
-        << settingsFile("<system><language>rus</language><gui_mode>SD</gui_mode></system>\n")
-        << 96 << 1440 << none;
-    QTest::newRow("eng and HD")
-        << settingsFile("<system><language>eng</language><gui_mode>HD</gui_mode></system>\n")
-        << 31 << 1920 << none;
+    QTest::newRow("rus and SD") << settingsFile("<system><language>rus</language><gui_mode>SD</gui_mode></system>\n")
+                                << 96 << 1440 << none;
+    QTest::newRow("eng and HD") << settingsFile("<system><language>eng</language><gui_mode>HD</gui_mode></system>\n")
+                                << 31 << 1920 << none;
     QTest::newRow("gui_mode lower-case sd")
         << settingsFile("<system><gui_mode>sd</gui_mode></system>\n") << 31 << 1920 << none;
-    QTest::newRow("gui_mode empty")
-        << settingsFile("<system><language/><gui_mode/></system>\n") << 31 << 1920 << none;
+    QTest::newRow("gui_mode empty") << settingsFile("<system><language/><gui_mode/></system>\n") << 31 << 1920 << none;
     QTest::newRow("gui_mode with blanks")
         << settingsFile("<system><gui_mode> SD </gui_mode></system>\n") << 31 << 1920 << none;
     QTest::newRow("language upper-case RUS")
@@ -140,14 +138,11 @@ void TestSettings::interpretedValues_data()
                         "<system><gui_mode>SD</gui_mode></system>\n")
         << 96 << 1920 << none;
     QTest::newRow("key nested below the section not found")
-        << settingsFile("<system><display><gui_mode>SD</gui_mode></display></system>\n")
-        << 31 << 1920 << none;
+        << settingsFile("<system><display><gui_mode>SD</gui_mode></display></system>\n") << 31 << 1920 << none;
     QTest::newRow("section name is case-sensitive")
-        << settingsFile("<System><language>rus</language><gui_mode>SD</gui_mode></System>\n")
-        << 31 << 1920 << none;
+        << settingsFile("<System><language>rus</language><gui_mode>SD</gui_mode></System>\n") << 31 << 1920 << none;
     QTest::newRow("key name is case-sensitive")
-        << settingsFile("<system><Language>rus</Language><GUI_MODE>SD</GUI_MODE></system>\n")
-        << 31 << 1920 << none;
+        << settingsFile("<system><Language>rus</Language><GUI_MODE>SD</GUI_MODE></system>\n") << 31 << 1920 << none;
     QTest::newRow("section directly under a wrong nesting level")
         << QByteArray("<settings version=\"0.1\"><group><system><gui_mode>SD</gui_mode>"
                       "</system></group></settings>")
@@ -158,27 +153,24 @@ void TestSettings::interpretedValues_data()
         << 96 << 1920 << none;
     QTest::newRow("empty file") << QByteArray("") << 31 << 1920 << none;
     QTest::newRow("malformed before the first element")
-        << QByteArray("<<settings version=\"0.1\"><system><gui_mode>SD</gui_mode></system>")
-        << 31 << 1920 << none;
-    QTest::newRow("version 0.2")
-        << QByteArray("<settings version=\"0.2\"><system><language>rus</language>"
-                      "<gui_mode>SD</gui_mode></system></settings>")
-        << 31 << 1920 << parseErrorLine + parseErrorLine;
-    QTest::newRow("version missing")
-        << QByteArray("<settings><system><gui_mode>SD</gui_mode></system></settings>")
-        << 31 << 1920 << parseErrorLine + parseErrorLine;
-    QTest::newRow("version 0.10")
-        << QByteArray("<settings version=\"0.10\"><system><gui_mode>SD</gui_mode></system></settings>")
-        << 31 << 1920 << parseErrorLine + parseErrorLine;
-    QTest::newRow("root not settings")
-        << QByteArray("<config version=\"0.1\"><system><gui_mode>SD</gui_mode></system></config>")
-        << 31 << 1920 << parseErrorLine + parseErrorLine;
+        << QByteArray("<<settings version=\"0.1\"><system><gui_mode>SD</gui_mode></system>") << 31 << 1920 << none;
+    QTest::newRow("version 0.2") << QByteArray("<settings version=\"0.2\"><system><language>rus</language>"
+                                               "<gui_mode>SD</gui_mode></system></settings>")
+                                 << 31 << 1920 << parseErrorLine + parseErrorLine;
+    QTest::newRow("version missing") << QByteArray("<settings><system><gui_mode>SD</gui_mode></system></settings>")
+                                     << 31 << 1920 << parseErrorLine + parseErrorLine;
+    QTest::newRow("version 0.10") << QByteArray(
+        "<settings version=\"0.10\"><system><gui_mode>SD</gui_mode></system></settings>")
+                                  << 31 << 1920 << parseErrorLine + parseErrorLine;
+    QTest::newRow("root not settings") << QByteArray(
+        "<config version=\"0.1\"><system><gui_mode>SD</gui_mode></system></config>")
+                                       << 31 << 1920 << parseErrorLine + parseErrorLine;
     QTest::newRow("root name is case-sensitive")
-        << QByteArray("<Settings version=\"0.1\"><system><gui_mode>SD</gui_mode></system></Settings>")
-        << 31 << 1920 << parseErrorLine + parseErrorLine;
-    QTest::newRow("missing file")
-        << QByteArray() << 31 << 1920
-        << openErrorLine("No such file or directory") + openErrorLine("No such file or directory");
+        << QByteArray("<Settings version=\"0.1\"><system><gui_mode>SD</gui_mode></system></Settings>") << 31 << 1920
+        << parseErrorLine + parseErrorLine;
+    QTest::newRow("missing file") << QByteArray() << 31 << 1920
+                                  << openErrorLine("No such file or directory")
+            + openErrorLine("No such file or directory");
 }
 
 void TestSettings::interpretedValues()
@@ -213,19 +205,21 @@ void TestSettings::settingsValue_data()
                                          "<network><proxy>  http://proxy:3128 </proxy>"
                                          "<name>&lt;box&gt; &amp; tv</name><empty></empty></network>\n");
 
-    QTest::newRow("value of another section")
-        << file << "network" << "proxy" << "  http://proxy:3128 " << false << QByteArray();
-    QTest::newRow("entities resolved") << file << "network" << "name" << "<box> & tv" << false
-                                       << QByteArray();
-    QTest::newRow("missing key is null") << file << "network" << "gateway" << QString() << true
-                                         << QByteArray();
-    QTest::newRow("missing section is null") << file << "audio" << "volume" << QString() << true
-                                             << QByteArray();
-    QTest::newRow("key of another section not found")
-        << file << "system" << "proxy" << QString() << true << QByteArray();
+    QTest::newRow("value of another section") << file << "network"
+                                              << "proxy"
+                                              << "  http://proxy:3128 " << false << QByteArray();
+    QTest::newRow("entities resolved") << file << "network"
+                                       << "name"
+                                       << "<box> & tv" << false << QByteArray();
+    QTest::newRow("missing key is null") << file << "network"
+                                         << "gateway" << QString() << true << QByteArray();
+    QTest::newRow("missing section is null") << file << "audio"
+                                             << "volume" << QString() << true << QByteArray();
+    QTest::newRow("key of another section not found") << file << "system"
+                                                      << "proxy" << QString() << true << QByteArray();
     QTest::newRow("wrong version is null")
-        << QByteArray("<settings version=\"1.0\"><system><language>rus</language></system></settings>")
-        << "system" << "language" << QString() << true << parseErrorLine;
+        << QByteArray("<settings version=\"1.0\"><system><language>rus</language></system></settings>") << "system"
+        << "language" << QString() << true << parseErrorLine;
 }
 
 void TestSettings::settingsValue()
@@ -255,7 +249,8 @@ void TestSettings::directoryInPlaceOfFile()
     CerrCapture capture;
     QVERIFY(Common::settingsValue(QStringLiteral("system"), QStringLiteral("language")).isNull());
     QCOMPARE(Common::getDisplayMode(), 1920);
-    QCOMPARE(capture.text(), openErrorLine("file to open is a directory") + openErrorLine("file to open is a directory"));
+    QCOMPARE(capture.text(),
+             openErrorLine("file to open is a directory") + openErrorLine("file to open is a directory"));
 }
 
 void TestSettings::notARegularFile_data()
@@ -291,8 +286,8 @@ void TestSettings::notARegularFile()
     CerrCapture capture;
     QCOMPARE(Common::getDisplayMode(), 1920);
     QCOMPARE(Common::getCurrentLanguage(), 31);
-    QCOMPARE(capture.text(), openErrorLine("file to open is not a regular file")
-                                 + openErrorLine("file to open is not a regular file"));
+    QCOMPARE(capture.text(),
+             openErrorLine("file to open is not a regular file") + openErrorLine("file to open is not a regular file"));
     QVERIFY(!fifo || !fifo->metAReader());
 }
 
@@ -306,8 +301,7 @@ void TestSettings::aFilePastItsBoundIsNotRead_data()
     // Read whole or not at all: a section within the first MiB is not taken either.
     QTest::newRow("one byte past it") << 1024 * 1024 - section + 1 << 1920
                                       << openErrorLine("file is larger than 1048576 bytes");
-    QTest::newRow("2 MiB past it") << 2 * 1024 * 1024 << 1920
-                                   << openErrorLine("file is larger than 1048576 bytes");
+    QTest::newRow("2 MiB past it") << 2 * 1024 * 1024 << 1920 << openErrorLine("file is larger than 1048576 bytes");
 }
 
 void TestSettings::aFilePastItsBoundIsNotRead()
@@ -349,12 +343,13 @@ void TestSettings::howTheFileWasRead_data()
 
     QTest::newRow("settings") << "settings" << Outcome::Read << QString();
     // The reader's concern, not the file's: it holds no key.
-    QTest::newRow("not a settings file") << "not settings" << Outcome::Read << QString();
+    // Read, but refused as a whole: its values are the defaults.
+    QTest::newRow("not a settings file") << "not settings" << Outcome::Malformed << "root element config, not settings";
+    QTest::newRow("another version") << "version 0.2" << Outcome::Malformed << "version 0.2, not 0.1";
     QTest::newRow("nothing") << "nothing" << Outcome::Absent << "No such file or directory";
     QTest::newRow("a link to nowhere") << "dangling link" << Outcome::Absent << "No such file or directory";
     QTest::newRow("/etc a file") << "etc file" << Outcome::Absent << "Not a directory";
-    QTest::newRow("a link to itself") << "link loop" << Outcome::Unreadable
-                                      << "Too many levels of symbolic links";
+    QTest::newRow("a link to itself") << "link loop" << Outcome::Unreadable << "Too many levels of symbolic links";
     QTest::newRow("a directory") << "directory" << Outcome::Unreadable << "file to open is a directory";
     QTest::newRow("a FIFO") << "fifo" << Outcome::Unreadable << "file to open is not a regular file";
 }
@@ -372,6 +367,8 @@ void TestSettings::howTheFileWasRead()
         writeSettings(settingsFile("<system><gui_mode>SD</gui_mode></system>"));
     } else if (node == QLatin1String("not settings")) {
         writeSettings("<config/>");
+    } else if (node == QLatin1String("version 0.2")) {
+        writeSettings("<settings version=\"0.2\"><system><gui_mode>SD</gui_mode></system></settings>");
     } else if (node == QLatin1String("dangling link")) {
         QVERIFY(QFile::link(root_->filePath(QStringLiteral("nowhere")), settings));
     } else if (node == QLatin1String("etc file")) {
@@ -414,17 +411,14 @@ void TestSettings::parseFromDevice()
 
     // The reader takes its device from each call.
     Common::CSettingsParser parser;
-    QCOMPARE(parser.parse(&first, QStringLiteral("system"), QStringLiteral("language")),
-             QStringLiteral("rus"));
-    QCOMPARE(parser.parse(&second, QStringLiteral("system"), QStringLiteral("gui_mode")),
-             QStringLiteral("SD"));
+    QCOMPARE(parser.parse(&first, QStringLiteral("system"), QStringLiteral("language")), QStringLiteral("rus"));
+    QCOMPARE(parser.parse(&second, QStringLiteral("system"), QStringLiteral("gui_mode")), QStringLiteral("SD"));
     QCOMPARE(parser.device(), &second);
 
     QBuffer empty;
     QVERIFY(empty.open(QIODevice::ReadOnly));
     CerrCapture capture;
-    QVERIFY(Common::CSettingsParser().parse(&empty, QStringLiteral("system"),
-                                            QStringLiteral("language")).isNull());
+    QVERIFY(Common::CSettingsParser().parse(&empty, QStringLiteral("system"), QStringLiteral("language")).isNull());
     QCOMPARE(capture.text(), QByteArray());
 }
 
@@ -447,8 +441,8 @@ void TestSettings::streamOperator_data()
     QTest::newRow("ascii") << QStringLiteral("/etc/settings.xml") << QByteArray("/etc/settings.xml");
     QTest::newRow("cyrillic") << QString::fromUtf8("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82")
                               << QByteArray("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82");
-    QTest::newRow("outside the basic plane") << QString::fromUtf8("a\xf0\x9f\x93\xba")
-                                             << QByteArray("a\xf0\x9f\x93\xba");
+    QTest::newRow("outside the basic plane")
+        << QString::fromUtf8("a\xf0\x9f\x93\xba") << QByteArray("a\xf0\x9f\x93\xba");
     QTest::newRow("embedded nul") << QString::fromLatin1("a\0b", 3) << QByteArray("a\0b", 3);
     QTest::newRow("empty") << QString() << QByteArray();
 }
