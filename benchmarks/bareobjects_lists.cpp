@@ -60,8 +60,8 @@ QString BareLegacyListing::ListDirs(QString dir)
 
 int BareListing::Log(QString message)
 {
-    const QByteArray line = QTime::currentTime().toString(QStringLiteral("hh:mm:ss")).toLatin1()
-        + message.toUtf8() + '\n';
+    const QByteArray line =
+        QTime::currentTime().toString(QStringLiteral("hh:mm:ss")).toLatin1() + message.toUtf8() + '\n';
     if (log.size() > 0 && log.size() + line.size() > KorvelJS::Display::logSizeLimit)
         log.resize(0);
     log.write(line);

@@ -27,8 +27,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -109,10 +109,7 @@ public:
     QString call; // with the value and the code for %1 and %2
 
 public slots:
-    void deliver(int value, int type)
-    {
-        view->page()->mainFrame()->evaluateJavaScript(call.arg(value).arg(type));
-    }
+    void deliver(int value, int type) { view->page()->mainFrame()->evaluateJavaScript(call.arg(value).arg(type)); }
 };
 
 struct Side
@@ -127,8 +124,8 @@ struct Views
 {
     QTemporaryDir root;
     std::unique_ptr<KorvelStbBrowser> ours;
-    std::unique_ptr<QWebView> plain;     // the floor: a plain function of the page
-    std::unique_ptr<QWebView> empty;     // StbMedia an empty object
+    std::unique_ptr<QWebView> plain; // the floor: a plain function of the page
+    std::unique_ptr<QWebView> empty; // StbMedia an empty object
     std::unique_ptr<QWebView> wholeView; // StbMedia an object with its whole interface
     QObject emptyMedia;
     BareMediaInterface wholeMedia;
@@ -170,8 +167,8 @@ struct Views
         wholeSide = {wholeView.get(), barePlayer, &wholeProbe, kObjectCall};
         for (const Side& side : {plainSide, emptySide, wholeSide}) {
             QObject* media = side.view == plain.get() ? nullptr
-                             : side.view == wholeView.get() ? static_cast<QObject*>(&wholeMedia)
-                                                            : &emptyMedia;
+                : side.view == wholeView.get()        ? static_cast<QObject*>(&wholeMedia)
+                                                      : &emptyMedia;
             QWebFrame* frame = side.view->page()->mainFrame();
             Probe* probe = side.probe;
             QObject::connect(frame, &QWebFrame::javaScriptWindowObjectCleared, frame, [frame, media, probe] {
@@ -184,8 +181,7 @@ struct Views
         }
         bareEmitter = &emitter;
         pointReceiverAt(plainSide);
-        QObject::connect(&emitter, &BareEmitter::fired, &receiver, &BareReceiver::deliver,
-                         Qt::QueuedConnection);
+        QObject::connect(&emitter, &BareEmitter::fired, &receiver, &BareReceiver::deliver, Qt::QueuedConnection);
         KVL_RegisterEventHandler(barePlayer, kPositionEvent, bareHandler);
         return oursSide.player > 0 && barePlayer > 0;
     }
@@ -220,8 +216,10 @@ void burst(benchmark::State& state, Views* views, bool ourSide)
     const Side& side = views->side(ourSide);
     Probe& probe = *side.probe;
     for (auto _ : state) {
-        Bench::evaluate(side.view, QStringLiteral("count = 0; expected = 0; bad = 0; latency = false; "
-                                                  "target = %1;").arg(kBurst));
+        Bench::evaluate(side.view,
+                        QStringLiteral("count = 0; expected = 0; bad = 0; latency = false; "
+                                       "target = %1;")
+                            .arg(kBurst));
         probe.finished = false;
         const Clock::time_point start = Clock::now();
         for (int i = 0; i < kBurst; ++i)
@@ -282,8 +280,10 @@ double instructionsPerEvent(const Bench::Instructions& counter, Views* views, co
         },
         [&](int events) {
             Bench::settle();
-            Bench::evaluate(side.view, QStringLiteral("count = 0; expected = 0; bad = 0; latency = false; "
-                                                      "target = %1;").arg(events));
+            Bench::evaluate(side.view,
+                            QStringLiteral("count = 0; expected = 0; bad = 0; latency = false; "
+                                           "target = %1;")
+                                .arg(events));
             probe.finished = false;
         });
     return arrived ? perEvent : -1;
@@ -296,11 +296,11 @@ int runCallgrind(Views* views, const Bench::Instructions& counter)
     const double empty = instructionsPerEvent(counter, views, views->emptySide);
     const double whole = instructionsPerEvent(counter, views, views->wholeSide);
     views->pointReceiverAt(views->plainSide);
-    Bench::printTable("Event delivery, instructions per event of a burst (callgrind)",
-                      {{"burst, a plain page function", "Ir/event", plain, ours, "<= 1.10", Bench::ratioAtMost(1.10),
-                        {}, {}},
-                       {"burst, StbMedia an empty object", "Ir/event", empty, ours, "", {}, {}, {}},
-                       {"burst, StbMedia's interface", "Ir/event", whole, ours, "", {}, {}, {}}});
+    Bench::printTable(
+        "Event delivery, instructions per event of a burst (callgrind)",
+        {{"burst, a plain page function", "Ir/event", plain, ours, "<= 1.10", Bench::ratioAtMost(1.10), {}, {}},
+         {"burst, StbMedia an empty object", "Ir/event", empty, ours, "", {}, {}, {}},
+         {"burst, StbMedia's interface", "Ir/event", whole, ours, "", {}, {}, {}}});
     return 0;
 }
 
@@ -328,8 +328,8 @@ int runWallTime(Views& views)
         "Event delivery (median of the repetitions)",
         {{"burst of 10000", "events/s", [](const Bench::Run& run) { return kBurst / Bench::seconds(run); },
           ">= 0.91, in order", Bench::ratioAtLeast(1 / 1.10), ""},
-         {"latency at 1 ms", "us", [](const Bench::Run& run) { return Bench::seconds(run) * 1e6; },
-          "<= 1.10 (median)", Bench::ratioAtMost(1.10), ""}});
+         {"latency at 1 ms", "us", [](const Bench::Run& run) { return Bench::seconds(run) * 1e6; }, "<= 1.10 (median)",
+          Bench::ratioAtMost(1.10), ""}});
     return 0;
 }
 
@@ -337,22 +337,23 @@ int runWallTime(Views& views)
 int runCpuPairs(Views& views, int pairs)
 {
     constexpr int events = 2000;
-    Bench::printCpuPairs(
-        "Event delivery, a burst of 2000 events", "burst of 2000", pairs, "<= 1.10", Bench::ratioAtMost(1.10),
-        [&views](bool ourSide) {
-            const Side& side = views.side(ourSide);
-            views.pointReceiverAt(views.plainSide);
-            Bench::evaluate(side.view, QStringLiteral("count = 0; expected = 0; bad = 0; latency = false; "
-                                                      "target = %1;").arg(events));
-            side.probe->finished = false;
-            Bench::settle();
-            const double start = Bench::processCpuSeconds();
-            for (int i = 0; i < events; ++i)
-                kvlemu::fireEvent(side.player, kPositionEvent, i);
-            if (!waitFor([&] { return side.probe->finished; }) || side.probe->bad != 0)
-                return -1.0;
-            return Bench::processCpuSeconds() - start;
-        });
+    Bench::printCpuPairs("Event delivery, a burst of 2000 events", "burst of 2000", pairs, "<= 1.10",
+                         Bench::ratioAtMost(1.10), [&views](bool ourSide) {
+                             const Side& side = views.side(ourSide);
+                             views.pointReceiverAt(views.plainSide);
+                             Bench::evaluate(side.view,
+                                             QStringLiteral("count = 0; expected = 0; bad = 0; latency = false; "
+                                                            "target = %1;")
+                                                 .arg(events));
+                             side.probe->finished = false;
+                             Bench::settle();
+                             const double start = Bench::processCpuSeconds();
+                             for (int i = 0; i < events; ++i)
+                                 kvlemu::fireEvent(side.player, kPositionEvent, i);
+                             if (!waitFor([&] { return side.probe->finished; }) || side.probe->bad != 0)
+                                 return -1.0;
+                             return Bench::processCpuSeconds() - start;
+                         });
     return 0;
 }
 

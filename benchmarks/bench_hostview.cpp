@@ -41,8 +41,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     HostOptions options;
     if (options.parse({QStringLiteral("stbhost"), QStringLiteral("--root"), QString::fromLocal8Bit(argv[1]),
-                       QStringLiteral("--plugin"), QStringLiteral(BROWSER_PLUGIN),
-                       QString::fromLocal8Bit(argv[2])})
+                       QStringLiteral("--plugin"), QStringLiteral(BROWSER_PLUGIN), QString::fromLocal8Bit(argv[2])})
         != HostOptions::Result::Run)
         return 2;
     PluginHost::choosePlatform();

@@ -91,7 +91,8 @@ struct Views
             || !writeFile(pluginDir + QStringLiteral("/PluginManifest.xml"),
                           "<!DOCTYPE korvel_mb420_plugin_configuration><plugin_config>"
                           "<size type=\"resolution\" width=\"1920\" height=\"1080\"/>"
-                          "<page type=\"homepage\" src=\"" + home + "\"/></plugin_config>"))
+                          "<page type=\"homepage\" src=\""
+                              + home + "\"/></plugin_config>"))
             return false;
 
         HostOptions options;
@@ -170,9 +171,9 @@ int runWallTime(Views& views)
         }
         perKey[ourSide ? 0 : 1] = double(timer.nsecsElapsed()) / 1e3 / keys;
     }
-    Bench::printTable("A key press to the page's keydown handler through the host, wall time",
-                      {{"key press to keydown", "us/key", perKey[1], perKey[0], "(instructions: --callgrind)",
-                        nullptr, {}, {}}});
+    Bench::printTable(
+        "A key press to the page's keydown handler through the host, wall time",
+        {{"key press to keydown", "us/key", perKey[1], perKey[0], "(instructions: --callgrind)", nullptr, {}, {}}});
     return 0;
 }
 
@@ -207,16 +208,22 @@ int runCallgrind(Views& views, const Bench::Instructions& counter)
                   perKey[0][2], perKey[1][0], perKey[1][1], perKey[1][2]);
     Bench::printTable("A key press to the page's keydown handler through the host, instructions per key "
                       "(callgrind, median of three)",
-                      {{"key press to keydown", "Ir/key", median(perKey[1]), median(perKey[0]), "<= 1.05",
-                        Bench::ratioAtMost(1.05), {}, extra}});
+                      {{"key press to keydown",
+                        "Ir/key",
+                        median(perKey[1]),
+                        median(perKey[0]),
+                        "<= 1.05",
+                        Bench::ratioAtMost(1.05),
+                        {},
+                        extra}});
     return 0;
 }
 
 // CPU time of 500 keys.
 int runCpuPairs(Views& views, int pairs)
 {
-    Bench::printCpuPairs("A key press to the page's keydown handler through the host, 500 keys", "500 keys",
-                         pairs, "<= 1.05", Bench::ratioAtMost(1.05), [&views](bool ourSide) {
+    Bench::printCpuPairs("A key press to the page's keydown handler through the host, 500 keys", "500 keys", pairs,
+                         "<= 1.05", Bench::ratioAtMost(1.05), [&views](bool ourSide) {
                              const Side& side = ourSide ? views.ours : views.floor;
                              QCoreApplication::processEvents();
                              const double start = Bench::processCpuSeconds();

@@ -197,7 +197,9 @@ const std::vector<ScaleCase>& scaleCases()
          [](int n) { return QStringLiteral("stb_display.ListFiles('/%1')").arg(dirName(n)); }, none, nullptr},
         {"stb_display.ListDirs", "item", kListingSizes,
          [](int n) { return QStringLiteral("stb_display.ListDirs('/%1')").arg(dirName(n)); }, none, nullptr},
-        {"StbPVR.GetRecordsList", "item", {10, 100, 1000},
+        {"StbPVR.GetRecordsList",
+         "item",
+         {10, 100, 1000},
          [](int) { return QStringLiteral("StbPVR.GetRecordsList()"); },
          [](Views& views, int n) { return views.setRecordings(n); },
          [](KVL_ID) {
@@ -206,7 +208,9 @@ const std::vector<ScaleCase>& scaleCases()
              KVL_GetRecordsList(&records, &count);
              std::free(records);
          }},
-        {"stb_media.GetAudioTrackList", "item", {10, 100, 1000},
+        {"stb_media.GetAudioTrackList",
+         "item",
+         {10, 100, 1000},
          [](int) { return QStringLiteral("stb_media.GetAudioTrackList(P)"); },
          [](Views& views, int n) { return views.setTracks(n); },
          [](KVL_ID p) {
@@ -218,8 +222,12 @@ const std::vector<ScaleCase>& scaleCases()
         // The largest just below the limit of 1 MiB: from the second call on, each line
         // would take the file past it, so each call empties the file and writes. A fixed
         // number of calls keeps the row short under valgrind.
-        {"StbDisplay.Log", "char", {10, 1000, 1000000}, [](int) { return QStringLiteral("StbDisplay.Log(T)"); },
-         [](Views& views, int n) { return views.setMessage(n); }, nullptr,
+        {"StbDisplay.Log",
+         "char",
+         {10, 1000, 1000000},
+         [](int) { return QStringLiteral("StbDisplay.Log(T)"); },
+         [](Views& views, int n) { return views.setMessage(n); },
+         nullptr,
          [](int n) { return n >= 1000000 ? 2 : std::max(1, 1000 / n); }},
     };
     return cases;
@@ -276,16 +284,16 @@ int runCallgrind(Views& views, const Bench::Instructions& counter)
             const double growth = previous > 0 ? perItem / previous : 0;
             char extra[160];
             std::snprintf(extra, sizeof extra,
-                          "per %s x%.2f of the size before; per call ours %.0f (raw %.0f), bare %.0f",
-                          c.unit.c_str(), growth, ours - library, ours, bare);
-            Bench::Row row{c.name + " " + std::to_string(n), "Ir/" + c.unit, bare / n, perItem,
-                           largest ? "<= 1.10, growth <= 1.25" : "", nullptr, {}, previous > 0 ? extra : ""};
+                          "per %s x%.2f of the size before; per call ours %.0f (raw %.0f), bare %.0f", c.unit.c_str(),
+                          growth, ours - library, ours, bare);
+            Bench::Row row{
+                c.name + " " + std::to_string(n),         "Ir/" + c.unit, bare / n, perItem,
+                largest ? "<= 1.10, growth <= 1.25" : "", nullptr,        {},       previous > 0 ? extra : ""};
             if (largest)
                 row.met = [growth](double o, double b) { return b > 0 && o / b <= 1.10 && growth <= 1.25; };
             rows.push_back(row);
             previous = perItem;
-            std::fprintf(stderr, "%s %d: bare %.0f, ours %.0f, library %.0f\n", c.name.c_str(), n, bare, ours,
-                         library);
+            std::fprintf(stderr, "%s %d: bare %.0f, ours %.0f, library %.0f\n", c.name.c_str(), n, bare, ours, library);
         }
     }
     Bench::printTable("Cost per item as the lists grow, instructions (callgrind): ours less the stand-in library "

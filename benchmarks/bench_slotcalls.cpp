@@ -200,8 +200,8 @@ struct Views
             const QString fromBare = Bench::evaluate(bare.get(), script).toString();
             const QString fromInterface = Bench::evaluate(bareInterface.get(), script).toString();
             if (fromOurs.isEmpty() || fromOurs != fromBare || fromBare != fromInterface) {
-                std::fprintf(stderr, "%s answers differently:\n  ours: %s\n  bare: %s\n",
-                             slotCases()[i].name, qPrintable(fromOurs), qPrintable(fromBare));
+                std::fprintf(stderr, "%s answers differently:\n  ours: %s\n  bare: %s\n", slotCases()[i].name,
+                             qPrintable(fromOurs), qPrintable(fromBare));
                 same = false;
             }
         }
@@ -280,12 +280,12 @@ int runCallgrind(Views& views, const Bench::Instructions& counter)
         const double floor =
             whole ? instructionsPerCall(counter, [&](int n) { runCalls(views.bareInterface.get(), i, n); }) : minimal;
         char extra[160];
-        std::snprintf(extra, sizeof extra, "raw ours %.0f, library %.0f, minimal bare %.0f (raw/minimal %.3f)%s",
-                      ours, library, minimal, minimal > 0 ? ours / minimal : 0.0,
+        std::snprintf(extra, sizeof extra, "raw ours %.0f, library %.0f, minimal bare %.0f (raw/minimal %.3f)%s", ours,
+                      library, minimal, minimal > 0 ? ours / minimal : 0.0,
                       whole ? "" : "; floor: the minimal bare object");
         rows.push_back({c.name, "Ir/call", floor, ours - library, "<= 1.10", Bench::ratioAtMost(1.10), {}, extra});
-        std::fprintf(stderr, "%s: floor %.0f, minimal %.0f, ours %.0f, library %.0f\n", c.name, floor, minimal,
-                     ours, library);
+        std::fprintf(stderr, "%s: floor %.0f, minimal %.0f, ours %.0f, library %.0f\n", c.name, floor, minimal, ours,
+                     library);
     }
     Bench::printTable("Slot calls, instructions per call (callgrind): ours less the stand-in library against the bare "
                       "object with the same interface",

@@ -66,7 +66,6 @@ function build() {
 <body onload="build()"><div id="clock"></div><div id="menu"></div></body></html>
 )html";
 
-
 // The HTTPS home page: every request gets the portal, over TLS with the certificate
 // given, then the connection ends.
 class PortalServer : public QTcpServer
@@ -150,7 +149,8 @@ struct Measured
 std::vector<std::string> emulator()
 {
     std::vector<std::string> words;
-    for (const QString& word : qEnvironmentVariable("KORVEL_BENCH_EMULATOR").split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    for (const QString& word :
+         qEnvironmentVariable("KORVEL_BENCH_EMULATOR").split(QLatin1Char(' '), Qt::SkipEmptyParts))
         words.push_back(word.toStdString());
     return words;
 }
@@ -194,7 +194,8 @@ Measured runChild(const std::vector<std::string>& arguments)
     if (at == std::string::npos || std::sscanf(text.c_str() + at, "loaded %d %lld", &loadedOk, &ns) != 2)
         return m;
     m.ok = loadedOk == 1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    m.seconds = double(ns - std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count()) / 1e9;
+    m.seconds =
+        double(ns - std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count()) / 1e9;
     m.peakRssMb = double(usage.ru_maxrss) / 1024.0;
     m.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
@@ -220,8 +221,7 @@ bool runOpenssl(const QString& dir, const QStringList& arguments)
     process.setWorkingDirectory(dir);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QStringLiteral("openssl"), arguments);
-    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 QByteArray readAll(const QString& path)
@@ -245,7 +245,8 @@ bool makeRoot(const QString& root, const QByteArray& homePage, const QString& bu
         && writeFile(pluginDir + QStringLiteral("/PluginManifest.xml"),
                      "<!DOCTYPE korvel_mb420_plugin_configuration><plugin_config>"
                      "<size type=\"resolution\" width=\"1920\" height=\"1080\"/>"
-                     "<page type=\"homepage\" src=\"" + homePage + "\"/></plugin_config>")
+                     "<page type=\"homepage\" src=\""
+                         + homePage + "\"/></plugin_config>")
         && writeFile(root + QStringLiteral("/etc/ssl/certs/ca-bundle.crt"), readAll(bundle));
 }
 
@@ -263,9 +264,9 @@ int runCallgrind(const std::vector<StartCase>& cases, const QString& dir)
     for (const StartCase& c : cases) {
         double totals[2] = {-1, -1};
         for (const bool ourSide : {true, false}) {
-            const QString out = QDir(dir).filePath(QStringLiteral("startup-%1-%2.cg")
-                                                       .arg(QString::fromStdString(c.runs).section('/', -1),
-                                                            ourSide ? "ours" : "bare"));
+            const QString out = QDir(dir).filePath(
+                QStringLiteral("startup-%1-%2.cg")
+                    .arg(QString::fromStdString(c.runs).section('/', -1), ourSide ? "ours" : "bare"));
             std::vector<std::string> arguments = {"valgrind", "--tool=callgrind", "--log-file=/dev/null",
                                                   "--callgrind-out-file=" + out.toStdString()};
             for (const std::string& a : ourSide ? c.ours : c.bare)
@@ -301,17 +302,15 @@ int runWallTime(const std::vector<StartCase>& cases)
                 ->Repetitions(9)
                 ->ReportAggregatesOnly(true);
         }
-        comparisons.push_back({"start-up, " + c.name, "ms",
-                               [](const Bench::Run& run) { return Bench::seconds(run) * 1e3; },
-                               "<= bare + 10 ms + 20 %",
-                               [](double ours, double bare) { return ours <= bare * 1.2 + 10; }, c.runs});
+        comparisons.push_back(
+            {"start-up, " + c.name, "ms", [](const Bench::Run& run) { return Bench::seconds(run) * 1e3; },
+             "<= bare + 10 ms + 20 %", [](double ours, double bare) { return ours <= bare * 1.2 + 10; }, c.runs});
         comparisons.push_back({"peak RSS, " + c.name, "MB",
                                [](const Bench::Run& run) {
                                    const auto it = run.counters.find("peak_rss_MB");
                                    return it == run.counters.end() ? 0.0 : double(it->second);
                                },
-                               "<= bare + 10 MB", [](double ours, double bare) { return ours <= bare + 10; },
-                               c.runs});
+                               "<= bare + 10 MB", [](double ours, double bare) { return ours <= bare + 10; }, c.runs});
     }
     Bench::runRegistered("Start-up to the first finished load, wall time (median of 9; instructions: --callgrind)",
                          comparisons);
@@ -321,8 +320,8 @@ int runWallTime(const std::vector<StartCase>& cases)
 int runCpuPairs(const std::vector<StartCase>& cases, int pairs)
 {
     for (const StartCase& c : cases) {
-        Bench::printCpuPairs("Start-up to the first finished load, " + c.name, "start-up, " + c.name, pairs,
-                             "<= 1.10", Bench::ratioAtMost(1.10), [&c](bool ourSide) {
+        Bench::printCpuPairs("Start-up to the first finished load, " + c.name, "start-up, " + c.name, pairs, "<= 1.10",
+                             Bench::ratioAtMost(1.10), [&c](bool ourSide) {
                                  const Measured m = runChild(ourSide ? c.ours : c.bare);
                                  return m.ok ? m.cpuSeconds : -1.0;
                              });
@@ -345,9 +344,10 @@ public:
         // One self-signed certificate for 127.0.0.1: the server's and the whole CA bundle.
         const QString certs = work_.filePath(QStringLiteral("certs"));
         QDir().mkpath(certs);
-        if (!runOpenssl(certs, {"req", "-x509", "-newkey", "rsa:2048", "-sha256", "-nodes", "-keyout", "server.key",
-                                "-out", "server.crt", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                                "subjectAltName=IP:127.0.0.1"})) {
+        if (!runOpenssl(certs,
+                        {"req", "-x509", "-newkey", "rsa:2048", "-sha256", "-nodes", "-keyout", "server.key", "-out",
+                         "server.crt", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                         "subjectAltName=IP:127.0.0.1"})) {
             std::fprintf(stderr, "bench_startup: openssl could not make the certificate\n");
             return false;
         }
@@ -365,7 +365,8 @@ public:
             if (!makeRoot(root, url, bundle))
                 return false;
             const bool https = std::strcmp(name, "https") == 0;
-            StartCase c{https ? "HTTPS page" : "file page", std::string("start-up/") + name,
+            StartCase c{https ? "HTTPS page" : "file page",
+                        std::string("start-up/") + name,
                         {BENCH_HOSTVIEW, root.toStdString(), root.toStdString() + "/sdk/qt/STBGUI_PLUGIN/stbbrowser"},
                         {BARE_VIEW, url.toStdString()}};
             if (https)

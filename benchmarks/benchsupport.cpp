@@ -94,8 +94,7 @@ long long callgrindTotal(const QString& path)
 
 Instructions::Instructions(QString dir)
     : dir_(std::move(dir))
-{
-}
+{}
 
 long long Instructions::of(const std::function<void()>& work) const
 {
@@ -140,8 +139,7 @@ bool printTable(const std::string& title, const std::vector<Row>& rows)
 {
     bool allMet = true;
     std::printf("\n%s\n", title.c_str());
-    std::printf("%-30s %14s %14s %-8s %7s  %-22s %s\n", "case", "bare", "ours", "unit", "ratio",
-                "target", "");
+    std::printf("%-30s %14s %14s %-8s %7s  %-22s %s\n", "case", "bare", "ours", "unit", "ratio", "target", "");
     for (const Row& row : rows) {
         const double ratio = row.bare != 0 ? row.ours / row.bare : 0;
         std::string verdict;
@@ -154,9 +152,9 @@ bool printTable(const std::string& title, const std::vector<Row>& rows)
             verdict = met ? "met" : "NOT MET";
             allMet = allMet && met;
         }
-        std::printf("%-30s %14.6g %14.6g %-8s %7.3f  %-22s %s%s%s\n", row.name.c_str(), row.bare,
-                    row.ours, row.unit.c_str(), ratio, row.target.c_str(), verdict.c_str(),
-                    row.extra.empty() ? "" : "  ", row.extra.c_str());
+        std::printf("%-30s %14.6g %14.6g %-8s %7.3f  %-22s %s%s%s\n", row.name.c_str(), row.bare, row.ours,
+                    row.unit.c_str(), ratio, row.target.c_str(), verdict.c_str(), row.extra.empty() ? "" : "  ",
+                    row.extra.c_str());
     }
     if (std::any_of(rows.begin(), rows.end(), [](const Row& row) { return bool(row.met); }))
         std::printf("%s\n", allMet ? "All targets met." : "Some targets NOT met.");
@@ -167,8 +165,7 @@ bool printTable(const std::string& title, const std::vector<Row>& rows)
 ComparisonReporter::ComparisonReporter(std::string title, std::vector<Comparison> comparisons)
     : title_(std::move(title))
     , comparisons_(std::move(comparisons))
-{
-}
+{}
 
 void ComparisonReporter::ReportRuns(const std::vector<Run>& runs)
 {
@@ -218,8 +215,9 @@ void runRegistered(const std::string& title, std::vector<Comparison> comparisons
 
 int Program::wallTime()
 {
-    std::fprintf(stderr, "this program counts instructions: run it under valgrind --tool=callgrind "
-                         "--callgrind-out-file=DIR/cg.out with --callgrind DIR\n");
+    std::fprintf(stderr,
+                 "this program counts instructions: run it under valgrind --tool=callgrind "
+                 "--callgrind-out-file=DIR/cg.out with --callgrind DIR\n");
     return 2;
 }
 
@@ -262,13 +260,16 @@ bool printCpuPairs(const std::string& title, const std::string& name, int pairs,
     char extra[80];
     std::snprintf(extra, sizeof extra, "median of the pairs' ratios %.3f", median(ratios));
     const double ratio = median(ratios);
-    return printTable(title + ", CPU time (" + std::to_string(pairs) + " pairs)",
-                      {{name, "ms", median(bare), median(ours), target,
-                        met ? std::function<bool(double, double)>([met, ratio](double, double) {
-                            return met(ratio, 1);
-                        })
-                            : nullptr,
-                        {}, extra}});
+    return printTable(
+        title + ", CPU time (" + std::to_string(pairs) + " pairs)",
+        {{name,
+          "ms",
+          median(bare),
+          median(ours),
+          target,
+          met ? std::function<bool(double, double)>([met, ratio](double, double) { return met(ratio, 1); }) : nullptr,
+          {},
+          extra}});
 }
 
 Mode startUp(int* argc, char** argv)
@@ -296,8 +297,10 @@ int runProgram(Program& program, const char* name, const Mode& mode)
         status = program.wallTime();
     } else if (program.runsUnderValgrind() && !onValgrind()) {
 #ifdef KORVEL_HAVE_CALLGRIND
-        std::fprintf(stderr, "%s --callgrind: run it under valgrind --tool=callgrind "
-                             "--callgrind-out-file=DIR/cg.out\n", name);
+        std::fprintf(stderr,
+                     "%s --callgrind: run it under valgrind --tool=callgrind "
+                     "--callgrind-out-file=DIR/cg.out\n",
+                     name);
 #else
         std::fprintf(stderr, "%s: built without valgrind/callgrind.h\n", name);
 #endif

@@ -22,9 +22,9 @@ using Run = benchmark::BenchmarkReporter::Run;
 struct Comparison
 {
     std::string name;
-    std::string unit;                         // of value
-    std::function<double(const Run&)> value;  // what the row shows of a run
-    std::string target;                       // e.g. "<= 1.10", "" for none
+    std::string unit; // of value
+    std::function<double(const Run&)> value; // what the row shows of a run
+    std::string target; // e.g. "<= 1.10", "" for none
     std::function<bool(double ours, double bare)> met;
     std::string runs; // the runs' name when it is not name
 };

@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-BoxFileReply::BoxFileReply(QNetworkAccessManager::Operation op, const QNetworkRequest& request, int fd,
-                           int error, QObject* parent)
+BoxFileReply::BoxFileReply(QNetworkAccessManager::Operation op, const QNetworkRequest& request, int fd, int error,
+                           QObject* parent)
     : QNetworkReply(parent)
 {
     start(op, request);
@@ -31,7 +31,7 @@ BoxFileReply::BoxFileReply(QNetworkAccessManager::Operation op, const QNetworkRe
         const QString reason = error == EISDIR ? QStringLiteral("file to open is a directory")
             : error == ENODEV                  ? QStringLiteral("file to open is not a regular file")
                                                : qt_error_string(error);
-        fail(error == ENOENT ? ContentNotFoundError
+        fail(error == ENOENT                         ? ContentNotFoundError
                  : error == EACCES || error == EPERM ? ContentAccessDenied
                                                      : ContentOperationNotPermittedError,
              QStringLiteral("Cannot open %1: %2").arg(request.url().toString(), reason));
@@ -68,8 +68,7 @@ void BoxFileReply::start(QNetworkAccessManager::Operation op, const QNetworkRequ
 void BoxFileReply::fail(NetworkError code, const QString& text)
 {
     setError(code, text);
-    QMetaObject::invokeMethod(this, "errorOccurred", Qt::QueuedConnection,
-                              Q_ARG(QNetworkReply::NetworkError, code));
+    QMetaObject::invokeMethod(this, "errorOccurred", Qt::QueuedConnection, Q_ARG(QNetworkReply::NetworkError, code));
     QMetaObject::invokeMethod(this, "finished", Qt::QueuedConnection);
 }
 

@@ -48,8 +48,7 @@ bool isLocalDocumentUrl(const QUrl& url)
 DocumentTrust::DocumentTrust(QWebPage* page)
     : QObject(page)
     , page_(page)
-{
-}
+{}
 
 void DocumentTrust::navigating(QWebFrame* frame, const QUrl& url)
 {

@@ -150,8 +150,8 @@ struct ServerAccess : QTcpServer
 
 void refuse(QTcpSocket* socket, const QString& why)
 {
-    qCInfo(lcInspector).noquote() << QStringLiteral("Inspector: refused a request from %1: %2")
-                                         .arg(socket->peerAddress().toString(), why);
+    qCInfo(lcInspector).noquote()
+        << QStringLiteral("Inspector: refused a request from %1: %2").arg(socket->peerAddress().toString(), why);
     const QByteArray body = "Refused: " + why.toUtf8() + '\n';
     socket->write("HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: "
                   + QByteArray::number(body.size()) + "\r\n\r\n" + body);
@@ -250,9 +250,9 @@ void InspectorServer::start(QWebPage* page)
 
     auto* gate = new QTcpServer;
     if (!gate->listen(endpoint.address, endpoint.port)) {
-        qCWarning(lcInspector).noquote()
-            << QStringLiteral("Inspector: cannot listen on %1 (%2): %3; the inspector stays off")
-                   .arg(text(endpoint), source, gate->errorString());
+        qCWarning(lcInspector).noquote() << QStringLiteral(
+                                                "Inspector: cannot listen on %1 (%2): %3; the inspector stays off")
+                                                .arg(text(endpoint), source, gate->errorString());
         delete gate;
         return;
     }
@@ -280,7 +280,7 @@ void InspectorServer::start(QWebPage* page)
     });
     // The engine drops its server when the last page asks for no inspector.
     QObject::connect(g_server, &QObject::destroyed, gate, [] { closeGate(); });
-    qCInfo(lcInspector).noquote()
-        << QStringLiteral("Inspector: listening on %1 (%2); open http://%1/ in a desktop browser")
-               .arg(text(endpoint), source);
+    qCInfo(lcInspector).noquote() << QStringLiteral(
+                                         "Inspector: listening on %1 (%2); open http://%1/ in a desktop browser")
+                                         .arg(text(endpoint), source);
 }

@@ -1,18 +1,18 @@
 #include "korvelstbbrowser.h"
 
 #include "browserlog.h"
+#include "common/other/boxfile.h"
 #include "common/other/boxpaths.h"
 #include "common/other/boxsystem.h"
-#include "common/other/boxfile.h"
 #include "documenttrust.h"
 #include "eventnotifier.h"
 #include "eventrelay.h"
 #include "inspectorserver.h"
+#include "jsapi/deprecated/stb_display.h"
+#include "jsapi/deprecated/stb_media.h"
 #include "jsapi/stbdisplay.h"
 #include "jsapi/stbmedia.h"
 #include "jsapi/stbpvr.h"
-#include "jsapi/deprecated/stb_display.h"
-#include "jsapi/deprecated/stb_media.h"
 #include "modalloops.h"
 #include "plugin/pluginconfigparser.h"
 #include "stbwebnam.h"
@@ -76,12 +76,11 @@ bool parseLevel(const QByteArray& line, int* level)
 class DeletionGuard : public QObject
 {
 public:
-    explicit DeletionGuard(QObject* parent) : QObject(parent) {}
+    explicit DeletionGuard(QObject* parent)
+        : QObject(parent)
+    {}
 
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        return event->type() == QEvent::DeferredDelete;
-    }
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::DeferredDelete; }
 };
 } // namespace
 
@@ -144,8 +143,7 @@ KorvelStbBrowser::KorvelStbBrowser(QWidget* parent)
     });
 
     // Callbacks post from library threads.
-    connect(notifier, &EventNotifier::eventOccured, this, &KorvelStbBrowser::evaluateEvent,
-            Qt::QueuedConnection);
+    connect(notifier, &EventNotifier::eventOccured, this, &KorvelStbBrowser::evaluateEvent, Qt::QueuedConnection);
 
     connect(page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
             &KorvelStbBrowser::populateJavaScriptWindowObject);
@@ -227,8 +225,8 @@ void KorvelStbBrowser::populateJavaScriptWindowObject()
     // The engine hands every document the same wrapper of an object, with what the
     // last document put on it: a new page starts without the old page's handler.
     frame->evaluateJavaScript(QStringLiteral("StbMedia.eventCallback = undefined;"));
-    frame->evaluateJavaScript(QStringLiteral(
-        "StbMedia.SetEventCallback = function(fun) {StbMedia.eventCallback = fun;};"));
+    frame->evaluateJavaScript(
+        QStringLiteral("StbMedia.SetEventCallback = function(fun) {StbMedia.eventCallback = fun;};"));
     // The old document's relay may be the one emitting (a handler that opens a new
     // document): it goes later, and no pair reaches the old document after this.
     if (relay_)
@@ -287,8 +285,7 @@ void KorvelStbBrowser::onLoadProgress()
 void KorvelStbBrowser::pageLoaded(bool isLoaded)
 {
     if (isTracingEnabled()) {
-        qDebug() << "Page loaded: " << isLoaded << "Page: " << url() << " Page size[["
-                 << page()->totalBytes() << "]]";
+        qDebug() << "Page loaded: " << isLoaded << "Page: " << url() << " Page size[[" << page()->totalBytes() << "]]";
         dumpPage();
     }
 

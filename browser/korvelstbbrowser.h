@@ -34,7 +34,7 @@ public:
     // The intervals of page loading; the defaults are the box's.
     struct LoadTimings
     {
-        int retryMs = 1000;    // from a failed load to the next try
+        int retryMs = 1000; // from a failed load to the next try
         int watchdogMs = 5000; // a load this long without progress ends on the error page
     };
     void setLoadTimings(const LoadTimings& timings);

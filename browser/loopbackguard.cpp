@@ -62,7 +62,9 @@ bool parseAuthority(const QByteArray& text, int defaultPort, QHostAddress* addre
     if (!portText.isNull()) {
         bool ok = false;
         *port = portText.toInt(&ok);
-        if (!ok || portText.isEmpty() || !std::all_of(portText.begin(), portText.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        if (!ok || portText.isEmpty() || !std::all_of(portText.begin(), portText.end(), [](char c) {
+                return std::isdigit(static_cast<unsigned char>(c));
+            }))
             return false;
     }
     // Addresses only (QHostAddress also reads "127.1"); a name is never the server's.

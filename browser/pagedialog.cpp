@@ -7,8 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-PageDialog::PageDialog(Kind kind, const QString& title, const QString& text, const QString& value,
-                       QWidget* parent)
+PageDialog::PageDialog(Kind kind, const QString& title, const QString& text, const QString& value, QWidget* parent)
     : QDialog(parent)
     , text_(text)
 {

@@ -14,8 +14,7 @@ class PageDialog : public QDialog
 public:
     enum class Kind { Alert, Confirm, Prompt };
 
-    PageDialog(Kind kind, const QString& title, const QString& text, const QString& value,
-               QWidget* parent = nullptr);
+    PageDialog(Kind kind, const QString& title, const QString& text, const QString& value, QWidget* parent = nullptr);
 
     // The prompt's text as it stands.
     QString value() const;

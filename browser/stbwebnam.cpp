@@ -85,22 +85,19 @@ int openConfined(const QUrl& url, int* error)
 StbWebNam::StbWebNam(QObject* parent)
     : QNetworkAccessManager(parent)
     , tls_(new TlsSetup(this))
-{
-}
+{}
 
 void StbWebNam::applyTlsFloor(QSslConfiguration* configuration)
 {
     // TLS 1.0 is refused by current servers and TLS libraries alike.
     configuration->setProtocol(QSsl::TlsV1_2OrLater);
     // Applied after the system's configuration; the cipher list also carries the level.
-    configuration->setBackendConfigurationOption(QByteArrayLiteral("MinProtocol"),
-                                                 QByteArrayLiteral("TLSv1.2"));
+    configuration->setBackendConfigurationOption(QByteArrayLiteral("MinProtocol"), QByteArrayLiteral("TLSv1.2"));
     configuration->setBackendConfigurationOption(QByteArrayLiteral("CipherString"),
                                                  QByteArrayLiteral("DEFAULT:@SECLEVEL=2"));
 }
 
-QNetworkReply* StbWebNam::createRequest(Operation op, const QNetworkRequest& request,
-                                        QIODevice* outgoingData)
+QNetworkReply* StbWebNam::createRequest(Operation op, const QNetworkRequest& request, QIODevice* outgoingData)
 {
     qDebug() << "Create request";
     QNetworkRequest copy(request);

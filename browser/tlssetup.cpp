@@ -45,9 +45,9 @@ Common::FileRead TlsSetup::readBundle(QByteArray* pem)
     const Common::BoxFile::Result result = Common::BoxFile::read(
         Common::BoxSystem::hostPath(read.path), Common::BoxFile::Limit::caBundle, Common::BoxFile::Links::Follow, pem);
     read.error = result.error;
-    read.outcome = result.ok()       ? Common::FileRead::Outcome::Read
-                   : result.absent() ? Common::FileRead::Outcome::Absent
-                                     : Common::FileRead::Outcome::Unreadable;
+    read.outcome = result.ok() ? Common::FileRead::Outcome::Read
+        : result.absent()      ? Common::FileRead::Outcome::Absent
+                               : Common::FileRead::Outcome::Unreadable;
     return read;
 }
 

@@ -52,8 +52,8 @@ UserAgentWebPage::UserAgentWebPage(QObject* parent)
                 if (sourceId.isEmpty() && line == 0)
                     qCDebug(lcPage).noquote() << consolePrefix(source, level) << message;
                 else
-                    qCDebug(lcPage).noquote() << consolePrefix(source, level)
-                                              << QStringLiteral("%1:%2:").arg(sourceId).arg(line) << message;
+                    qCDebug(lcPage).noquote()
+                        << consolePrefix(source, level) << QStringLiteral("%1:%2:").arg(sourceId).arg(line) << message;
             });
 }
 
@@ -66,8 +66,7 @@ void UserAgentWebPage::triggerAction(WebAction action, bool checked)
     QWebPage::triggerAction(action, checked);
 }
 
-bool UserAgentWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request,
-                                               NavigationType type)
+bool UserAgentWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, NavigationType type)
 {
     const bool accepted = QWebPage::acceptNavigationRequest(frame, request, type);
     if (accepted)
@@ -100,9 +99,9 @@ void UserAgentWebPage::stopScripts()
     QList<QWebFrame*> frames{mainFrame()};
     while (!frames.isEmpty()) {
         QWebFrame* frame = frames.takeFirst();
-        frame->evaluateJavaScript(QStringLiteral(
-            "(function () { function ending() { throw new Error('the application is ending'); }"
-            " window.alert = window.confirm = window.prompt = ending; })();"));
+        frame->evaluateJavaScript(
+            QStringLiteral("(function () { function ending() { throw new Error('the application is ending'); }"
+                           " window.alert = window.confirm = window.prompt = ending; })();"));
         frames += frame->childFrames();
     }
     settings()->setAttribute(QWebSettings::JavascriptEnabled, false);

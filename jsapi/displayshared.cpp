@@ -43,8 +43,7 @@ QString macAddress()
 
 QString ipAddress()
 {
-    const QList<QNetworkAddressEntry> entries =
-        QNetworkInterface::interfaceFromName(kInterface).addressEntries();
+    const QList<QNetworkAddressEntry> entries = QNetworkInterface::interfaceFromName(kInterface).addressEntries();
     if (entries.isEmpty())
         return QString();
     return entries.first().ip().toString();

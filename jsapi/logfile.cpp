@@ -4,8 +4,8 @@
 
 #include "displayshared.h"
 
-#include "common/other/boxpaths.h"
 #include "common/other/boxfile.h"
+#include "common/other/boxpaths.h"
 #include "common/other/boxsystem.h"
 
 #include <QFile>
@@ -42,9 +42,8 @@ void keepPreviousRun(const QByteArray& path)
     if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return;
     if (::rename(path.constData(), (path + ".1").constData()) != 0)
-        qCWarning(lcLogFile, "%s: cannot keep the previous log as %s.1: %s",
-                  Common::BoxPaths::logFile.latin1(), Common::BoxPaths::logFile.latin1(),
-                  std::strerror(errno));
+        qCWarning(lcLogFile, "%s: cannot keep the previous log as %s.1: %s", Common::BoxPaths::logFile.latin1(),
+                  Common::BoxPaths::logFile.latin1(), std::strerror(errno));
 }
 
 // The message in UTF-8 with its control characters escaped, so that a line is always
@@ -93,8 +92,7 @@ QByteArray logText(const QString& message)
 QFile* openLogFile(QObject* parent)
 {
     auto* file = new QFile(parent);
-    const QByteArray path =
-        QFile::encodeName(Common::BoxSystem::hostPath(Common::BoxPaths::logFile));
+    const QByteArray path = QFile::encodeName(Common::BoxSystem::hostPath(Common::BoxPaths::logFile));
     int& handles = openHandles()[path];
     if (handles == 0)
         keepPreviousRun(path);
@@ -103,13 +101,13 @@ QFile* openLogFile(QObject* parent)
     const Common::BoxFile::Result result =
         Common::BoxFile::openForWriting(QFile::decodeName(path), Common::BoxFile::Write::Append, &fd);
     if (!result.ok()) {
-        qCWarning(lcLogFile, "%s cannot be written (%s): nothing is logged",
-                  Common::BoxPaths::logFile.latin1(), qPrintable(result.error));
+        qCWarning(lcLogFile, "%s cannot be written (%s): nothing is logged", Common::BoxPaths::logFile.latin1(),
+                  qPrintable(result.error));
         return file;
     }
     if (!fd.handTo(file, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        qCWarning(lcLogFile, "%s cannot be written (%s): nothing is logged",
-                  Common::BoxPaths::logFile.latin1(), qPrintable(file->errorString()));
+        qCWarning(lcLogFile, "%s cannot be written (%s): nothing is logged", Common::BoxPaths::logFile.latin1(),
+                  qPrintable(file->errorString()));
         return file;
     }
     ++handles;
@@ -125,8 +123,8 @@ void writeLogLine(QFile* logFile, const QString& message)
 {
     if (!logFile || !logFile->isOpen())
         return;
-    const QByteArray line = QTime::currentTime().toString(QStringLiteral("hh:mm:ss")).toLatin1()
-        + logText(message) + '\n';
+    const QByteArray line =
+        QTime::currentTime().toString(QStringLiteral("hh:mm:ss")).toLatin1() + logText(message) + '\n';
     // The size is the file's, lines of other handles included; a file of exactly the
     // limit still takes its line.
     if (logFile->size() > logSizeLimit)

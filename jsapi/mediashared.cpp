@@ -5,18 +5,54 @@
 
 namespace KorvelJS {
 
-void statcb(int value) { EventNotifier::instance()->notifyEvent(value, 1); }
-void metacb(int value) { EventNotifier::instance()->notifyEvent(value, 2); }
-void poscb(int value) { EventNotifier::instance()->notifyEvent(value, 3); }
-void audcb(int value) { EventNotifier::instance()->notifyEvent(value, 4); }
-void vidcb(int value) { EventNotifier::instance()->notifyEvent(value, 5); }
-void subcb(int value) { EventNotifier::instance()->notifyEvent(value, 6); }
-void volcb(int value) { EventNotifier::instance()->notifyEvent(value, 7); }
-void zoomcb(int value) { EventNotifier::instance()->notifyEvent(value, 8); }
-void mutecb(int value) { EventNotifier::instance()->notifyEvent(value, 9); }
-void multcb(int value) { EventNotifier::instance()->notifyEvent(value, 11); }
-void telxpidcb(int value) { EventNotifier::instance()->notifyEvent(value, 14); }
-void telxpagecb(int value) { EventNotifier::instance()->notifyEvent(value, 15); }
+void statcb(int value)
+{
+    EventNotifier::instance()->notifyEvent(value, 1);
+}
+void metacb(int value)
+{
+    EventNotifier::instance()->notifyEvent(value, 2);
+}
+void poscb(int value)
+{
+    EventNotifier::instance()->notifyEvent(value, 3);
+}
+void audcb(int value)
+{
+    EventNotifier::instance()->notifyEvent(value, 4);
+}
+void vidcb(int value)
+{
+    EventNotifier::instance()->notifyEvent(value, 5);
+}
+void subcb(int value)
+{
+    EventNotifier::instance()->notifyEvent(value, 6);
+}
+void volcb(int value)
+{
+    EventNotifier::instance()->notifyEvent(value, 7);
+}
+void zoomcb(int value)
+{
+    EventNotifier::instance()->notifyEvent(value, 8);
+}
+void mutecb(int value)
+{
+    EventNotifier::instance()->notifyEvent(value, 9);
+}
+void multcb(int value)
+{
+    EventNotifier::instance()->notifyEvent(value, 11);
+}
+void telxpidcb(int value)
+{
+    EventNotifier::instance()->notifyEvent(value, 14);
+}
+void telxpagecb(int value)
+{
+    EventNotifier::instance()->notifyEvent(value, 15);
+}
 
 namespace Media {
 

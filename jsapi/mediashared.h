@@ -16,17 +16,17 @@ namespace KorvelJS {
 
 // Native player event handlers. They run on a thread of the library and only post
 // (value, code) to the EventNotifier; the code is the native event number.
-void statcb(int value);     // 1 player state
-void metacb(int value);     // 2 metadata
-void poscb(int value);      // 3 position
-void audcb(int value);      // 4 audio
-void vidcb(int value);      // 5 video
-void subcb(int value);      // 6 subtitles
-void volcb(int value);      // 7 volume
-void zoomcb(int value);     // 8 zoom
-void mutecb(int value);     // 9 mute
-void multcb(int value);     // 11 multicast join or leave
-void telxpidcb(int value);  // 14 teletext pid
+void statcb(int value); // 1 player state
+void metacb(int value); // 2 metadata
+void poscb(int value); // 3 position
+void audcb(int value); // 4 audio
+void vidcb(int value); // 5 video
+void subcb(int value); // 6 subtitles
+void volcb(int value); // 7 volume
+void zoomcb(int value); // 8 zoom
+void mutecb(int value); // 9 mute
+void multcb(int value); // 11 multicast join or leave
+void telxpidcb(int value); // 14 teletext pid
 void telxpagecb(int value); // 15 teletext page
 
 namespace Media {
@@ -49,7 +49,7 @@ TrackArray readTrackArray(TrackListFunction function, KVL_ID id);
 struct TrackList
 {
     int result = 0; // the library's; KVL_ERR_INVALID_ID leaves tracks empty
-    int count = 0;  // as the library reported it
+    int count = 0; // as the library reported it
     QVariantList tracks;
 };
 

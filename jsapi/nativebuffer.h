@@ -28,7 +28,7 @@ template <typename T>
 struct Array
 {
     int result = 0; // the library's
-    int count = 0;  // as the library reported it
+    int count = 0; // as the library reported it
     Owned<T> items;
 
     // The records to read: none without an array, whatever the count says.

@@ -41,8 +41,7 @@ constexpr char16_t kStrayLast = 0xdcff;
 bool isStray(const QString& text, int i)
 {
     const char16_t unit = text.at(i).unicode();
-    return unit >= kStrayFirst && unit <= kStrayLast
-        && (i == 0 || !text.at(i - 1).isHighSurrogate());
+    return unit >= kStrayFirst && unit <= kStrayLast && (i == 0 || !text.at(i - 1).isHighSurrogate());
 }
 
 } // namespace

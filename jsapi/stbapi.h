@@ -31,20 +31,23 @@ typedef void (*KVL_EventCallback)(int value);
 /* Size of the caller's buffer for KVL_GetBootParamValue, terminating NUL included. */
 #define KVL_BOOT_PARAM_VALUE_SIZE 256
 
-typedef struct KVL_Rect {
+typedef struct KVL_Rect
+{
     int32_t x;
     int32_t y;
     int32_t width;
     int32_t height;
 } KVL_Rect;
 
-typedef struct KVL_Resolution {
+typedef struct KVL_Resolution
+{
     int32_t width;
     int32_t height;
 } KVL_Resolution;
 
 /* Passed by value to KVL_SetChromaKey as one 32-bit word; red is the lowest-addressed byte. */
-typedef struct KVL_ChromaKey {
+typedef struct KVL_ChromaKey
+{
     uint8_t r;
     uint8_t g;
     uint8_t b;
@@ -52,7 +55,8 @@ typedef struct KVL_ChromaKey {
 } KVL_ChromaKey;
 
 /* One entry of a video, audio, subtitle or teletext track list. */
-typedef struct KVL_TrackInfo {
+typedef struct KVL_TrackInfo
+{
     int32_t id;
     char descr[128];
     int32_t supported;
@@ -60,13 +64,15 @@ typedef struct KVL_TrackInfo {
 } KVL_TrackInfo;
 
 /* A player's last multicast join (state non-zero) or leave (state 0). */
-typedef struct KVL_MulticastEvent {
+typedef struct KVL_MulticastEvent
+{
     char ip_port[32];
     int32_t state;
 } KVL_MulticastEvent;
 
 /* One scheduled recording. */
-typedef struct KVL_RecordInfo {
+typedef struct KVL_RecordInfo
+{
     KVL_ID id;
     uint32_t reserved;
     char addr[128];
@@ -84,28 +90,24 @@ typedef struct KVL_RecordInfo {
 
 KVL_STATIC_ASSERT(sizeof(int) == 4, "plain ints are 32-bit");
 KVL_STATIC_ASSERT(sizeof(KVL_Rect) == 16, "KVL_Rect is four 32-bit ints");
-KVL_STATIC_ASSERT(offsetof(KVL_Rect, x) == 0 && offsetof(KVL_Rect, y) == 4
-                      && offsetof(KVL_Rect, width) == 8 && offsetof(KVL_Rect, height) == 12,
+KVL_STATIC_ASSERT(offsetof(KVL_Rect, x) == 0 && offsetof(KVL_Rect, y) == 4 && offsetof(KVL_Rect, width) == 8
+                      && offsetof(KVL_Rect, height) == 12,
                   "KVL_Rect is x, y, width, height");
 KVL_STATIC_ASSERT(sizeof(KVL_Resolution) == 8 && offsetof(KVL_Resolution, height) == 4,
                   "KVL_Resolution is width, height");
-KVL_STATIC_ASSERT(sizeof(KVL_ChromaKey) == 4 && offsetof(KVL_ChromaKey, r) == 0
-                      && offsetof(KVL_ChromaKey, a) == 3,
+KVL_STATIC_ASSERT(sizeof(KVL_ChromaKey) == 4 && offsetof(KVL_ChromaKey, r) == 0 && offsetof(KVL_ChromaKey, a) == 3,
                   "KVL_ChromaKey is four bytes r, g, b, a");
 KVL_STATIC_ASSERT(sizeof(KVL_TrackInfo) == 140, "KVL_TrackInfo is 140 bytes");
 KVL_STATIC_ASSERT(offsetof(KVL_TrackInfo, id) == 0 && offsetof(KVL_TrackInfo, descr) == 4
-                      && offsetof(KVL_TrackInfo, supported) == 132
-                      && offsetof(KVL_TrackInfo, encoding) == 136,
+                      && offsetof(KVL_TrackInfo, supported) == 132 && offsetof(KVL_TrackInfo, encoding) == 136,
                   "KVL_TrackInfo layout");
 KVL_STATIC_ASSERT(sizeof(KVL_MulticastEvent) == 36 && offsetof(KVL_MulticastEvent, ip_port) == 0
                       && offsetof(KVL_MulticastEvent, state) == 32,
                   "KVL_MulticastEvent layout");
 KVL_STATIC_ASSERT(sizeof(KVL_RecordInfo) == 404, "KVL_RecordInfo is 404 bytes");
 KVL_STATIC_ASSERT(offsetof(KVL_RecordInfo, id) == 0 && offsetof(KVL_RecordInfo, reserved) == 4
-                      && offsetof(KVL_RecordInfo, addr) == 8
-                      && offsetof(KVL_RecordInfo, duration) == 136
-                      && offsetof(KVL_RecordInfo, file) == 140
-                      && offsetof(KVL_RecordInfo, start) == 396
+                      && offsetof(KVL_RecordInfo, addr) == 8 && offsetof(KVL_RecordInfo, duration) == 136
+                      && offsetof(KVL_RecordInfo, file) == 140 && offsetof(KVL_RecordInfo, start) == 396
                       && offsetof(KVL_RecordInfo, state) == 400,
                   "KVL_RecordInfo layout");
 
@@ -120,15 +122,13 @@ int KVL_ClosePlayer(KVL_ID id);
 int KVL_GetPlayersCount(void);
 
 /* Players: playback. Every caller passes -1 for the three trailing ints. */
-int KVL_PlayFile(KVL_ID id, const char* path, int64_t pos, int64_t duration, double fps,
-                 const char* subtitles, int reserved1, int reserved2, int reserved3);
+int KVL_PlayFile(KVL_ID id, const char* path, int64_t pos, int64_t duration, double fps, const char* subtitles,
+                 int reserved1, int reserved2, int reserved3);
 int KVL_PlayStream(KVL_ID id, const char* url, int reserved1, int reserved2, int reserved3);
-int KVL_PlayHttp(KVL_ID id, const char* url, const char* options, int reserved1, int reserved2,
-                 int reserved3);
-int KVL_PlayRtsp(KVL_ID id, const char* url, int64_t pos, int mode, int reserved1, int reserved2,
-                 int reserved3);
-int KVL_PlayMagnet(KVL_ID id, const char* magnet, const char* name, int64_t size, int64_t pos,
-                   int64_t duration, double fps, int reserved1, int reserved2, int reserved3);
+int KVL_PlayHttp(KVL_ID id, const char* url, const char* options, int reserved1, int reserved2, int reserved3);
+int KVL_PlayRtsp(KVL_ID id, const char* url, int64_t pos, int mode, int reserved1, int reserved2, int reserved3);
+int KVL_PlayMagnet(KVL_ID id, const char* magnet, const char* name, int64_t size, int64_t pos, int64_t duration,
+                   double fps, int reserved1, int reserved2, int reserved3);
 
 /* Players: transport. */
 int KVL_Pause(KVL_ID id);

@@ -226,10 +226,8 @@ int StbDisplay::SetBootParamValue(const QString& key, const QString& value)
     JsApiTracer::TRACE("StbDisplay.SetBootParamValue(%1, %2)", key, value);
     if (key == QLatin1String("dfbres"))
         return Display::setDfbres(value);
-    static const QStringList nativeKeys = {QStringLiteral("hdmi_config"),
-                                           QStringLiteral("buf_time_udp"),
-                                           QStringLiteral("buf_time_http"),
-                                           QStringLiteral("buf_time_hls")};
+    static const QStringList nativeKeys = {QStringLiteral("hdmi_config"), QStringLiteral("buf_time_udp"),
+                                           QStringLiteral("buf_time_http"), QStringLiteral("buf_time_hls")};
     if (!nativeKeys.contains(key))
         return 1;
     if (NativeText::cutShort(value))

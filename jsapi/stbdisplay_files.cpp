@@ -21,8 +21,7 @@ using Display::failure;
 
 QVariant listing(const QString& dir, Display::EntryKind kind)
 {
-    const auto names =
-        Display::listStorage(Display::storageBase + QLatin1Char('/') + dir, kind);
+    const auto names = Display::listStorage(Display::storageBase + QLatin1Char('/') + dir, kind);
     if (!names)
         return failure(dir + QLatin1String("No such directory"), QStringLiteral("45"));
     return *names;
@@ -39,8 +38,7 @@ QString scriptsDirectory()
 QStringList outputLines(const QByteArray& output)
 {
     const int nul = output.indexOf('\0');
-    return QString::fromLatin1(nul < 0 ? output : output.left(nul))
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return QString::fromLatin1(nul < 0 ? output : output.left(nul)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace

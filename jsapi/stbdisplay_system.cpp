@@ -5,8 +5,8 @@
 #include "common/other/boxpaths.h"
 #include "common/other/boxsystem.h"
 #include "common/other/jsapitracer.h"
-#include "jsapi/nativetext.h"
 #include "displayshared.h"
+#include "jsapi/nativetext.h"
 
 #include <QWebSettings>
 

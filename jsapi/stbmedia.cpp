@@ -4,8 +4,8 @@
 
 #include "common/other/jsapitracer.h"
 #include "jsapi/nativetext.h"
-#include <stbapi.h>
 #include "mediashared.h"
+#include <stbapi.h>
 
 #include <cmath>
 
@@ -21,8 +21,8 @@ struct PlayerEvent
 
 // Ascending native event numbers; 10, 12 and 13 are not handled.
 const PlayerEvent kPlayerEvents[] = {
-    {1, statcb},  {2, metacb},  {3, poscb},   {4, audcb},      {5, vidcb},       {6, subcb},
-    {7, volcb},   {8, zoomcb},  {9, mutecb},  {11, multcb},    {14, telxpidcb},  {15, telxpagecb},
+    {1, statcb}, {2, metacb}, {3, poscb},  {4, audcb},   {5, vidcb},      {6, subcb},
+    {7, volcb},  {8, zoomcb}, {9, mutecb}, {11, multcb}, {14, telxpidcb}, {15, telxpagecb},
 };
 
 } // namespace
@@ -31,8 +31,7 @@ StbMedia* StbMedia::inst_ = nullptr;
 
 StbMedia::StbMedia(QObject* parent)
     : QObject(parent)
-{
-}
+{}
 
 StbMedia::~StbMedia()
 {
@@ -100,35 +99,29 @@ int StbMedia::GetPlayersCount()
     return KVL_GetPlayersCount();
 }
 
-int StbMedia::PlayFile(int id, QString path, long long pos, long long duration, double fps,
-                       QVariant subt)
+int StbMedia::PlayFile(int id, QString path, long long pos, long long duration, double fps, QVariant subt)
 {
-    JsApiTracer::TRACE("StbMedia.PlayFile(%1, %2, %3, %4, %5, %6)", id, path, pos, duration, fps,
-                       subt);
+    JsApiTracer::TRACE("StbMedia.PlayFile(%1, %2, %3, %4, %5, %6)", id, path, pos, duration, fps, subt);
     if (subt.type() != QVariant::String)
         return -128;
     if (NativeText::cutShort(path) || NativeText::cutShort(subt.toString()))
         return NativeText::kRefused;
     const QByteArray file = NativeText::toBytes(Media::storagePath(path));
     const QByteArray subtitles = NativeText::toBytes(subt.toString());
-    return KVL_PlayFile(id, file.constData(), pos, duration, fps, subtitles.constData(), -1, -1,
-                        -1);
+    return KVL_PlayFile(id, file.constData(), pos, duration, fps, subtitles.constData(), -1, -1, -1);
 }
 
-int StbMedia::PlayFile(int id, QString path, long long pos, long long duration, double fps,
-                       QString subt)
+int StbMedia::PlayFile(int id, QString path, long long pos, long long duration, double fps, QString subt)
 {
     // The bridge hands null and undefined over as a null text: no string, so refused.
     return PlayFile(id, path, pos, duration, fps, subt.isNull() ? QVariant() : QVariant(subt));
 }
 
-int StbMedia::PlayFile(double id, QString path, double pos, double duration, double fps,
-                       double subt)
+int StbMedia::PlayFile(double id, QString path, double pos, double duration, double fps, double subt)
 {
     // Converted as the bridge converts for the int and long long parameters; arrays,
     // objects and invalid dates come as NaN and, like their variants, have no text.
-    return PlayFile(QVariant(id).toInt(), path, QVariant(pos).toLongLong(),
-                    QVariant(duration).toLongLong(), fps,
+    return PlayFile(QVariant(id).toInt(), path, QVariant(pos).toLongLong(), QVariant(duration).toLongLong(), fps,
                     std::isnan(subt) ? QVariant() : QVariant(subt));
 }
 
@@ -160,17 +153,15 @@ int StbMedia::PlayRtsp(int id, QString path, long long pos, int mode)
     return KVL_PlayRtsp(id, url.constData(), pos, mode, -1, -1, -1);
 }
 
-int StbMedia::PlayMagnet(int id, QString magnet, QString name, long long size, long long pos,
-                         long long duration, double fps)
+int StbMedia::PlayMagnet(int id, QString magnet, QString name, long long size, long long pos, long long duration,
+                         double fps)
 {
-    JsApiTracer::TRACE("StbMedia.PlayMagnet(%1, %2, %3, %4, %5, %6, %7)", id, magnet, name, size,
-                       pos, duration, fps);
+    JsApiTracer::TRACE("StbMedia.PlayMagnet(%1, %2, %3, %4, %5, %6, %7)", id, magnet, name, size, pos, duration, fps);
     if (NativeText::cutShort(magnet) || NativeText::cutShort(name))
         return NativeText::kRefused;
     const QByteArray link = NativeText::toBytes(magnet);
     const QByteArray title = NativeText::toBytes(name);
-    return KVL_PlayMagnet(id, link.constData(), title.constData(), size, pos, duration, fps, -1,
-                          -1, -1);
+    return KVL_PlayMagnet(id, link.constData(), title.constData(), size, pos, duration, fps, -1, -1, -1);
 }
 
 int StbMedia::Pause(int id)

@@ -32,8 +32,7 @@ public:
     // PlayFile as pages know it. Not a slot: the bridge's conversion of an invalid
     // Date for a QVariant parameter crashes the engine, so pages reach it through the
     // two PlayFile slots, which between them take every value a page can pass.
-    int PlayFile(int id, QString path, long long pos, long long duration, double fps,
-                 QVariant subt);
+    int PlayFile(int id, QString path, long long pos, long long duration, double fps, QVariant subt);
 
 signals:
     // No receiver sets the result.
@@ -44,16 +43,14 @@ public slots:
     int ClosePlayer(int id);
     int GetPlayersCount();
     // A subtitle text from the page: strings; null and undefined arrive as a null text.
-    int PlayFile(int id, QString path, long long pos, long long duration, double fps,
-                 QString subt);
+    int PlayFile(int id, QString path, long long pos, long long duration, double fps, QString subt);
     // Numbers, arrays, objects, booleans and dates as subtitle: the bridge prefers this
     // overload for them over the one above, and it refuses them.
     int PlayFile(double id, QString path, double pos, double duration, double fps, double subt);
     int PlayStream(int id, QString path);
     int PlayHttp(int id, QString path, QString opt);
     int PlayRtsp(int id, QString path, long long pos, int mode);
-    int PlayMagnet(int id, QString magnet, QString name, long long size, long long pos,
-                   long long duration, double fps);
+    int PlayMagnet(int id, QString magnet, QString name, long long size, long long pos, long long duration, double fps);
     int Pause(int id);
     int Stop(int id);
     int Continue(int id);

@@ -6,8 +6,8 @@
 #include "common/other/boxpaths.h"
 #include "common/other/boxsystem.h"
 #include "common/other/jsapitracer.h"
-#include <stbapi.h>
 #include "mediashared.h"
+#include <stbapi.h>
 
 #include <QDebug>
 #include <QSettings>
@@ -32,8 +32,8 @@ enum class SettingsFile { Missing, Usable, Unusable };
 SettingsFile settingsFileState(const QString& file)
 {
     QByteArray content;
-    const Common::BoxFile::Result read = Common::BoxFile::read(
-        file, Common::BoxFile::Limit::soundSettingsFile, Common::BoxFile::Links::Refuse, &content);
+    const Common::BoxFile::Result read = Common::BoxFile::read(file, Common::BoxFile::Limit::soundSettingsFile,
+                                                               Common::BoxFile::Links::Refuse, &content);
     if (read.ok())
         return SettingsFile::Usable;
     if (read.absent())

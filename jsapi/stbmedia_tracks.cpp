@@ -3,8 +3,8 @@
 #include "stbmedia.h"
 
 #include "common/other/jsapitracer.h"
-#include <stbapi.h>
 #include "mediashared.h"
+#include <stbapi.h>
 
 #include <QDebug>
 
@@ -51,8 +51,7 @@ QVariant StbMedia::GetSubtitleTrackList(int id)
 QVariant StbMedia::GetTeletextTrackList(int id)
 {
     JsApiTracer::TRACE("StbMedia.GetTeletextTrackList(%1)", id);
-    const Media::TrackList list =
-        Media::readTrackList(KVL_GetTeletextTrackList, id, TrackFields::Common);
+    const Media::TrackList list = Media::readTrackList(KVL_GetTeletextTrackList, id, TrackFields::Common);
     if (list.result == KVL_ERR_INVALID_ID)
         return invalidId();
     qDebug() << "Teletext number: " << list.count << list.tracks.size();

@@ -64,8 +64,7 @@ StbPVR* StbPVR::instance()
     return _inst;
 }
 
-int StbPVR::AddRecord(const QString& url, const QString& fn, const QDateTime& starttime,
-                      int duration)
+int StbPVR::AddRecord(const QString& url, const QString& fn, const QDateTime& starttime, int duration)
 {
     const uint start = starttime.toTime_t();
     JsApiTracer::TRACE("StbPVR.AddRecord(%1, %2, %3 ,%4)", url, fn, start, duration);

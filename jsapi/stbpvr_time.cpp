@@ -16,9 +16,9 @@ constexpr double kDateRangeMs = 8.64e15;
 // The zone name in parentheses sets it apart from text a page might write itself.
 QDateTime fromDateText(const QString& text)
 {
-    static const QRegularExpression form(QStringLiteral(
-        "^[A-Z][a-z]{2} ([A-Z][a-z]{2}) (\\d{2}) (-?\\d{4,}) (\\d{2}:\\d{2}:\\d{2}) "
-        "GMT([+-])(\\d{2})(\\d{2}) \\([^)]*\\)$"));
+    static const QRegularExpression form(
+        QStringLiteral("^[A-Z][a-z]{2} ([A-Z][a-z]{2}) (\\d{2}) (-?\\d{4,}) (\\d{2}:\\d{2}:\\d{2}) "
+                       "GMT([+-])(\\d{2})(\\d{2}) \\([^)]*\\)$"));
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch())
         return QDateTime();

@@ -53,8 +53,8 @@ bool liesUnder(int fd, const struct stat& base)
         // O_PATH: an ancestor need not be readable to be walked through.
         const int parent = ::openat(current, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
         struct stat up;
-        const bool atRoot = parent < 0 || ::fstat(parent, &up) != 0
-            || (up.st_dev == here.st_dev && up.st_ino == here.st_ino);
+        const bool atRoot =
+            parent < 0 || ::fstat(parent, &up) != 0 || (up.st_dev == here.st_dev && up.st_ino == here.st_ino);
         ::close(current);
         current = parent;
         if (atRoot)
@@ -71,14 +71,12 @@ std::optional<QStringList> listStorage(const QString& boxPath, EntryKind kind)
 {
     const QString cleaned = QDir::cleanPath(boxPath);
     // A NUL would end the path early in every system call.
-    if (boxPath.contains(QChar(0)) || !cleaned.startsWith(QLatin1Char('/'))
-        || !isWithin(cleaned, storageBase))
+    if (boxPath.contains(QChar(0)) || !cleaned.startsWith(QLatin1Char('/')) || !isWithin(cleaned, storageBase))
         return std::nullopt;
 
     // A name listed before goes back as its bytes, whatever they are.
     const QByteArray host = NativeText::toBytes(Common::BoxSystem::hostPath(cleaned));
-    const QString canonicalBase =
-        realPath(NativeText::toBytes(Common::BoxSystem::hostPath(storageBase)));
+    const QString canonicalBase = realPath(NativeText::toBytes(Common::BoxSystem::hostPath(storageBase)));
 
     const int fd = ::open(host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
@@ -100,8 +98,7 @@ std::optional<QStringList> listStorage(const QString& boxPath, EntryKind kind)
     // The path may have been swapped since it was checked or while it was opened: what
     // was opened is judged, not the path.
     struct stat base;
-    if (canonicalBase.isEmpty()
-        || ::stat(NativeText::toBytes(canonicalBase).constData(), &base) != 0
+    if (canonicalBase.isEmpty() || ::stat(NativeText::toBytes(canonicalBase).constData(), &base) != 0
         || !liesUnder(fd, base))
         return std::nullopt;
 

@@ -80,7 +80,12 @@ QStringList warnings(const PluginConfigParser& config)
         found << QStringLiteral("%1: error page \"%2\" does not exist")
                      .arg(config.origin(QStringLiteral("errorpage")), error);
 
-    const struct { const char* type; const char* name; QString value; } pictures[] = {
+    const struct
+    {
+        const char* type;
+        const char* name;
+        QString value;
+    } pictures[] = {
         {"splash_image", "splash image", config.splashImage()},
         {"big_icon", "big icon", config.bigIcon()},
         {"small_icon", "small icon", config.smallIcon()},
@@ -91,8 +96,8 @@ QStringList warnings(const PluginConfigParser& config)
         const QString path = config.filePath(picture.value);
         if (!isReadablePicture(path))
             found << QStringLiteral("%1: %2 \"%3\" cannot be read (%4)")
-                         .arg(config.origin(QLatin1String(picture.type)), QLatin1String(picture.name),
-                              picture.value, Common::BoxSystem::boxPath(path));
+                         .arg(config.origin(QLatin1String(picture.type)), QLatin1String(picture.name), picture.value,
+                              Common::BoxSystem::boxPath(path));
     }
     return found;
 }

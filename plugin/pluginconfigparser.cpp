@@ -42,9 +42,9 @@ bool nestsTooDeep(const QByteArray& text)
 }
 
 const QStringList knownTypes = {
-    QStringLiteral("big_icon"),    QStringLiteral("small_icon"),           QStringLiteral("splash_image"),
-    QStringLiteral("homepage"),    QStringLiteral("errorpage"),            QStringLiteral("brief_descr"),
-    QStringLiteral("long_descr"),  QStringLiteral("supports_sd"),          QStringLiteral("text_size_multiplier"),
+    QStringLiteral("big_icon"),   QStringLiteral("small_icon"),  QStringLiteral("splash_image"),
+    QStringLiteral("homepage"),   QStringLiteral("errorpage"),   QStringLiteral("brief_descr"),
+    QStringLiteral("long_descr"), QStringLiteral("supports_sd"), QStringLiteral("text_size_multiplier"),
     QStringLiteral("resolution")};
 
 } // namespace
@@ -53,20 +53,18 @@ PluginConfigParser::PluginConfigParser(const QDir& pluginDirectory)
     : document_(StringResources::pluginConfig)
     , pluginDir_(pluginDirectory)
 {
-    languageCode_ = Common::getCurrentLanguage() == QLocale::Russian ? QStringLiteral("rus")
-                                                                       : QStringLiteral("eng");
+    languageCode_ = Common::getCurrentLanguage() == QLocale::Russian ? QStringLiteral("rus") : QStringLiteral("eng");
 
     // The host hands over a host-side directory; the rule works on the box's own paths.
     QString relative = Common::BoxSystem::boxPath(pluginDir_.absolutePath());
-    relative.remove(Common::BoxSystem::boxPath(QCoreApplication::applicationDirPath()),
-                    Qt::CaseSensitive);
+    relative.remove(Common::BoxSystem::boxPath(QCoreApplication::applicationDirPath()), Qt::CaseSensitive);
     installedDir_.setPath(Common::BoxPaths::installedConfigDirectory + QLatin1Char('/') + relative);
 
     const QString manifestFile = pluginDir_.filePath(StringResources::pluginConfigFile);
     manifestRead_.path = Common::BoxSystem::boxPath(QFileInfo(manifestFile).absoluteFilePath());
     QByteArray text;
-    const Common::BoxFile::Result manifestResult = Common::BoxFile::read(
-        manifestFile, Common::BoxFile::Limit::manifest, Common::BoxFile::Links::Follow, &text);
+    const Common::BoxFile::Result manifestResult =
+        Common::BoxFile::read(manifestFile, Common::BoxFile::Limit::manifest, Common::BoxFile::Links::Follow, &text);
     // A file that cannot be read reads as empty input and fails like a malformed one.
     if (!manifestResult.ok()) {
         manifestRead_.outcome = FileRead::Outcome::Unreadable;
@@ -80,13 +78,11 @@ PluginConfigParser::PluginConfigParser(const QDir& pluginDirectory)
     walking_ = manifestRead_.path;
     walkTheTree(document_);
 
-    installedRead_.path = QDir::cleanPath(installedDir_.path() + QLatin1Char('/')
-                                          + StringResources::pluginConfigFile);
+    installedRead_.path = QDir::cleanPath(installedDir_.path() + QLatin1Char('/') + StringResources::pluginConfigFile);
     // The plug-in writes the copy itself: a link in its place is none of its own.
     QByteArray installedText;
-    const Common::BoxFile::Result installedResult =
-        Common::BoxFile::read(manifestPath(installedDir_), Common::BoxFile::Limit::manifest,
-                              Common::BoxFile::Links::Refuse, &installedText);
+    const Common::BoxFile::Result installedResult = Common::BoxFile::read(
+        manifestPath(installedDir_), Common::BoxFile::Limit::manifest, Common::BoxFile::Links::Refuse, &installedText);
     if (!installedResult.ok()) {
         if (!installedResult.absent()) {
             installedRead_.outcome = FileRead::Outcome::Unreadable;
@@ -169,8 +165,7 @@ void PluginConfigParser::walkTheTree(const QDomNode& node)
             const QString firstText = element.firstChild().toText().data();
 
             if (!type.isEmpty() && !knownTypes.contains(type)) {
-                const Oddity unknown{walking_, child.lineNumber(),
-                                     QStringLiteral("unknown type \"%1\"").arg(type)};
+                const Oddity unknown{walking_, child.lineNumber(), QStringLiteral("unknown type \"%1\"").arg(type)};
                 if (!oddities_.contains(unknown)) // the document may be walked twice
                     oddities_.append(unknown);
             } else if (!type.isEmpty() && type != QLatin1String("resolution")) {
@@ -202,15 +197,15 @@ void PluginConfigParser::walkTheTree(const QDomNode& node)
                 if (!src.isEmpty() && src != QLatin1String("systemwide")) {
                     const Oddity odd{walking_, child.lineNumber(),
                                      QStringLiteral("resolution src \"%1\" is not \"systemwide\": "
-                                                    "read as a fixed size").arg(src)};
+                                                    "read as a fixed size")
+                                         .arg(src)};
                     if (!oddities_.contains(odd))
                         oddities_.append(odd);
                 }
                 if (src == QLatin1String("systemwide")) {
                     take(QStringLiteral("systemwide"));
                     systemWide_ = true;
-                    for (QDomNode size = element.firstChild(); !size.isNull();
-                         size = size.nextSibling()) {
+                    for (QDomNode size = element.firstChild(); !size.isNull(); size = size.nextSibling()) {
                         if (size.toElement().attribute(QStringLiteral("id")) == QLatin1String("HD"))
                             parseSizeTag(size, hdSize_);
                         else

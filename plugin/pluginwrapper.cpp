@@ -6,7 +6,6 @@
 #include "builtinlogo.h"
 #include "common/other/boxpaths.h"
 #include "common/other/tools.h"
-#include <stbapi.h>
 #include "jsapi/nativebuffer.h"
 #include "jsapi/stbdisplay.h"
 #include "manifestcheck.h"
@@ -15,6 +14,7 @@
 #include "startupbanner.h"
 #include "teardownbound.h"
 #include "vcsversion.h"
+#include <stbapi.h>
 
 #include <QApplication>
 #include <QDebug>
@@ -68,10 +68,9 @@ PluginWrapper::~PluginWrapper()
             // The portal's unload handlers run in there; one that never returns must not
             // keep the box from its menu with the plug-in's plane on the screen.
             const TeardownBound bound(kUnloadBound, [] {
-                qCWarning(lcPlugin).noquote()
-                    << QStringLiteral("the page's unload handlers did not end within %1 ms: "
-                                      "the graphics plane is restored and the process ends")
-                           .arg(kUnloadBound.count());
+                qCWarning(lcPlugin).noquote() << QStringLiteral("the page's unload handlers did not end within %1 ms: "
+                                                                "the graphics plane is restored and the process ends")
+                                                     .arg(kUnloadBound.count());
                 cleanupStbApi();
                 std::fflush(nullptr);
                 _exit(0);
@@ -122,14 +121,12 @@ QPixmap PluginWrapper::logo(const QString& configured, const QString& builtIn, i
 
 QPixmap PluginWrapper::appLogo()
 {
-    return logo(config_ ? config_->bigIcon() : QString(),
-                QStringLiteral(":/images/korvelstbbrowser_b.bgra"), 450);
+    return logo(config_ ? config_->bigIcon() : QString(), QStringLiteral(":/images/korvelstbbrowser_b.bgra"), 450);
 }
 
 QPixmap PluginWrapper::appLogoSmall()
 {
-    return logo(config_ ? config_->smallIcon() : QString(),
-                QStringLiteral(":/images/korvelstbbrowser_s.bgra"), 300);
+    return logo(config_ ? config_->smallIcon() : QString(), QStringLiteral(":/images/korvelstbbrowser_s.bgra"), 300);
 }
 
 QString PluginWrapper::relativePath() const
@@ -198,10 +195,7 @@ QSize PluginWrapper::chooseResolution(QString* why) const
     }
     // A manifest without the size it needs must not leave the box without a picture.
     if (size.isEmpty()) {
-        *why = QStringLiteral("the fallback: %1x%2, %3, cannot be used")
-                   .arg(size.width())
-                   .arg(size.height())
-                   .arg(*why);
+        *why = QStringLiteral("the fallback: %1x%2, %3, cannot be used").arg(size.width()).arg(size.height()).arg(*why);
         return QSize(1920, 1080);
     }
     return size;

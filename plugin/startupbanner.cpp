@@ -36,8 +36,9 @@ QString settingsLine(const StartupBanner::Facts& facts)
         return QStringLiteral("settings: %1: %2").arg(settings.path, values);
     if (settings.outcome == FileRead::Outcome::Malformed)
         return QStringLiteral("settings: %1 read but not used (%2): %3 by default")
-            .arg(settings.path, settings.line > 0 ? QStringLiteral("line %1: %2").arg(settings.line).arg(settings.error)
-                                                  : settings.error,
+            .arg(settings.path,
+                 settings.line > 0 ? QStringLiteral("line %1: %2").arg(settings.line).arg(settings.error)
+                                   : settings.error,
                  values);
     const QString reason =
         settings.outcome == FileRead::Outcome::Absent ? QStringLiteral("no such file") : settings.error;
@@ -73,8 +74,8 @@ QStringList lines(const Facts& facts)
     banner << QStringLiteral("Korvel STB browser plug-in %1, revision %2, built %3")
                   .arg(facts.version, facts.revision, facts.built);
     banner << QStringLiteral("Qt %1 (built with %2), QtWebKit %3 (WebKit %4)")
-                  .arg(QLatin1String(qVersion()), QLatin1String(QT_VERSION_STR),
-                       QLatin1String(QTWEBKIT_VERSION_STR), qWebKitVersion());
+                  .arg(QLatin1String(qVersion()), QLatin1String(QT_VERSION_STR), QLatin1String(QTWEBKIT_VERSION_STR),
+                       qWebKitVersion());
     if (facts.config) {
         banner << QStringLiteral("manifest: ") + describe(facts.config->manifestRead());
         if (facts.config->manifestRead().outcome == FileRead::Outcome::Read)
@@ -90,9 +91,9 @@ QStringList lines(const Facts& facts)
     banner << caBundleLine(facts);
     // A file that is there but gives no level says why it is not used.
     const QString debugFile = !facts.hasDebugFile ? QStringLiteral("no ") + Common::BoxPaths::debugLevelFile
-        : facts.debugFileRejection.isEmpty()     ? QString(Common::BoxPaths::debugLevelFile)
-                                                 : Common::BoxPaths::debugLevelFile + QLatin1Char(' ')
-                                                       + facts.debugFileRejection;
+        : facts.debugFileRejection.isEmpty()
+        ? QString(Common::BoxPaths::debugLevelFile)
+        : Common::BoxPaths::debugLevelFile + QLatin1Char(' ') + facts.debugFileRejection;
     banner << QStringLiteral("debug level: %1 (%2), tracing %3")
                   .arg(facts.debugLevel)
                   .arg(debugFile, facts.debugLevel > 0 ? QStringLiteral("on") : QStringLiteral("off"));

@@ -1,10 +1,10 @@
 #ifndef STBINTERFACE_H
 #define STBINTERFACE_H
 
-#include <QtPlugin>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
+#include <QtPlugin>
 
 // The host's plug-in interface. The host and every plug-in compile this header;
 // the virtual slot order is the binary contract between them.
@@ -30,7 +30,9 @@ class CStbApplication : public QWidget, public StbInterface
     Q_OBJECT
     Q_INTERFACES(StbInterface)
 public:
-    explicit CStbApplication(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit CStbApplication(QWidget* parent = nullptr)
+        : QWidget(parent)
+    {}
     int type() override { return 1; }
     virtual QString appName() = 0;
     virtual QString appDescription() = 0;

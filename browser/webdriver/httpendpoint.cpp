@@ -12,11 +12,10 @@
 namespace {
 // Far beyond any command's body (a script, keys to type); a client sending more is cut off.
 constexpr qsizetype kBodyLimit = 16 * 1024 * 1024;
-MHD_Result onRequest(void* self, MHD_Connection* connection, const char* url, const char* method,
-                     const char*, const char* data, size_t* size, void** context)
+MHD_Result onRequest(void* self, MHD_Connection* connection, const char* url, const char* method, const char*,
+                     const char* data, size_t* size, void** context)
 {
-    return static_cast<HttpEndpoint*>(self)->handle(connection, url, method, data, size, context) ? MHD_YES
-                                                                                                   : MHD_NO;
+    return static_cast<HttpEndpoint*>(self)->handle(connection, url, method, data, size, context) ? MHD_YES : MHD_NO;
 }
 
 void onCompleted(void* self, MHD_Connection*, void** context, MHD_RequestTerminationCode)
@@ -65,8 +64,8 @@ HttpEndpoint::~HttpEndpoint()
 
 bool HttpEndpoint::listen(const QHostAddress& address, quint16 port, QString* error)
 {
-    sockaddr_in v4 {};
-    sockaddr_in6 v6 {};
+    sockaddr_in v4{};
+    sockaddr_in6 v6{};
     const sockaddr* socketAddress = nullptr;
     unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_ALLOW_SUSPEND_RESUME;
     if (address.protocol() == QAbstractSocket::IPv6Protocol) {
@@ -82,12 +81,8 @@ bool HttpEndpoint::listen(const QHostAddress& address, quint16 port, QString* er
         v4.sin_addr.s_addr = htonl(address.toIPv4Address());
         socketAddress = reinterpret_cast<const sockaddr*>(&v4);
     }
-    daemon_ = MHD_start_daemon(flags, port, nullptr, nullptr,
-                               &onRequest, this,
-                               MHD_OPTION_SOCK_ADDR, socketAddress,
-                               MHD_OPTION_NOTIFY_COMPLETED,
-                               &onCompleted, this,
-                               MHD_OPTION_CONNECTION_LIMIT, 16u,
+    daemon_ = MHD_start_daemon(flags, port, nullptr, nullptr, &onRequest, this, MHD_OPTION_SOCK_ADDR, socketAddress,
+                               MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, this, MHD_OPTION_CONNECTION_LIMIT, 16u,
                                MHD_OPTION_END);
     if (!daemon_) {
         *error = qt_error_string(errno);
@@ -146,14 +141,14 @@ bool HttpEndpoint::handle(MHD_Connection* connection, const char* url, const cha
             self->waiting_.insert(id, exchange);
             MHD_suspend_connection(connection);
         }
-        QMetaObject::invokeMethod(self, [self, id, request] { emit self->requested(id, request); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self, [self, id, request] { emit self->requested(id, request); }, Qt::QueuedConnection);
         return true;
     }
     if (!exchange->answered)
         return false;
-    MHD_Response* response = MHD_create_response_from_buffer(size_t(exchange->reply.size()),
-                                                             exchange->reply.data(), MHD_RESPMEM_MUST_COPY);
+    MHD_Response* response =
+        MHD_create_response_from_buffer(size_t(exchange->reply.size()), exchange->reply.data(), MHD_RESPMEM_MUST_COPY);
     if (!response)
         return false;
     MHD_add_response_header(response, "Content-Type", exchange->contentType.constData());

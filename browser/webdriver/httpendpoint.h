@@ -42,12 +42,11 @@ private:
 
 public:
     // libmicrohttpd's callbacks, on its thread.
-    bool handle(MHD_Connection* connection, const char* url, const char* method, const char* data,
-                size_t* size, void** context);
+    bool handle(MHD_Connection* connection, const char* url, const char* method, const char* data, size_t* size,
+                void** context);
     void completed(void** context);
 
 private:
-
     MHD_Daemon* daemon_ = nullptr;
     QMutex mutex_;
     quint64 nextId_ = 1;

@@ -34,9 +34,8 @@ QString refusal(const QByteArray& host, bool hasOrigin)
     const QUrl parsed(QStringLiteral("http://") + QString::fromLatin1(host) + QLatin1Char('/'));
     const QString name = parsed.host();
     const QHostAddress address(name);
-    const bool ownName = !address.isNull()
-        ? (g_address.isLoopback() ? address.isLoopback() : isOwnAddress(address))
-        : (g_address.isLoopback() && name == QLatin1String("localhost"));
+    const bool ownName = !address.isNull() ? (g_address.isLoopback() ? address.isLoopback() : isOwnAddress(address))
+                                           : (g_address.isLoopback() && name == QLatin1String("localhost"));
     if (host.isEmpty() || !parsed.isValid() || parsed.port() != int(g_port) || !ownName)
         return QStringLiteral("Host \"%1\" is not this remote end's address and port").arg(QString::fromLatin1(host));
     return QString();

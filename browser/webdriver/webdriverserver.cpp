@@ -68,15 +68,18 @@ void WebDriverServer::start(QWebView* view)
     InspectorServer::Endpoint endpoint;
     if (!InspectorServer::parse(value, &endpoint)) {
         qCWarning(lcWebDriver).noquote()
-            << QStringLiteral("WebDriver: %1 gives \"%2\", not PORT or ADDRESS:PORT; WebDriver stays off").arg(source, value);
+            << QStringLiteral("WebDriver: %1 gives \"%2\", not PORT or ADDRESS:PORT; WebDriver stays off")
+                   .arg(source, value);
         return;
     }
     auto* server = new WebDriverServer(view);
     QString error;
     if (!server->http_->listen(endpoint.address, endpoint.port, &error)) {
-        qCWarning(lcWebDriver).noquote()
-            << QStringLiteral("WebDriver: cannot listen on %1:%2 (%3): %4; WebDriver stays off")
-                   .arg(endpoint.address.toString()).arg(endpoint.port).arg(source, error);
+        qCWarning(lcWebDriver).noquote() << QStringLiteral(
+                                                "WebDriver: cannot listen on %1:%2 (%3): %4; WebDriver stays off")
+                                                .arg(endpoint.address.toString())
+                                                .arg(endpoint.port)
+                                                .arg(source, error);
         delete server;
         return;
     }
@@ -134,9 +137,10 @@ void WebDriverServer::onRequest(quint64 id, const HttpEndpoint::Request& request
     }
     QStringList route = QString::fromUtf8(request.path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (route == QStringList{QStringLiteral("status")} && request.method == "GET") {
-        reply(200, QJsonObject{{"ready", !session_},
-                               {"message", session_ ? QStringLiteral("a session is running")
-                                                    : QStringLiteral("ready for a session")}});
+        reply(200,
+              QJsonObject{{"ready", !session_},
+                          {"message",
+                           session_ ? QStringLiteral("a session is running") : QStringLiteral("ready for a session")}});
         return;
     }
     if (route.value(0) != QLatin1String("session")) {

@@ -108,19 +108,23 @@ var r = e.getBoundingClientRect();
 return r.width > 0 && r.height > 0;)JS";
 
 const QStringList kStrategies{QStringLiteral("css selector"), QStringLiteral("link text"),
-                              QStringLiteral("partial link text"), QStringLiteral("tag name"),
-                              QStringLiteral("xpath")};
+                              QStringLiteral("partial link text"), QStringLiteral("tag name"), QStringLiteral("xpath")};
 
 int statusOf(const QString& error)
 {
-    static const QHash<QString, int> statuses{
-        {QStringLiteral("element click intercepted"), 400}, {QStringLiteral("element not interactable"), 400},
-        {QStringLiteral("invalid argument"), 400}, {QStringLiteral("invalid selector"), 400},
-        {QStringLiteral("invalid session id"), 404}, {QStringLiteral("no such alert"), 404},
-        {QStringLiteral("no such cookie"), 404}, {QStringLiteral("no such element"), 404},
-        {QStringLiteral("no such frame"), 404}, {QStringLiteral("no such window"), 404},
-        {QStringLiteral("stale element reference"), 404}, {QStringLiteral("unknown command"), 404},
-        {QStringLiteral("unknown method"), 405}};
+    static const QHash<QString, int> statuses{{QStringLiteral("element click intercepted"), 400},
+                                              {QStringLiteral("element not interactable"), 400},
+                                              {QStringLiteral("invalid argument"), 400},
+                                              {QStringLiteral("invalid selector"), 400},
+                                              {QStringLiteral("invalid session id"), 404},
+                                              {QStringLiteral("no such alert"), 404},
+                                              {QStringLiteral("no such cookie"), 404},
+                                              {QStringLiteral("no such element"), 404},
+                                              {QStringLiteral("no such frame"), 404},
+                                              {QStringLiteral("no such window"), 404},
+                                              {QStringLiteral("stale element reference"), 404},
+                                              {QStringLiteral("unknown command"), 404},
+                                              {QStringLiteral("unknown method"), 405}};
     return statuses.value(error, 500);
 }
 
@@ -151,8 +155,10 @@ WebDriverSession::~WebDriverSession()
         return;
     for (Qt::KeyboardModifier modifier : {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier}) {
         if (held_ & modifier)
-            pressKey(modifier == Qt::ShiftModifier ? Qt::Key_Shift : modifier == Qt::ControlModifier ? Qt::Key_Control
-                         : modifier == Qt::AltModifier ? Qt::Key_Alt : Qt::Key_Meta,
+            pressKey(modifier == Qt::ShiftModifier         ? Qt::Key_Shift
+                         : modifier == Qt::ControlModifier ? Qt::Key_Control
+                         : modifier == Qt::AltModifier     ? Qt::Key_Alt
+                                                           : Qt::Key_Meta,
                      QString(), held_, false);
     }
 }
@@ -176,7 +182,8 @@ QJsonObject WebDriverSession::capabilities() const
         {"setWindowRect", false},
         {"strictFileInteractability", false},
         {"unhandledPromptBehavior", "dismiss and notify"},
-        {"timeouts", QJsonObject{{"script", scriptTimeout_}, {"pageLoad", pageLoadTimeout_}, {"implicit", implicitTimeout_}}},
+        {"timeouts",
+         QJsonObject{{"script", scriptTimeout_}, {"pageLoad", pageLoadTimeout_}, {"implicit", implicitTimeout_}}},
         {"korvel:remoteKeys", RemoteKeys::names()},
     };
 }
@@ -219,7 +226,9 @@ bool WebDriverSession::element(const QString& id, QWebElement* out, const Reply&
     QWebElement element = elements_.value(id);
     // Of the document the commands go to, and still in it.
     if (element.isNull() || element.webFrame() != frame()
-        || !element.evaluateJavaScript(QStringLiteral("this.ownerDocument === document && document.documentElement.contains(this)"))
+        || !element
+                .evaluateJavaScript(
+                    QStringLiteral("this.ownerDocument === document && document.documentElement.contains(this)"))
                 .toBool()) {
         fail(reply, QStringLiteral("stale element reference"),
              QStringLiteral("the element %1 is no longer in the page's document").arg(id));
@@ -354,8 +363,8 @@ void WebDriverSession::runAsync(const QString& body, const QJsonArray& args, con
     }
     for (int i = 0; i < marked.size(); ++i)
         marked[i].setAttribute(token, QString::number(i));
-    const QString wrapper = QString::fromLatin1(kWrapper).arg(jsonText(token), jsonText(body), jsonText(arguments),
-                                                              QStringLiteral("true"));
+    const QString wrapper =
+        QString::fromLatin1(kWrapper).arg(jsonText(token), jsonText(body), jsonText(arguments), QStringLiteral("true"));
     const QPointer<QWebFrame> target(frame());
     target->evaluateJavaScript(wrapper);
     auto* poll = new QTimer(this);
@@ -429,8 +438,9 @@ void WebDriverSession::find(const QJsonObject& body, const QString& fromElement,
     const QString using_ = body.value(QStringLiteral("using")).toString();
     const QJsonValue value = body.value(QStringLiteral("value"));
     if (!kStrategies.contains(using_) || !value.isString()) {
-        fail(reply, QStringLiteral("invalid argument"),
-             QStringLiteral("a strategy of %1 and a text value are needed").arg(kStrategies.join(QStringLiteral(", "))));
+        fail(
+            reply, QStringLiteral("invalid argument"),
+            QStringLiteral("a strategy of %1 and a text value are needed").arg(kStrategies.join(QStringLiteral(", "))));
         return;
     }
     QJsonValue root;
@@ -452,8 +462,8 @@ void WebDriverSession::find(const QJsonObject& body, const QString& fromElement,
             return;
         const Script script = self->run(QString::fromLatin1(kFind), QJsonArray{root, using_, value});
         if (!script.ok) {
-            fail(reply, script.error == QLatin1String("javascript error") ? QStringLiteral("invalid selector")
-                                                                          : script.error,
+            fail(reply,
+                 script.error == QLatin1String("javascript error") ? QStringLiteral("invalid selector") : script.error,
                  script.message);
             return;
         }
@@ -494,7 +504,8 @@ void WebDriverSession::pressKey(int key, const QString& text, Qt::KeyboardModifi
     }
     // Posted, as the box's input comes: a key may open a dialog whose loop must not run
     // inside this command; the view's key filter and the application's see it.
-    QCoreApplication::postEvent(target, new QKeyEvent(press ? QEvent::KeyPress : QEvent::KeyRelease, key, modifiers, text));
+    QCoreApplication::postEvent(target,
+                                new QKeyEvent(press ? QEvent::KeyPress : QEvent::KeyRelease, key, modifiers, text));
 }
 
 void WebDriverSession::typeKeys(const QString& text, const Reply& reply)
@@ -528,7 +539,12 @@ void WebDriverSession::actions(const QJsonObject& body, const Reply& reply)
         return;
     }
     // One tick after another; within a tick, the key sources' actions in order.
-    struct Step { QString type; QString value; int pause = 0; };
+    struct Step
+    {
+        QString type;
+        QString value;
+        int pause = 0;
+    };
     QList<Step> steps;
     int ticks = 0;
     for (const QJsonValue& source : sources.toArray())
@@ -544,7 +560,8 @@ void WebDriverSession::actions(const QJsonObject& body, const Reply& reply)
             const QString kind = action.value(QStringLiteral("type")).toString();
             if (kind == QLatin1String("pause")) {
                 steps.append({kind, QString(), action.value(QStringLiteral("duration")).toInt()});
-            } else if (type == QLatin1String("key") && (kind == QLatin1String("keyDown") || kind == QLatin1String("keyUp"))) {
+            } else if (type == QLatin1String("key")
+                       && (kind == QLatin1String("keyDown") || kind == QLatin1String("keyUp"))) {
                 steps.append({kind, action.value(QStringLiteral("value")).toString(), 0});
             } else if (type != QLatin1String("none")) {
                 fail(reply, QStringLiteral("unsupported operation"),
@@ -610,8 +627,11 @@ void WebDriverSession::cookies(const QByteArray& method, const QStringList& rest
     QNetworkCookieJar* jar = view_->page()->networkAccessManager()->cookieJar();
     const QUrl url = frame()->url();
     auto toJson = [](const QNetworkCookie& cookie) {
-        QJsonObject object{{"name", QString::fromUtf8(cookie.name())}, {"value", QString::fromUtf8(cookie.value())},
-                           {"path", cookie.path()}, {"domain", cookie.domain()}, {"secure", cookie.isSecure()},
+        QJsonObject object{{"name", QString::fromUtf8(cookie.name())},
+                           {"value", QString::fromUtf8(cookie.value())},
+                           {"path", cookie.path()},
+                           {"domain", cookie.domain()},
+                           {"secure", cookie.isSecure()},
                            {"httpOnly", cookie.isHttpOnly()}};
         if (!cookie.isSessionCookie())
             object.insert(QStringLiteral("expiry"), cookie.expirationDate().toSecsSinceEpoch());
@@ -644,7 +664,8 @@ void WebDriverSession::cookies(const QByteArray& method, const QStringList& rest
         cookie.setSecure(object.value(QStringLiteral("secure")).toBool());
         cookie.setHttpOnly(object.value(QStringLiteral("httpOnly")).toBool());
         if (object.contains(QStringLiteral("expiry")))
-            cookie.setExpirationDate(QDateTime::fromSecsSinceEpoch(qint64(object.value(QStringLiteral("expiry")).toDouble())));
+            cookie.setExpirationDate(
+                QDateTime::fromSecsSinceEpoch(qint64(object.value(QStringLiteral("expiry")).toDouble())));
         if (!jar->insertCookie(cookie) && !jar->updateCookie(cookie)) {
             fail(reply, QStringLiteral("unable to set cookie"), QStringLiteral("the page's cookie jar refused it"));
             return;
@@ -710,7 +731,8 @@ void WebDriverSession::screenshot(const QString& elementId, const Reply& reply)
         QWebElement target;
         if (!element(elementId, &target, reply))
             return;
-        const QRect area = target.geometry().translated(view_->mapTo(view_->window(), QPoint()))
+        const QRect area = target.geometry()
+                               .translated(view_->mapTo(view_->window(), QPoint()))
                                .translated(-frame()->scrollPosition());
         picture = picture.copy(area.intersected(picture.rect()));
     }
@@ -737,11 +759,13 @@ void WebDriverSession::elementCommand(const QByteArray& method, const QString& i
                               "return e.hasAttribute(n) ? e.getAttribute(n) : null;"),
                QJsonArray{rest.at(1)});
     } else if (method == "GET" && what == QLatin1String("property") && rest.size() == 2) {
-        script(QStringLiteral("var v = arguments[0][arguments[1]]; return v === undefined ? null : v;"), QJsonArray{rest.at(1)});
+        script(QStringLiteral("var v = arguments[0][arguments[1]]; return v === undefined ? null : v;"),
+               QJsonArray{rest.at(1)});
     } else if (method == "GET" && what == QLatin1String("css") && rest.size() == 2) {
         reply(200, target.styleProperty(rest.at(1), QWebElement::ComputedStyle));
     } else if (method == "GET" && what == QLatin1String("text")) {
-        script(QStringLiteral("var e = arguments[0]; return (e.innerText === undefined ? e.textContent : e.innerText).trim();"));
+        script(QStringLiteral(
+            "var e = arguments[0]; return (e.innerText === undefined ? e.textContent : e.innerText).trim();"));
     } else if (method == "GET" && what == QLatin1String("name")) {
         reply(200, target.tagName().toLower());
     } else if (method == "GET" && what == QLatin1String("rect")) {
@@ -762,10 +786,11 @@ void WebDriverSession::elementCommand(const QByteArray& method, const QString& i
                               "e.dispatchEvent(new Event('input', {bubbles: true}));"
                               "e.dispatchEvent(new Event('change', {bubbles: true})); return null;"));
     } else if (method == "POST" && what == QLatin1String("click")) {
-        const Script centre = run(QStringLiteral("var e = arguments[0]; e.scrollIntoView(false);"
-                                                 "var r = e.getBoundingClientRect();"
-                                                 "return r.width > 0 && r.height > 0 ? [r.left + r.width / 2, r.top + r.height / 2] : null;"),
-                                  self);
+        const Script centre = run(
+            QStringLiteral("var e = arguments[0]; e.scrollIntoView(false);"
+                           "var r = e.getBoundingClientRect();"
+                           "return r.width > 0 && r.height > 0 ? [r.left + r.width / 2, r.top + r.height / 2] : null;"),
+            self);
         if (!centre.ok || !centre.value.isArray()) {
             if (centre.ok)
                 fail(reply, QStringLiteral("element not interactable"), QStringLiteral("the element has no size"));
@@ -777,9 +802,10 @@ void WebDriverSession::elementCommand(const QByteArray& method, const QString& i
         for (QWebFrame* f = frame(); f && f != view_->page()->mainFrame(); f = f->parentFrame())
             point += f->geometry().topLeft() - f->parentFrame()->scrollPosition();
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-            QCoreApplication::postEvent(view_, new QMouseEvent(type, point, view_->mapToGlobal(point), Qt::LeftButton,
-                                                               type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                                               Qt::NoModifier));
+            QCoreApplication::postEvent(
+                view_,
+                new QMouseEvent(type, point, view_->mapToGlobal(point), Qt::LeftButton,
+                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
         QTimer::singleShot(0, this, [reply] { reply(200, QJsonValue()); });
     } else if (method == "POST" && what == QLatin1String("value")) {
         QString text = body.value(QStringLiteral("text")).toString();
@@ -797,7 +823,8 @@ void WebDriverSession::elementCommand(const QByteArray& method, const QString& i
         view_->setFocus();
         typeKeys(text, reply);
     } else {
-        fail(reply, QStringLiteral("unknown command"), QStringLiteral("no such element command: %1").arg(rest.join('/')));
+        fail(reply, QStringLiteral("unknown command"),
+             QStringLiteral("no such element command: %1").arg(rest.join('/')));
     }
 }
 
@@ -820,13 +847,14 @@ void WebDriverSession::handle(const QByteArray& method, const QStringList& route
             reply(200, capabilities().value(QStringLiteral("timeouts")));
             return;
         }
-        for (const auto& [name, target] : {std::pair{"script", &scriptTimeout_}, {"pageLoad", &pageLoadTimeout_},
-                                           {"implicit", &implicitTimeout_}}) {
+        for (const auto& [name, target] :
+             {std::pair{"script", &scriptTimeout_}, {"pageLoad", &pageLoadTimeout_}, {"implicit", &implicitTimeout_}}) {
             const QJsonValue value = body.value(QLatin1String(name));
             if (value.isUndefined() || (value.isNull() && QLatin1String(name) == QLatin1String("script")))
                 continue;
             if (!value.isDouble() || value.toDouble() < 0 || value.toDouble() > 2147483647.0) {
-                fail(reply, QStringLiteral("invalid argument"), QStringLiteral("%1 must be a number of milliseconds").arg(name));
+                fail(reply, QStringLiteral("invalid argument"),
+                     QStringLiteral("%1 must be a number of milliseconds").arg(name));
                 return;
             }
             *target = int(value.toDouble());
@@ -889,7 +917,8 @@ void WebDriverSession::handle(const QByteArray& method, const QStringList& route
         const QJsonValue script = body.value(QStringLiteral("script"));
         const QJsonValue args = body.value(QStringLiteral("args"));
         if (!script.isString() || !args.isArray()) {
-            fail(reply, QStringLiteral("invalid argument"), QStringLiteral("\"script\" must be a string, \"args\" an array"));
+            fail(reply, QStringLiteral("invalid argument"),
+                 QStringLiteral("\"script\" must be a string, \"args\" an array"));
             return;
         }
         if (route.value(1) == QLatin1String("async")) {
@@ -936,12 +965,13 @@ void WebDriverSession::handle(const QByteArray& method, const QStringList& route
             return;
         }
         const QString text = key >= Qt::Key_0 && key <= Qt::Key_9 ? QString(QChar('0' + (key - Qt::Key_0)))
-                             : key == Qt::Key_Return ? QStringLiteral("\r") : QString();
+            : key == Qt::Key_Return                               ? QStringLiteral("\r")
+                                                                  : QString();
         pressKey(key, text, Qt::NoModifier, true);
         pressKey(key, text, Qt::NoModifier, false);
         QTimer::singleShot(0, this, [reply] { reply(200, QJsonValue()); });
     } else {
-        fail(reply, QStringLiteral("unknown command"), QStringLiteral("no such command: %1 %2")
-                                                           .arg(QString::fromLatin1(method), route.join('/')));
+        fail(reply, QStringLiteral("unknown command"),
+             QStringLiteral("no such command: %1 %2").arg(QString::fromLatin1(method), route.join('/')));
     }
 }

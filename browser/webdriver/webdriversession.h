@@ -61,8 +61,8 @@ private:
     void navigate(const QUrl& url, const Reply& reply, bool reload);
     void awaitLoad(const Reply& reply);
     void find(const QJsonObject& body, const QString& fromElement, bool all, const Reply& reply);
-    void elementCommand(const QByteArray& method, const QString& id, const QStringList& rest,
-                        const QJsonObject& body, const Reply& reply);
+    void elementCommand(const QByteArray& method, const QString& id, const QStringList& rest, const QJsonObject& body,
+                        const Reply& reply);
     void typeKeys(const QString& text, const Reply& reply);
     void actions(const QJsonObject& body, const Reply& reply);
     void pressKey(int key, const QString& text, Qt::KeyboardModifiers modifiers, bool press);

@@ -82,8 +82,8 @@ int openBeneathByWalk(int dirFd, const QByteArray& path, int flags)
         }
         const int here = walked.top(dirFd);
         const bool last = pending.empty();
-        const int fd = ::openat(here, name.constData(),
-                                last ? flags | O_NOFOLLOW : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd =
+            ::openat(here, name.constData(), last ? flags | O_NOFOLLOW : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) {
             if (last)
                 return fd;

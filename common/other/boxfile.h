@@ -20,8 +20,12 @@ class Descriptor
 {
 public:
     Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+    explicit Descriptor(int fd)
+        : fd_(fd)
+    {}
+    Descriptor(Descriptor&& other) noexcept
+        : fd_(other.release())
+    {}
     Descriptor& operator=(Descriptor&& other) noexcept
     {
         reset(other.release());

@@ -12,7 +12,7 @@ struct FileRead
     QString path;
     Outcome outcome = Outcome::Absent;
     QString error; // the reason, when not read
-    int line = 0;  // of a parser error, 0 when none
+    int line = 0; // of a parser error, 0 when none
     int column = 0;
 };
 

@@ -19,6 +19,6 @@ void JsApiTracer::TRACE(const QString& text)
 
 void JsApiTracer::write(const QString& text)
 {
-    qDebug() << "[" << QDate::currentDate().toString(Qt::TextDate)
-             << QTime::currentTime().toString(Qt::TextDate) << "]" << text;
+    qDebug() << "[" << QDate::currentDate().toString(Qt::TextDate) << QTime::currentTime().toString(Qt::TextDate) << "]"
+             << text;
 }

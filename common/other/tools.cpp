@@ -1,9 +1,9 @@
 #include "tools.h"
 
+#include "boxfile.h"
 #include "boxpaths.h"
 #include "boxsystem.h"
 #include "fileread.h"
-#include "boxfile.h"
 
 #include <QBuffer>
 #include <QLocale>
@@ -17,8 +17,9 @@ namespace {
 // One flushed line on standard error; other software on the box greps for the red marker.
 void printError(const char* signature, const QString& message)
 {
-    std::cerr << "../common/other/tools.cpp" << ":" << " \x1b[0;31m-E-\x1b[0m " << signature
-              << " Error: " << message << std::endl;
+    std::cerr << "../common/other/tools.cpp"
+              << ":"
+              << " \x1b[0;31m-E-\x1b[0m " << signature << " Error: " << message << std::endl;
 }
 
 } // namespace
@@ -30,8 +31,7 @@ QString CSettingsParser::parse(QIODevice* device, const QString& section, const 
         return QString();
 
     rejection_.clear();
-    if (name() != QLatin1String("settings")
-        || attributes().value(QLatin1String("version")) != QLatin1String("0.1")) {
+    if (name() != QLatin1String("settings") || attributes().value(QLatin1String("version")) != QLatin1String("0.1")) {
         rejection_ = name() != QLatin1String("settings")
             ? QStringLiteral("root element %1, not settings").arg(name())
             : QStringLiteral("version %1, not 0.1").arg(attributes().value(QLatin1String("version")));
@@ -59,8 +59,7 @@ QString CSettingsParser::parse(QIODevice* device, const QString& section, const 
 QString CSettingsParser::errorString() const
 {
     return QStringLiteral("%1\nLine %2, column %3")
-        .arg(QXmlStreamReader::errorString(), QString::number(lineNumber()),
-             QString::number(columnNumber()));
+        .arg(QXmlStreamReader::errorString(), QString::number(lineNumber()), QString::number(columnNumber()));
 }
 
 QString settingsValue(const QString& section, const QString& key, FileRead* read)
@@ -101,9 +100,8 @@ int getCurrentLanguage()
 
 int getDisplayMode(FileRead* read)
 {
-    return settingsValue(QStringLiteral("system"), QStringLiteral("gui_mode"), read) == QLatin1String("SD")
-        ? 1440
-        : 1920;
+    return settingsValue(QStringLiteral("system"), QStringLiteral("gui_mode"), read) == QLatin1String("SD") ? 1440
+                                                                                                            : 1920;
 }
 
 } // namespace Common

@@ -16,8 +16,7 @@ namespace Display = KorvelJS::Display;
 stb_display::stb_display()
     : QObject(nullptr)
     , logFile_(Display::openLogFile(this))
-{
-}
+{}
 
 stb_display::~stb_display()
 {

@@ -2,12 +2,12 @@
 
 #include "stb_display.h"
 
-#include "common/other/boxpaths.h"
 #include "common/other/boxfile.h"
+#include "common/other/boxpaths.h"
 #include "common/other/boxsystem.h"
 #include "common/other/jsapitracer.h"
-#include "jsapi/nativetext.h"
 #include "jsapi/displayshared.h"
+#include "jsapi/nativetext.h"
 #include <stbapi.h>
 
 #include <QDebug>

@@ -3,23 +3,53 @@
 #include "stb_media.h"
 
 #include "common/other/jsapitracer.h"
+#include "jsapi/mediashared.h"
 #include "jsapi/nativetext.h"
 #include <stbapi.h>
-#include "jsapi/mediashared.h"
 
 namespace KorvelJSDeprecated {
 
 // The same handlers as StbMedia's, under the legacy object's own names.
-void statcb(int value) { KorvelJS::statcb(value); }
-void metacb(int value) { KorvelJS::metacb(value); }
-void poscb(int value) { KorvelJS::poscb(value); }
-void audcb(int value) { KorvelJS::audcb(value); }
-void vidcb(int value) { KorvelJS::vidcb(value); }
-void subcb(int value) { KorvelJS::subcb(value); }
-void volcb(int value) { KorvelJS::volcb(value); }
-void zoomcb(int value) { KorvelJS::zoomcb(value); }
-void mutecb(int value) { KorvelJS::mutecb(value); }
-void multcb(int value) { KorvelJS::multcb(value); }
+void statcb(int value)
+{
+    KorvelJS::statcb(value);
+}
+void metacb(int value)
+{
+    KorvelJS::metacb(value);
+}
+void poscb(int value)
+{
+    KorvelJS::poscb(value);
+}
+void audcb(int value)
+{
+    KorvelJS::audcb(value);
+}
+void vidcb(int value)
+{
+    KorvelJS::vidcb(value);
+}
+void subcb(int value)
+{
+    KorvelJS::subcb(value);
+}
+void volcb(int value)
+{
+    KorvelJS::volcb(value);
+}
+void zoomcb(int value)
+{
+    KorvelJS::zoomcb(value);
+}
+void mutecb(int value)
+{
+    KorvelJS::mutecb(value);
+}
+void multcb(int value)
+{
+    KorvelJS::multcb(value);
+}
 
 namespace {
 
@@ -39,8 +69,7 @@ const PlayerEvent kPlayerEvents[] = {
 
 stb_media::stb_media()
     : QObject(nullptr)
-{
-}
+{}
 
 stb_media::~stb_media()
 {
@@ -89,17 +118,14 @@ int stb_media::GetPlayersCount()
     return KVL_GetPlayersCount();
 }
 
-int stb_media::PlayFile(int id, QString path, long long pos, long long duration, double fps,
-                        QString subt)
+int stb_media::PlayFile(int id, QString path, long long pos, long long duration, double fps, QString subt)
 {
-    JsApiTracer::TRACE("stb_media.PlayFile(%1, %2, %3, %4, %5, %6)", id, path, pos, duration, fps,
-                       subt);
+    JsApiTracer::TRACE("stb_media.PlayFile(%1, %2, %3, %4, %5, %6)", id, path, pos, duration, fps, subt);
     if (KorvelJS::NativeText::cutShort(path) || KorvelJS::NativeText::cutShort(subt))
         return KorvelJS::NativeText::kRefused;
     const QByteArray file = KorvelJS::NativeText::toBytes(KorvelJS::Media::storagePath(path));
     const QByteArray subtitles = KorvelJS::NativeText::toBytes(subt);
-    return KVL_PlayFile(id, file.constData(), pos, duration, fps, subtitles.constData(), -1, -1,
-                        -1);
+    return KVL_PlayFile(id, file.constData(), pos, duration, fps, subtitles.constData(), -1, -1, -1);
 }
 
 int stb_media::PlayStream(int id, QString path)
@@ -130,17 +156,15 @@ int stb_media::PlayRtsp(int id, QString path, int mode)
     return KVL_PlayRtsp(id, url.constData(), 0, mode, -1, -1, -1);
 }
 
-int stb_media::PlayMagnet(int id, QString magnet, QString name, long long size, long long pos,
-                          long long duration, double fps)
+int stb_media::PlayMagnet(int id, QString magnet, QString name, long long size, long long pos, long long duration,
+                          double fps)
 {
-    JsApiTracer::TRACE("stb_media.PlayMagnet(%1, %2, %3, %4, %5, %6, %7)", id, magnet, name, size,
-                       pos, duration, fps);
+    JsApiTracer::TRACE("stb_media.PlayMagnet(%1, %2, %3, %4, %5, %6, %7)", id, magnet, name, size, pos, duration, fps);
     if (KorvelJS::NativeText::cutShort(magnet) || KorvelJS::NativeText::cutShort(name))
         return KorvelJS::NativeText::kRefused;
     const QByteArray link = KorvelJS::NativeText::toBytes(magnet);
     const QByteArray title = KorvelJS::NativeText::toBytes(name);
-    return KVL_PlayMagnet(id, link.constData(), title.constData(), size, pos, duration, fps, -1,
-                          -1, -1);
+    return KVL_PlayMagnet(id, link.constData(), title.constData(), size, pos, duration, fps, -1, -1, -1);
 }
 
 int stb_media::Pause(int id)

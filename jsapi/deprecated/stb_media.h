@@ -10,16 +10,16 @@ namespace KorvelJSDeprecated {
 // Native player event handlers of the legacy object, registered by its CreatePlayer.
 // They run on a thread of the library and behave as their StbMedia namesakes: they
 // only post (value, code) to the EventNotifier, the code being the native event number.
-void statcb(int value);  // 1
-void metacb(int value);  // 2
-void poscb(int value);   // 3
-void audcb(int value);   // 4
-void vidcb(int value);   // 5
-void subcb(int value);   // 6
-void volcb(int value);   // 7
-void zoomcb(int value);  // 8
-void mutecb(int value);  // 9
-void multcb(int value);  // 11
+void statcb(int value); // 1
+void metacb(int value); // 2
+void poscb(int value); // 3
+void audcb(int value); // 4
+void vidcb(int value); // 5
+void subcb(int value); // 6
+void volcb(int value); // 7
+void zoomcb(int value); // 8
+void mutecb(int value); // 9
+void multcb(int value); // 11
 
 // The media players of the older portal interface, published to pages as stb_media.
 // It drives the same native players as StbMedia, keeps its own set of the players it
@@ -53,14 +53,12 @@ public slots:
     int ClosePlayer(int id);
     int GetPlayersCount();
     // The subtitle text is always passed, an empty one too.
-    int PlayFile(int id, QString path, long long pos, long long duration, double fps,
-                 QString subt);
+    int PlayFile(int id, QString path, long long pos, long long duration, double fps, QString subt);
     int PlayStream(int id, QString path);
     int PlayHttp(int id, QString path, QString opt);
     // Always from position 0.
     int PlayRtsp(int id, QString path, int mode);
-    int PlayMagnet(int id, QString magnet, QString name, long long size, long long pos,
-                   long long duration, double fps);
+    int PlayMagnet(int id, QString magnet, QString name, long long size, long long pos, long long duration, double fps);
     int Pause(int id);
     int Stop(int id);
     int Continue(int id);

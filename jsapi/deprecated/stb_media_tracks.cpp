@@ -3,11 +3,11 @@
 #include "stb_media.h"
 
 #include "common/other/jsapitracer.h"
-#include <stbapi.h>
-#include "jsapi/nativebuffer.h"
 #include "jsapi/mediashared.h"
+#include "jsapi/nativebuffer.h"
 #include "jsontext.h"
 #include "jsontextwriter.h"
+#include <stbapi.h>
 
 #include <QVariantMap>
 

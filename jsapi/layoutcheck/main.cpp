@@ -8,8 +8,8 @@ namespace {
 
 void report(const RecordField& own, const char* what, std::size_t ownValue, std::size_t builtValue)
 {
-    std::printf("%s.%s: %s %zu in the header built against, %zu in the plug-in's declaration\n", own.record,
-                own.field, what, builtValue, ownValue);
+    std::printf("%s.%s: %s %zu in the header built against, %zu in the plug-in's declaration\n", own.record, own.field,
+                what, builtValue, ownValue);
 }
 
 } // namespace

@@ -6,9 +6,11 @@
 
 #include <type_traits>
 
-#define KORVEL_FIELD(record, field)                                                                  \
-    {#record, #field, sizeof(record), offsetof(record, field), sizeof(record::field),              \
-     std::extent_v<decltype(record::field)>}
+#define KORVEL_FIELD(record, field)                                                                                    \
+    {                                                                                                                  \
+#record, #field, sizeof(record), offsetof(record, field), sizeof(record::field),                               \
+            std::extent_v < decltype(record::field)>                                                                   \
+    }
 
 extern const RecordField KORVEL_LAYOUT_TABLE[] = {
     KORVEL_FIELD(KVL_Rect, x),

@@ -4,8 +4,8 @@
 // The emulated box behind every KVL_ function: its state, the call journal, forced
 // results and the library thread. All state is guarded by Device::mutex.
 
-#include "jsapi/stbapi.h"
 #include "journal.h"
+#include "jsapi/stbapi.h"
 #include "librarythread.h"
 #include "stbapi_control.h"
 
@@ -37,7 +37,7 @@ struct SourceOutcome
     std::optional<std::vector<KVL_TrackInfo>> teletextTracks;
     struct Failure
     {
-        int event = 1;   // the player's event that reports it
+        int event = 1; // the player's event that reports it
         int afterMs = 0; // after the play call
     };
     std::optional<Failure> failure; // none: it plays
@@ -46,10 +46,10 @@ struct SourceOutcome
 // What a player's clock needs beyond what the control header shows of it.
 struct Playback
 {
-    int64_t originMs = 0;    // box time at which the player stood at Player::position
-    int64_t fractionMs = 0;  // and this much beyond it
+    int64_t originMs = 0; // box time at which the player stood at Player::position
+    int64_t fractionMs = 0; // and this much beyond it
     uint64_t generation = 0; // timers of an older generation do nothing
-    std::string group;       // the multicast group joined, "ip:port"; empty when none
+    std::string group; // the multicast group joined, "ip:port"; empty when none
     uint64_t realSession = 0; // the real pipeline's session; 0: the clock plays
 };
 
@@ -121,8 +121,7 @@ std::string resultText(const char* value);
 // One call into the library: runs body on the state under the lock, applies a forced
 // result and writes the journal line before returning.
 template <typename Body>
-auto call(const char* name, const std::string& arguments, Body&& body)
-    -> decltype(body(std::declval<State&>()))
+auto call(const char* name, const std::string& arguments, Body&& body) -> decltype(body(std::declval<State&>()))
 {
     using Result = decltype(body(std::declval<State&>()));
     Device& d = device();

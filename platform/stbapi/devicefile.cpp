@@ -81,8 +81,8 @@ auto integer(int64_t low = INT32_MIN, int64_t high = INT32_MAX)
         if (std::floor(number) != number)
             return r.fail(path, "expected an integer, found " + shortestDouble(number));
         if (number < double(low) || number > double(high))
-            return r.fail(path, shortestDouble(number) + " is out of range " + std::to_string(low) + ".."
-                                    + std::to_string(high));
+            return r.fail(
+                path, shortestDouble(number) + " is out of range " + std::to_string(low) + ".." + std::to_string(high));
         out = static_cast<std::remove_reference_t<decltype(out)>>(static_cast<int64_t>(number));
         return true;
     };
@@ -149,15 +149,17 @@ struct Key
 {
     using Read = std::function<bool(Reader&, const QJsonValue&, const std::string&, T&)>;
 
-    Key(const char* name, Read read) : name(name), read(std::move(read)) {}
+    Key(const char* name, Read read)
+        : name(name)
+        , read(std::move(read))
+    {}
     template <typename Slot, typename ReadField>
     Key(const char* name, Slot slot, ReadField readField)
         : name(name)
         , read([slot, readField](Reader& r, const QJsonValue& value, const std::string& path, T& target) {
             return readField(r, value, path, std::invoke(slot, target));
         })
-    {
-    }
+    {}
 
     const char* name;
     Read read;
@@ -167,7 +169,10 @@ struct Key
 template <typename A, typename B>
 auto at(A a, B b)
 {
-    return [a, b](auto& target) -> auto& { return std::invoke(b, std::invoke(a, target)); };
+    return [ a, b ](auto& target) -> auto&
+    {
+        return std::invoke(b, std::invoke(a, target));
+    };
 }
 
 // An object of the keys given, read in their order over what the target holds; any
@@ -254,12 +259,13 @@ bool named(const std::string& name)
 
 auto tracks()
 {
-    return arrayOf(track(0, ""), object<KVL_TrackInfo>({
-                                     {"id", &KVL_TrackInfo::id, integer()},
-                                     {"descr", &KVL_TrackInfo::descr, text()},
-                                     {"supported", &KVL_TrackInfo::supported, integer()},
-                                     {"encoding", &KVL_TrackInfo::encoding, integer()},
-                                 }));
+    return arrayOf(track(0, ""),
+                   object<KVL_TrackInfo>({
+                       {"id", &KVL_TrackInfo::id, integer()},
+                       {"descr", &KVL_TrackInfo::descr, text()},
+                       {"supported", &KVL_TrackInfo::supported, integer()},
+                       {"encoding", &KVL_TrackInfo::encoding, integer()},
+                   }));
 }
 
 // The box's recordings become the file's; one without an id gets the next free one, in
@@ -307,8 +313,8 @@ bool readRecordings(Reader& r, const QJsonValue& value, const std::string& path,
 bool readResults(Reader& r, const QJsonValue& value, const std::string& path, State& s)
 {
     std::map<std::string, int> results;
-    if (!mapOf(0, integer(), isForceableFunction, "no library function of that name returns a number")(
-            r, value, path, results))
+    if (!mapOf(0, integer(), isForceableFunction, "no library function of that name returns a number")(r, value, path,
+                                                                                                       results))
         return false;
     for (const auto& [name, result] : results)
         s.forcedResults[name] = result;
@@ -367,14 +373,15 @@ bool readTopLevel(Reader& r, const QJsonObject& top, State& s, std::vector<Timed
         {"media", readMedia},
         {"playerLimit", &State::playerLimit, integer(0)},
         {"order", &State::order, arrayOf(0, integer())},
-        {"graphics", object<State>({
-                         {"x", at(&State::graphicsViewport, &KVL_Rect::x), integer()},
-                         {"y", at(&State::graphicsViewport, &KVL_Rect::y), integer()},
-                         {"width", at(&State::graphicsViewport, &KVL_Rect::width), integer(0)},
-                         {"height", at(&State::graphicsViewport, &KVL_Rect::height), integer(0)},
-                         {"alpha", &State::graphicsAlpha, integer(0, 255)},
-                         {"visible", &State::graphicsVisible, flag()},
-                     })},
+        {"graphics",
+         object<State>({
+             {"x", at(&State::graphicsViewport, &KVL_Rect::x), integer()},
+             {"y", at(&State::graphicsViewport, &KVL_Rect::y), integer()},
+             {"width", at(&State::graphicsViewport, &KVL_Rect::width), integer(0)},
+             {"height", at(&State::graphicsViewport, &KVL_Rect::height), integer(0)},
+             {"alpha", &State::graphicsAlpha, integer(0, 255)},
+             {"visible", &State::graphicsVisible, flag()},
+         })},
         {"chromaKey", &State::chromaKey,
          object<KVL_ChromaKey>({{"r", &KVL_ChromaKey::r, integer(0, 255)},
                                 {"g", &KVL_ChromaKey::g, integer(0, 255)},
@@ -401,8 +408,9 @@ bool readTopLevel(Reader& r, const QJsonObject& top, State& s, std::vector<Timed
                    {"subtitleTracks", &SourceOutcome::subtitleTracks, tracks()},
                    {"teletextTracks", &SourceOutcome::teletextTracks, tracks()},
                    {"fails", &SourceOutcome::failure,
-                    fresh(Failure(), object<Failure>({{"event", &Failure::event, integer()},
-                                                      {"afterMs", &Failure::afterMs, integer(0)}}))},
+                    fresh(Failure(),
+                          object<Failure>(
+                              {{"event", &Failure::event, integer()}, {"afterMs", &Failure::afterMs, integer(0)}}))},
                }),
                named, "a source needs its URL or path")},
         {"recordings", readRecordings},

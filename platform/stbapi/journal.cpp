@@ -13,13 +13,27 @@ std::string jsonText(const char* text)
     for (const char* p = text; *p; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20) {
                 char escaped[8];
@@ -70,22 +84,21 @@ std::string field(const KVL_Rect* rect)
 {
     if (!rect)
         return "null";
-    return "{\"x\":" + field(rect->x) + ",\"y\":" + field(rect->y) + ",\"width\":"
-        + field(rect->width) + ",\"height\":" + field(rect->height) + "}";
+    return "{\"x\":" + field(rect->x) + ",\"y\":" + field(rect->y) + ",\"width\":" + field(rect->width)
+        + ",\"height\":" + field(rect->height) + "}";
 }
 
 std::string field(const KVL_Resolution* resolution)
 {
     if (!resolution)
         return "null";
-    return "{\"width\":" + field(resolution->width) + ",\"height\":" + field(resolution->height)
-        + "}";
+    return "{\"width\":" + field(resolution->width) + ",\"height\":" + field(resolution->height) + "}";
 }
 
 std::string field(KVL_ChromaKey color)
 {
-    return "{\"r\":" + field(int(color.r)) + ",\"g\":" + field(int(color.g)) + ",\"b\":"
-        + field(int(color.b)) + ",\"a\":" + field(int(color.a)) + "}";
+    return "{\"r\":" + field(int(color.r)) + ",\"g\":" + field(int(color.g)) + ",\"b\":" + field(int(color.b))
+        + ",\"a\":" + field(int(color.a)) + "}";
 }
 
 std::string field(KVL_EventCallback callback)

@@ -8,15 +8,13 @@ namespace {
 
 int64_t steadyMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 int64_t systemMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -84,8 +82,7 @@ void LibraryThread::waitIdle()
         if (running_ != 0 && running_ <= last)
             return false;
         return std::none_of(queue_.begin(), queue_.end(), [this, last](const auto& entry) {
-            return entry.first.second <= last && !entry.second.background
-                && (!held_ || dueLocked(entry.first.first));
+            return entry.first.second <= last && !entry.second.background && (!held_ || dueLocked(entry.first.first));
         });
     });
 }

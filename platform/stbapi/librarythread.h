@@ -27,8 +27,7 @@ public:
 
     // A background task (the box's own timers: player ticks, ends of files, recordings)
     // is one that waitIdle() does not wait for unless it is already running.
-    void post(std::function<void()> task, std::chrono::milliseconds delay = {},
-              bool background = false);
+    void post(std::function<void()> task, std::chrono::milliseconds delay = {}, bool background = false);
     void postAt(std::function<void()> task, int64_t dueMs, bool background);
     // Drops what has not started; waits for the running task unless called from it.
     void cancelPending();
@@ -68,7 +67,7 @@ private:
     uint64_t running_ = 0; // sequence number of the running task, 0 when none
     bool stop_ = false;
     bool held_ = false;
-    int64_t heldNow_ = 0;      // the held clock's steady time
+    int64_t heldNow_ = 0; // the held clock's steady time
     int64_t heldWallBase_ = 0; // its wall-clock time at heldNowBase_
     int64_t heldNowBase_ = 0;
     std::thread thread_;

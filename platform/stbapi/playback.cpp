@@ -30,8 +30,7 @@ public:
     constexpr Wide(int64_t value = 0)
         : hi_(value < 0 ? ~uint64_t(0) : 0)
         , lo_(uint64_t(value))
-    {
-    }
+    {}
     explicit constexpr operator int64_t() const { return int64_t(lo_); }
 
     friend Wide operator+(Wide a, Wide b)
@@ -57,10 +56,7 @@ public:
     }
     friend Wide operator/(Wide a, Wide b) { return divide(a, b, false); }
     friend Wide operator%(Wide a, Wide b) { return divide(a, b, true); }
-    friend bool operator<(Wide a, Wide b)
-    {
-        return a.hi_ != b.hi_ ? int64_t(a.hi_) < int64_t(b.hi_) : a.lo_ < b.lo_;
-    }
+    friend bool operator<(Wide a, Wide b) { return a.hi_ != b.hi_ ? int64_t(a.hi_) < int64_t(b.hi_) : a.lo_ < b.lo_; }
     friend bool operator>(Wide a, Wide b) { return b < a; }
     friend bool operator<=(Wide a, Wide b) { return !(b < a); }
     friend bool operator>=(Wide a, Wide b) { return !(a < b); }
@@ -175,8 +171,7 @@ void onTimer(KVL_ID id, uint64_t generation, Step&& step)
         std::lock_guard<std::mutex> lock(d.mutex);
         Player* p = d.state.player(id);
         const auto it = d.state.playback.find(id);
-        if (!p || it == d.state.playback.end() || it->second.generation != generation
-            || p->state != PlayerPlaying)
+        if (!p || it == d.state.playback.end() || it->second.generation != generation || p->state != PlayerPlaying)
             return;
         step(*p, it->second, &events);
     }
@@ -300,8 +295,8 @@ bool inSession(const Player& p)
     return p.state == PlayerPlaying || p.state == PlayerPaused;
 }
 
-void startPlaying(State& s, Player& p, const std::string& source, int64_t pos, int64_t duration,
-                  double fps, const std::string& group, const std::string& uri)
+void startPlaying(State& s, Player& p, const std::string& source, int64_t pos, int64_t duration, double fps,
+                  const std::string& group, const std::string& uri)
 {
     Playback& pb = s.playback[p.id];
     const int64_t now = device().thread.nowMs();
@@ -331,8 +326,7 @@ void startPlaying(State& s, Player& p, const std::string& source, int64_t pos, i
     replan(p, pb, now);
 }
 
-void failPlaying(State& s, Player& p, const std::string& source, int64_t duration, int event,
-                 int afterMs)
+void failPlaying(State& s, Player& p, const std::string& source, int64_t duration, int event, int afterMs)
 {
     Playback& pb = s.playback[p.id];
     const int64_t now = device().thread.nowMs();

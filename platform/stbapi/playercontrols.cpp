@@ -50,8 +50,7 @@ int reportSound(State& s, KVL_ID id, int Player::*member, int event, int result,
 
 // The same for the stream choices and the zoom, which have events of their own.
 template <typename T>
-int reportChange(State& s, KVL_ID id, T Player::*member, int event, T value,
-                 int (*set)(State&, KVL_ID, T Player::*, T))
+int reportChange(State& s, KVL_ID id, T Player::*member, int event, T value, int (*set)(State&, KVL_ID, T Player::*, T))
 {
     const Player* p = s.player(id);
     const bool changed = p && p->*member != value;
@@ -92,8 +91,7 @@ int soundBefore(State& s, KVL_ID id, int Player::*member)
     return p ? p->*member : 0;
 }
 
-int trackList(State& s, KVL_ID id, std::vector<KVL_TrackInfo> Player::*member,
-              KVL_TrackInfo** list, int* count)
+int trackList(State& s, KVL_ID id, std::vector<KVL_TrackInfo> Player::*member, KVL_TrackInfo** list, int* count)
 {
     return onPlayer(s, id, [&](Player& p) {
         if (!list || !count)
@@ -129,8 +127,7 @@ extern "C" {
 
 int KVL_GetVideoPid(KVL_ID id)
 {
-    return call("KVL_GetVideoPid", args(id),
-                [&](State& s) { return getField(s, id, &Player::videoPid); });
+    return call("KVL_GetVideoPid", args(id), [&](State& s) { return getField(s, id, &Player::videoPid); });
 }
 
 int KVL_SetAudioPid(KVL_ID id, int pid)
@@ -142,8 +139,7 @@ int KVL_SetAudioPid(KVL_ID id, int pid)
 
 int KVL_GetAudioPid(KVL_ID id)
 {
-    return call("KVL_GetAudioPid", args(id),
-                [&](State& s) { return getField(s, id, &Player::audioPid); });
+    return call("KVL_GetAudioPid", args(id), [&](State& s) { return getField(s, id, &Player::audioPid); });
 }
 
 int KVL_SetSubtitlePid(KVL_ID id, int pid)
@@ -156,8 +152,7 @@ int KVL_SetSubtitlePid(KVL_ID id, int pid)
 
 int KVL_GetSubtitlePid(KVL_ID id)
 {
-    return call("KVL_GetSubtitlePid", args(id),
-                [&](State& s) { return getField(s, id, &Player::subtitlePid); });
+    return call("KVL_GetSubtitlePid", args(id), [&](State& s) { return getField(s, id, &Player::subtitlePid); });
 }
 
 int KVL_SetSubtitlesVisible(KVL_ID id, int visible)
@@ -184,8 +179,7 @@ int KVL_SetTeletextPid(KVL_ID id, int pid)
 
 int KVL_GetTeletextPid(KVL_ID id)
 {
-    return call("KVL_GetTeletextPid", args(id),
-                [&](State& s) { return getField(s, id, &Player::teletextPid); });
+    return call("KVL_GetTeletextPid", args(id), [&](State& s) { return getField(s, id, &Player::teletextPid); });
 }
 
 int KVL_SetTeletextPage(KVL_ID id, int page)
@@ -196,8 +190,7 @@ int KVL_SetTeletextPage(KVL_ID id, int page)
 
 int KVL_GetTeletextPage(KVL_ID id)
 {
-    return call("KVL_GetTeletextPage", args(id),
-                [&](State& s) { return getField(s, id, &Player::teletextPage); });
+    return call("KVL_GetTeletextPage", args(id), [&](State& s) { return getField(s, id, &Player::teletextPage); });
 }
 
 int KVL_SetTeletextVisible(KVL_ID id, int visible)
@@ -208,33 +201,29 @@ int KVL_SetTeletextVisible(KVL_ID id, int visible)
 
 int KVL_IsTeletextVisible(KVL_ID id)
 {
-    return call("KVL_IsTeletextVisible", args(id),
-                [&](State& s) { return getField(s, id, &Player::teletextVisible); });
+    return call("KVL_IsTeletextVisible", args(id), [&](State& s) { return getField(s, id, &Player::teletextVisible); });
 }
 
 int KVL_SetVolume(KVL_ID id, int volume)
 {
-    return call("KVL_SetVolume", args(id, volume),
-                [&](State& s) {
-                    const int before = soundBefore(s, id, &Player::volume);
-                    return sounded(s, id, reportSound(s, id, &Player::volume, 7,
-                                                      setRanged(s, id, &Player::volume, volume, 0, 100), before));
-                });
+    return call("KVL_SetVolume", args(id, volume), [&](State& s) {
+        const int before = soundBefore(s, id, &Player::volume);
+        return sounded(
+            s, id, reportSound(s, id, &Player::volume, 7, setRanged(s, id, &Player::volume, volume, 0, 100), before));
+    });
 }
 
 int KVL_GetVolume(KVL_ID id)
 {
-    return call("KVL_GetVolume", args(id),
-                [&](State& s) { return getField(s, id, &Player::volume); });
+    return call("KVL_GetVolume", args(id), [&](State& s) { return getField(s, id, &Player::volume); });
 }
 
 int KVL_SetMute(KVL_ID id, int mute)
 {
-    return call("KVL_SetMute", args(id, mute),
-                [&](State& s) {
-                    const int before = soundBefore(s, id, &Player::mute);
-                    return sounded(s, id, reportSound(s, id, &Player::mute, 9, setFlag(s, id, &Player::mute, mute), before));
-                });
+    return call("KVL_SetMute", args(id, mute), [&](State& s) {
+        const int before = soundBefore(s, id, &Player::mute);
+        return sounded(s, id, reportSound(s, id, &Player::mute, 9, setFlag(s, id, &Player::mute, mute), before));
+    });
 }
 
 int KVL_IsMute(KVL_ID id)
@@ -290,8 +279,7 @@ int KVL_SetPlayerAlphaLevel(KVL_ID id, int alpha)
 
 int KVL_GetPlayerAlphaLevel(KVL_ID id)
 {
-    return call("KVL_GetPlayerAlphaLevel", args(id),
-                [&](State& s) { return getField(s, id, &Player::alpha); });
+    return call("KVL_GetPlayerAlphaLevel", args(id), [&](State& s) { return getField(s, id, &Player::alpha); });
 }
 
 int KVL_SetPlayerVisible(KVL_ID id, int visible)
@@ -302,8 +290,7 @@ int KVL_SetPlayerVisible(KVL_ID id, int visible)
 
 int KVL_IsPlayerVisible(KVL_ID id)
 {
-    return call("KVL_IsPlayerVisible", args(id),
-                [&](State& s) { return getField(s, id, &Player::visible); });
+    return call("KVL_IsPlayerVisible", args(id), [&](State& s) { return getField(s, id, &Player::visible); });
 }
 
 int KVL_SetPlayerDisplayMode(KVL_ID id, int mode)
@@ -314,17 +301,14 @@ int KVL_SetPlayerDisplayMode(KVL_ID id, int mode)
 
 int KVL_GetPlayerDisplayMode(KVL_ID id)
 {
-    return call("KVL_GetPlayerDisplayMode", args(id),
-                [&](State& s) { return getField(s, id, &Player::displayMode); });
+    return call("KVL_GetPlayerDisplayMode", args(id), [&](State& s) { return getField(s, id, &Player::displayMode); });
 }
 
 int KVL_GetVideoTrackList(KVL_ID id, KVL_TrackInfo** list, int* count)
 {
     clearList(list, count);
-    const int result =
-        call("KVL_GetVideoTrackList", args(id, Out{list}, Out{count}), [&](State& s) {
-            return trackList(s, id, &Player::videoTracks, list, count);
-        });
+    const int result = call("KVL_GetVideoTrackList", args(id, Out{list}, Out{count}),
+                            [&](State& s) { return trackList(s, id, &Player::videoTracks, list, count); });
     leaveTrackList(result, list, count);
     return result;
 }
@@ -332,10 +316,8 @@ int KVL_GetVideoTrackList(KVL_ID id, KVL_TrackInfo** list, int* count)
 int KVL_GetAudioTrackList(KVL_ID id, KVL_TrackInfo** list, int* count)
 {
     clearList(list, count);
-    const int result =
-        call("KVL_GetAudioTrackList", args(id, Out{list}, Out{count}), [&](State& s) {
-            return trackList(s, id, &Player::audioTracks, list, count);
-        });
+    const int result = call("KVL_GetAudioTrackList", args(id, Out{list}, Out{count}),
+                            [&](State& s) { return trackList(s, id, &Player::audioTracks, list, count); });
     leaveTrackList(result, list, count);
     return result;
 }
@@ -343,10 +325,8 @@ int KVL_GetAudioTrackList(KVL_ID id, KVL_TrackInfo** list, int* count)
 int KVL_GetSubtitleTrackList(KVL_ID id, KVL_TrackInfo** list, int* count)
 {
     clearList(list, count);
-    const int result =
-        call("KVL_GetSubtitleTrackList", args(id, Out{list}, Out{count}), [&](State& s) {
-            return trackList(s, id, &Player::subtitleTracks, list, count);
-        });
+    const int result = call("KVL_GetSubtitleTrackList", args(id, Out{list}, Out{count}),
+                            [&](State& s) { return trackList(s, id, &Player::subtitleTracks, list, count); });
     leaveTrackList(result, list, count);
     return result;
 }
@@ -354,10 +334,8 @@ int KVL_GetSubtitleTrackList(KVL_ID id, KVL_TrackInfo** list, int* count)
 int KVL_GetTeletextTrackList(KVL_ID id, KVL_TrackInfo** list, int* count)
 {
     clearList(list, count);
-    const int result =
-        call("KVL_GetTeletextTrackList", args(id, Out{list}, Out{count}), [&](State& s) {
-            return trackList(s, id, &Player::teletextTracks, list, count);
-        });
+    const int result = call("KVL_GetTeletextTrackList", args(id, Out{list}, Out{count}),
+                            [&](State& s) { return trackList(s, id, &Player::teletextTracks, list, count); });
     leaveTrackList(result, list, count);
     return result;
 }

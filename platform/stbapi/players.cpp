@@ -71,8 +71,8 @@ std::string realUri(State& s, const char* source, bool file)
     return QUrl::fromLocalFile(QFile::decodeName(path.c_str())).toEncoded().toStdString();
 }
 
-int startPlayback(State& s, KVL_ID id, const char* source, int64_t pos, int64_t duration,
-                  double fps, const std::string& group = std::string(), bool file = false)
+int startPlayback(State& s, KVL_ID id, const char* source, int64_t pos, int64_t duration, double fps,
+                  const std::string& group = std::string(), bool file = false)
 {
     return onPlayer(s, id, [&](Player& p) {
         if (!source)
@@ -143,15 +143,13 @@ int KVL_ClosePlayer(KVL_ID id)
 
 int KVL_GetPlayersCount(void)
 {
-    return call("KVL_GetPlayersCount", args(),
-                [](State& s) { return static_cast<int>(s.players.size()); });
+    return call("KVL_GetPlayersCount", args(), [](State& s) { return static_cast<int>(s.players.size()); });
 }
 
-int KVL_PlayFile(KVL_ID id, const char* path, int64_t pos, int64_t duration, double fps,
-                 const char* subtitles, int reserved1, int reserved2, int reserved3)
+int KVL_PlayFile(KVL_ID id, const char* path, int64_t pos, int64_t duration, double fps, const char* subtitles,
+                 int reserved1, int reserved2, int reserved3)
 {
-    return call("KVL_PlayFile",
-                args(id, path, pos, duration, fps, subtitles, reserved1, reserved2, reserved3),
+    return call("KVL_PlayFile", args(id, path, pos, duration, fps, subtitles, reserved1, reserved2, reserved3),
                 [&](State& s) {
                     if (s.player(id) && !fileIsThere(s, path))
                         return kFailed;
@@ -165,25 +163,22 @@ int KVL_PlayStream(KVL_ID id, const char* url, int reserved1, int reserved2, int
                 [&](State& s) { return startPlayback(s, id, url, 0, 0, 0, multicastGroup(url)); });
 }
 
-int KVL_PlayHttp(KVL_ID id, const char* url, const char* options, int reserved1, int reserved2,
-                 int reserved3)
+int KVL_PlayHttp(KVL_ID id, const char* url, const char* options, int reserved1, int reserved2, int reserved3)
 {
     return call("KVL_PlayHttp", args(id, url, options, reserved1, reserved2, reserved3),
                 [&](State& s) { return startPlayback(s, id, url, 0, 0, 0); });
 }
 
-int KVL_PlayRtsp(KVL_ID id, const char* url, int64_t pos, int mode, int reserved1, int reserved2,
-                 int reserved3)
+int KVL_PlayRtsp(KVL_ID id, const char* url, int64_t pos, int mode, int reserved1, int reserved2, int reserved3)
 {
     return call("KVL_PlayRtsp", args(id, url, pos, mode, reserved1, reserved2, reserved3),
                 [&](State& s) { return startPlayback(s, id, url, pos, 0, 0); });
 }
 
-int KVL_PlayMagnet(KVL_ID id, const char* magnet, const char* name, int64_t size, int64_t pos,
-                   int64_t duration, double fps, int reserved1, int reserved2, int reserved3)
+int KVL_PlayMagnet(KVL_ID id, const char* magnet, const char* name, int64_t size, int64_t pos, int64_t duration,
+                   double fps, int reserved1, int reserved2, int reserved3)
 {
-    return call("KVL_PlayMagnet",
-                args(id, magnet, name, size, pos, duration, fps, reserved1, reserved2, reserved3),
+    return call("KVL_PlayMagnet", args(id, magnet, name, size, pos, duration, fps, reserved1, reserved2, reserved3),
                 [&](State& s) { return startPlayback(s, id, magnet, pos, duration, fps); });
 }
 
@@ -242,16 +237,14 @@ int KVL_SetPosition(KVL_ID id, int64_t pos)
 
 int64_t KVL_GetPosition(KVL_ID id)
 {
-    return call("KVL_GetPosition", args(id), [&](State& s) {
-        return onPlayer(s, id, [&](Player& p) { return positionNow(s, p); });
-    });
+    return call("KVL_GetPosition", args(id),
+                [&](State& s) { return onPlayer(s, id, [&](Player& p) { return positionNow(s, p); }); });
 }
 
 int64_t KVL_GetDuration(KVL_ID id)
 {
-    return call("KVL_GetDuration", args(id), [&](State& s) {
-        return onPlayer(s, id, [](Player& p) { return p.duration; });
-    });
+    return call("KVL_GetDuration", args(id),
+                [&](State& s) { return onPlayer(s, id, [](Player& p) { return p.duration; }); });
 }
 
 int KVL_SetSpeed(KVL_ID id, int speed)
@@ -266,16 +259,13 @@ int KVL_SetSpeed(KVL_ID id, int speed)
 
 int KVL_GetSpeed(KVL_ID id)
 {
-    return call("KVL_GetSpeed", args(id), [&](State& s) {
-        return onPlayer(s, id, [](Player& p) { return p.speed; });
-    });
+    return call("KVL_GetSpeed", args(id), [&](State& s) { return onPlayer(s, id, [](Player& p) { return p.speed; }); });
 }
 
 int KVL_GetPlayerState(KVL_ID id)
 {
-    return call("KVL_GetPlayerState", args(id), [&](State& s) {
-        return onPlayer(s, id, [](Player& p) { return p.state; });
-    });
+    return call("KVL_GetPlayerState", args(id),
+                [&](State& s) { return onPlayer(s, id, [](Player& p) { return p.state; }); });
 }
 
 } // extern "C"

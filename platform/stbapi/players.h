@@ -31,12 +31,11 @@ bool inSession(const Player& p);
 // Starts playing source from pos: leaves the multicast group it was in, joins group
 // (empty: none), plays and fires the state event. With a uri the real pipeline plays it:
 // the player stands idle until the pipeline plays, and its tracks are the stream's.
-void startPlaying(State& s, Player& p, const std::string& source, int64_t pos, int64_t duration,
-                  double fps, const std::string& group, const std::string& uri = std::string());
+void startPlaying(State& s, Player& p, const std::string& source, int64_t pos, int64_t duration, double fps,
+                  const std::string& group, const std::string& uri = std::string());
 // The source fails to play: the player stands stopped at once, and event reports it
 // (with the player's id) afterMs later.
-void failPlaying(State& s, Player& p, const std::string& source, int64_t duration, int event,
-                 int afterMs);
+void failPlaying(State& s, Player& p, const std::string& source, int64_t duration, int event, int afterMs);
 // Moves to a new state at the current position, with its state event if it changed.
 void changeState(State& s, Player& p, int state);
 void seek(State& s, Player& p, int64_t pos);

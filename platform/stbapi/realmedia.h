@@ -28,8 +28,8 @@ struct RealTracks
 
 // The engine's side.
 bool realMediaReady(std::string* why);
-void realOpen(KVL_ID id, uint64_t session, const std::string& uri, int64_t startSec, int volume,
-              int mute, bool subtitles);
+void realOpen(KVL_ID id, uint64_t session, const std::string& uri, int64_t startSec, int volume, int mute,
+              bool subtitles);
 void realPause(KVL_ID id, bool paused);
 void realSeek(KVL_ID id, int64_t sec);
 void realRate(KVL_ID id, int speed);

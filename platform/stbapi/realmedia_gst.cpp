@@ -225,8 +225,8 @@ void Engine::attach(GSource* source, const Tag& tag, GSourceFunc callback)
     g_source_attach(source, context_);
 }
 
-void Engine::open(KVL_ID id, uint64_t session, const std::string& uri, int64_t startMs, int volume,
-                  int mute, bool subtitles)
+void Engine::open(KVL_ID id, uint64_t session, const std::string& uri, int64_t startMs, int volume, int mute,
+                  bool subtitles)
 {
     teardown(id);
     GstElement* playbin = gst_element_factory_make("playbin", nullptr);
@@ -387,8 +387,8 @@ void Engine::message(const Tag& tag, GstMessage* message)
         GError* error = nullptr;
         gchar* debug = nullptr;
         gst_message_parse_error(message, &error, &debug);
-        std::string text = std::string(GST_OBJECT_NAME(GST_MESSAGE_SRC(message))) + ": "
-                           + (error ? error->message : "error");
+        std::string text =
+            std::string(GST_OBJECT_NAME(GST_MESSAGE_SRC(message))) + ": " + (error ? error->message : "error");
         if (debug)
             text += std::string(" (") + debug + ")";
         g_clear_error(&error);
@@ -523,14 +523,14 @@ void realSelect(KVL_ID id, TrackKind kind, int pid)
         return;
     engine->onSession(id, [kind, pid](Session& s) {
         const std::vector<int>& ids = kind == TrackKind::Audio ? s.audioIds
-                                      : kind == TrackKind::Video ? s.videoIds
-                                                                 : s.textIds;
+            : kind == TrackKind::Video                         ? s.videoIds
+                                                               : s.textIds;
         const auto found = std::find(ids.begin(), ids.end(), pid);
         if (found == ids.end())
             return;
         const char* property = kind == TrackKind::Audio ? "current-audio"
-                               : kind == TrackKind::Video ? "current-video"
-                                                          : "current-text";
+            : kind == TrackKind::Video                  ? "current-video"
+                                                        : "current-text";
         g_object_set(s.pipeline, property, gint(found - ids.begin()), nullptr);
     });
 }

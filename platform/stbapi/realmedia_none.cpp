@@ -13,15 +13,24 @@ bool realMediaReady(std::string* why)
     return false;
 }
 
-void realOpen(KVL_ID, uint64_t, const std::string&, int64_t, int, int, bool) {}
-void realPause(KVL_ID, bool) {}
-void realSeek(KVL_ID, int64_t) {}
-void realRate(KVL_ID, int) {}
-void realSound(KVL_ID, int, int) {}
-void realSelect(KVL_ID, TrackKind, int) {}
-void realSubtitles(KVL_ID, bool) {}
-void realClose(KVL_ID) {}
-void realCloseAll() {}
+void realOpen(KVL_ID, uint64_t, const std::string&, int64_t, int, int, bool)
+{}
+void realPause(KVL_ID, bool)
+{}
+void realSeek(KVL_ID, int64_t)
+{}
+void realRate(KVL_ID, int)
+{}
+void realSound(KVL_ID, int, int)
+{}
+void realSelect(KVL_ID, TrackKind, int)
+{}
+void realSubtitles(KVL_ID, bool)
+{}
+void realClose(KVL_ID)
+{}
+void realCloseAll()
+{}
 
 std::optional<int64_t> realPositionMs(KVL_ID)
 {

@@ -19,9 +19,9 @@ namespace {
 
 // What the box's own sources need (files and MPEG-TS over HTTP and UDP, H.264 and MPEG
 // audio), one of each Debian package: base, good, bad, libav.
-const char* const kRequiredElements[] = {"playbin", "appsink", "fakesink", "videoconvert", "audioconvert",
-                                         "souphttpsrc", "udpsrc", "tsdemux", "h264parse", "avdec_h264",
-                                         "mpegaudioparse"};
+const char* const kRequiredElements[] = {"playbin",      "appsink",     "fakesink",      "videoconvert",
+                                         "audioconvert", "souphttpsrc", "udpsrc",        "tsdemux",
+                                         "h264parse",    "avdec_h264",  "mpegaudioparse"};
 
 } // namespace
 
@@ -44,7 +44,7 @@ bool gstReady(std::string* why)
             GstElementFactory* factory = gst_element_factory_find(name);
             if (!factory) {
                 failure = std::string("the GStreamer element \"") + name
-                          + "\" is not installed (Debian: gstreamer1.0-plugins-base, -good, -bad, -libav)";
+                    + "\" is not installed (Debian: gstreamer1.0-plugins-base, -good, -bad, -libav)";
                 return;
             }
             gst_object_unref(factory);
@@ -106,8 +106,10 @@ std::vector<KVL_TrackInfo> tracksOf(GstElement* playbin, const char* kind, std::
         if (const gchar* iso = descr.empty() ? nullptr : gst_tag_get_language_code_iso_639_2B(descr.c_str()))
             descr = iso;
         if (descr.empty())
-            descr = tagText(tags, video ? GST_TAG_VIDEO_CODEC : std::strcmp(kind, "audio") == 0
-                                                          ? GST_TAG_AUDIO_CODEC : GST_TAG_SUBTITLE_CODEC);
+            descr = tagText(tags,
+                            video                                 ? GST_TAG_VIDEO_CODEC
+                                : std::strcmp(kind, "audio") == 0 ? GST_TAG_AUDIO_CODEC
+                                                                  : GST_TAG_SUBTITLE_CODEC);
         if (descr.empty())
             descr = tagText(tags, GST_TAG_CODEC);
         tracks.push_back(kvlemu::track(id, descr.c_str()));

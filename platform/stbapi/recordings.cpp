@@ -2,9 +2,9 @@
 // out by the box: it starts at its start time and is done when its duration is over,
 // each step reported to the shared callback with the recording's id.
 
+#include "recordings.h"
 #include "device.h"
 #include "events.h"
-#include "recordings.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,8 +42,8 @@ std::string recordingPath(const std::string& file)
     const QString name = QString::fromStdString(file);
     if (name.isEmpty())
         return {};
-    const QString path = QDir::cleanPath(name.startsWith(QLatin1Char('/')) ? name
-                                                                            : storage + QStringLiteral("records/") + name);
+    const QString path =
+        QDir::cleanPath(name.startsWith(QLatin1Char('/')) ? name : storage + QStringLiteral("records/") + name);
     if (!path.startsWith(storage))
         return {};
     return QFile::encodeName(path).toStdString();
@@ -126,8 +126,7 @@ void planRecording(State& s, KVL_ID id)
     s.recordingPlans[id] = plan;
     // A start that passed well before it was asked for is missed, as a timer set for
     // the past never rings: the recording stays scheduled until its time is changed.
-    if (r->state == kvlemu::RecordingScheduled
-        && int64_t(r->start) * 1000 < device().thread.wallMs() - kMissedAfterMs)
+    if (r->state == kvlemu::RecordingScheduled && int64_t(r->start) * 1000 < device().thread.wallMs() - kMissedAfterMs)
         return;
     scheduleStep(s, id, plan);
 }
@@ -209,9 +208,8 @@ int KVL_GetRecordsList(KVL_RecordInfo** records, int* count)
 
 int KVL_GetRecordStatus(KVL_ID id)
 {
-    return call("KVL_GetRecordStatus", args(id), [&](State& s) {
-        return onRecording(s, id, [](KVL_RecordInfo& r) { return r.state; });
-    });
+    return call("KVL_GetRecordStatus", args(id),
+                [&](State& s) { return onRecording(s, id, [](KVL_RecordInfo& r) { return r.state; }); });
 }
 
 int KVL_SetRecordStartTime(KVL_ID id, uint32_t start)

@@ -84,11 +84,21 @@ QString string(const QByteArray& text, int* at)
             break;
         const char escaped = text[(*at)++];
         switch (escaped) {
-        case 'b': out.append(QChar(0x8)); break;
-        case 'f': out.append(QChar(0xc)); break;
-        case 'n': out.append(QChar(0xa)); break;
-        case 'r': out.append(QChar(0xd)); break;
-        case 't': out.append(QChar(0x9)); break;
+        case 'b':
+            out.append(QChar(0x8));
+            break;
+        case 'f':
+            out.append(QChar(0xc));
+            break;
+        case 'n':
+            out.append(QChar(0xa));
+            break;
+        case 'r':
+            out.append(QChar(0xd));
+            break;
+        case 't':
+            out.append(QChar(0x9));
+            break;
         case 'u': {
             uint code = 0;
             for (int i = 0; i < 4 && *at < text.size() && hexDigit(text[*at]) >= 0; ++i, ++*at)
@@ -123,10 +133,10 @@ std::string printable(const QString& key)
 struct Open
 {
     bool object = false;
-    std::string path;           // of this object or array
-    std::set<QString> keys;     // an object's so far
-    int index = 0;              // an array's element being read
-    std::string member;         // an object's key being read
+    std::string path; // of this object or array
+    std::set<QString> keys; // an object's so far
+    int index = 0; // an array's element being read
+    std::string member; // an object's key being read
 };
 
 std::string childPath(const std::vector<Open>& open)

@@ -205,7 +205,7 @@ struct PipelineState
 {
     double volume = 1; // 0 .. 1
     bool mute = false;
-    int audioPid = -1;    // the track the sound comes from
+    int audioPid = -1; // the track the sound comes from
     int subtitlePid = -1; // the subtitle track shown over the picture
 };
 std::optional<PipelineState> pipelineState(KVL_ID player);

@@ -84,14 +84,12 @@ int KVL_GetDeviceModel(char** model)
 
 int KVL_GetFirmwareVersion(char** version)
 {
-    return textQuery("KVL_GetFirmwareVersion", version, &State::firmware,
-                     LeftOnFailure::OwnStorage);
+    return textQuery("KVL_GetFirmwareVersion", version, &State::firmware, LeftOnFailure::OwnStorage);
 }
 
 int KVL_GetDeviceSerialNumber(char** serial)
 {
-    return textQuery("KVL_GetDeviceSerialNumber", serial, &State::serial,
-                     LeftOnFailure::OwnStorage);
+    return textQuery("KVL_GetDeviceSerialNumber", serial, &State::serial, LeftOnFailure::OwnStorage);
 }
 
 int KVL_UpgradeFirmware(const char* url)

@@ -15,25 +15,24 @@
 
 namespace {
 
-const char helpText[] =
-    "commands, one per line:\n"
-    "  hdmi 0|1                      unplug or plug in HDMI (event 144)\n"
-    "  sync                          boot parameters synchronised (event 137)\n"
-    "  event ID EVENT VALUE          fire a native event, e.g. event 1 3 1\n"
-    "  records VALUE                 call the recordings callback (event 139)\n"
-    "  model|firmware|serial [TEXT]  set a device text; without TEXT its query fails\n"
-    "  break-stream PLAYER [EVENT]   the player's stream breaks (event 1 unless given)\n"
-    "  fail-recording ID             a running recording fails (state 3, event 139)\n"
-    "  network-down MS               the network goes for MS milliseconds\n"
-    "  players                       show the players\n"
-    "  key NAME|CODE ...             press keys of the remote (names: help keys)\n"
-    "  eval JS                       evaluate JS in the portal, answer the JSON of its result\n"
-    "  wait JS TIMEOUT_MS            until JS is true; a script fails when time runs out\n"
-    "  screenshot FILE               PNG of the plug-in\n"
-    "  reload | load URL             load the page again, or another one\n"
-    "  sleep MS                      let MS milliseconds pass\n"
-    "  quit [STATUS]                 end the run with STATUS (default 0)\n"
-    "  help [keys]                   this text, or the key names";
+const char helpText[] = "commands, one per line:\n"
+                        "  hdmi 0|1                      unplug or plug in HDMI (event 144)\n"
+                        "  sync                          boot parameters synchronised (event 137)\n"
+                        "  event ID EVENT VALUE          fire a native event, e.g. event 1 3 1\n"
+                        "  records VALUE                 call the recordings callback (event 139)\n"
+                        "  model|firmware|serial [TEXT]  set a device text; without TEXT its query fails\n"
+                        "  break-stream PLAYER [EVENT]   the player's stream breaks (event 1 unless given)\n"
+                        "  fail-recording ID             a running recording fails (state 3, event 139)\n"
+                        "  network-down MS               the network goes for MS milliseconds\n"
+                        "  players                       show the players\n"
+                        "  key NAME|CODE ...             press keys of the remote (names: help keys)\n"
+                        "  eval JS                       evaluate JS in the portal, answer the JSON of its result\n"
+                        "  wait JS TIMEOUT_MS            until JS is true; a script fails when time runs out\n"
+                        "  screenshot FILE               PNG of the plug-in\n"
+                        "  reload | load URL             load the page again, or another one\n"
+                        "  sleep MS                      let MS milliseconds pass\n"
+                        "  quit [STATUS]                 end the run with STATUS (default 0)\n"
+                        "  help [keys]                   this text, or the key names";
 
 const char* const stateNames[] = {"idle", "playing", "paused", "stopped"};
 
@@ -46,27 +45,34 @@ bool toInt(const QString& text, int* value)
 
 QString handlerNote(const EmulatorControls& emu, KVL_ID id, int event)
 {
-    return emu.hasEventHandler(id, event) ? QString()
-                                              : QStringLiteral(" (nothing is registered for it)");
+    return emu.hasEventHandler(id, event) ? QString() : QStringLiteral(" (nothing is registered for it)");
 }
 
 QString fired(const EmulatorControls& emu, KVL_ID id, int event, int value)
 {
     emu.fireEvent(id, event, value);
     return QStringLiteral("event %1 of id %2 fired with value %3%4")
-        .arg(event).arg(id).arg(value).arg(handlerNote(emu, id, event));
+        .arg(event)
+        .arg(id)
+        .arg(value)
+        .arg(handlerNote(emu, id, event));
 }
 
 QString describe(const kvlemu::Player& p)
 {
-    const QString state = p.state >= 0 && p.state <= 3 ? QString::fromLatin1(stateNames[p.state])
-                                                       : QString::number(p.state);
+    const QString state =
+        p.state >= 0 && p.state <= 3 ? QString::fromLatin1(stateNames[p.state]) : QString::number(p.state);
     QString text = QStringLiteral("player %1: %2").arg(p.id).arg(state);
     if (!p.source.empty())
         text += QStringLiteral(" \"%1\"").arg(QString::fromStdString(p.source));
     text += QStringLiteral(", %1 s of %2 s, speed %3, volume %4, mute %5, audio pid %6, subtitle pid %7")
-                .arg(p.position).arg(p.duration).arg(p.speed).arg(p.volume).arg(p.mute)
-                .arg(p.audioPid).arg(p.subtitlePid);
+                .arg(p.position)
+                .arg(p.duration)
+                .arg(p.speed)
+                .arg(p.volume)
+                .arg(p.mute)
+                .arg(p.audioPid)
+                .arg(p.subtitlePid);
     if (p.multicast.ip_port[0]) {
         text += QStringLiteral(", multicast %1 %2")
                     .arg(p.multicast.state ? "join" : "leave")
@@ -78,9 +84,9 @@ QString describe(const kvlemu::Player& p)
 QString setDeviceText(const EmulatorControls& emu, const QString& which, const QString& text, bool present)
 {
     kvlemu::DeviceState box = emu.state();
-    std::optional<std::string>& changed = which == QLatin1String("model")      ? box.model
-                                          : which == QLatin1String("firmware") ? box.firmware
-                                                                               : box.serial;
+    std::optional<std::string>& changed = which == QLatin1String("model") ? box.model
+        : which == QLatin1String("firmware")                              ? box.firmware
+                                                                          : box.serial;
     changed = present ? std::optional<std::string>(text.toStdString()) : std::nullopt;
     const auto orNull = [](const std::optional<std::string>& t) { return t ? t->c_str() : nullptr; };
     emu.setDeviceTexts(orNull(box.model), orNull(box.firmware), orNull(box.serial));
@@ -145,7 +151,8 @@ QString HostConsole::help()
 
 bool HostConsole::isBoxCommand(const QString& name)
 {
-    static const QStringList names{"hdmi", "sync", "event", "records", "model", "firmware", "serial", "players", "help"};
+    static const QStringList names{"hdmi",     "sync",   "event",   "records", "model",
+                                   "firmware", "serial", "players", "help"};
     return names.contains(name);
 }
 
@@ -182,7 +189,8 @@ QStringList HostConsole::execute(const QString& line, bool* ok, bool dryRun)
         if (noControls())
             return refuse(without.arg(name));
         controls->setHdmiState(a);
-        return {QStringLiteral("HDMI %1: %2").arg(a ? "plugged in" : "unplugged", fired(*controls, KVL_GLOBAL_ID, 144, a))};
+        return {
+            QStringLiteral("HDMI %1: %2").arg(a ? "plugged in" : "unplugged", fired(*controls, KVL_GLOBAL_ID, 144, a))};
     }
     if (name == QLatin1String("sync")) {
         if (words.size() != 1)
@@ -191,7 +199,8 @@ QStringList HostConsole::execute(const QString& line, bool* ok, bool dryRun)
             return {};
         if (noControls())
             return refuse(without.arg(name));
-        return {QStringLiteral("boot parameters synchronised: %1").arg(fired(*controls, KVL_GLOBAL_ID, 137, KVL_GLOBAL_ID))};
+        return {QStringLiteral("boot parameters synchronised: %1")
+                    .arg(fired(*controls, KVL_GLOBAL_ID, 137, KVL_GLOBAL_ID))};
     }
     if (name == QLatin1String("event")) {
         if (words.size() != 4 || !toInt(words[1], &a) || !toInt(words[2], &b) || !toInt(words[3], &c))
@@ -213,7 +222,7 @@ QStringList HostConsole::execute(const QString& line, bool* ok, bool dryRun)
         return {QStringLiteral("recordings callback called with value %1%2")
                     .arg(a)
                     .arg(controls->state().recordsCallbackSet ? QString()
-                                                            : QStringLiteral(" (nothing is registered for it)"))};
+                                                              : QStringLiteral(" (nothing is registered for it)"))};
     }
     if (name == QLatin1String("model") || name == QLatin1String("firmware") || name == QLatin1String("serial")) {
         const QString text = command.mid(name.size()).trimmed();
@@ -234,10 +243,8 @@ QStringList HostConsole::execute(const QString& line, bool* ok, bool dryRun)
             return refuse(without.arg(name));
         if (!controls->breakStream(a, b))
             return {QStringLiteral("player %1 plays nothing").arg(a)};
-        return {QStringLiteral("stream of player %1 broken: event %2%3")
-                    .arg(a)
-                    .arg(b)
-                    .arg(handlerNote(*controls, a, b))};
+        return {
+            QStringLiteral("stream of player %1 broken: event %2%3").arg(a).arg(b).arg(handlerNote(*controls, a, b))};
     }
     if (name == QLatin1String("fail-recording")) {
         if (words.size() != 2 || !toInt(words[1], &a))

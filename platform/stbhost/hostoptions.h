@@ -17,16 +17,16 @@ public:
 
     static QString usage();
 
-    QString root;           // empty: the box's real paths
+    QString root; // empty: the box's real paths
     QString deviceFile;
     QString journalFile;
-    QString pluginFile;     // empty: the plug-in built beside stbhost
+    QString pluginFile; // empty: the plug-in built beside stbhost
     QString screenshotFile;
-    QString scriptFile;     // commands run once the plug-in is shown
-    QString inspect;        // the remote inspector's [ADDRESS:]PORT; empty: off
-    QString webDriver;      // the WebDriver remote end's [ADDRESS:]PORT; empty: off
-    QString media;          // "real" or "clock"; empty: as the device file says
-    int quitAfterMs = -1;   // negative: run until the plug-in emits exit()
+    QString scriptFile; // commands run once the plug-in is shown
+    QString inspect; // the remote inspector's [ADDRESS:]PORT; empty: off
+    QString webDriver; // the WebDriver remote end's [ADDRESS:]PORT; empty: off
+    QString media; // "real" or "clock"; empty: as the device file says
+    int quitAfterMs = -1; // negative: run until the plug-in emits exit()
     QString pluginDir;
 
 private:

@@ -57,8 +57,8 @@ int key(const QString& word)
     if (word.size() == 1 && word.at(0).isDigit())
         return Qt::Key_0 + word.at(0).digitValue();
     bool ok = false;
-    const uint code = word.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? word.mid(2).toUInt(&ok, 16)
-                                                                                 : word.toUInt(&ok, 10);
+    const uint code =
+        word.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? word.mid(2).toUInt(&ok, 16) : word.toUInt(&ok, 10);
     if (ok)
         return code > 0 && code < Qt::Key_unknown ? int(code) : 0;
     // Qt's own names of single keys, with modifiers if any (Ctrl+L).

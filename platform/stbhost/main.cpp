@@ -21,8 +21,7 @@ int main(int argc, char* argv[])
         std::fputs(qPrintable(HostOptions::usage()), stderr);
         return ExitOk;
     case HostOptions::Result::Error:
-        std::fprintf(stderr, "stbhost: %s\n%s", qPrintable(options.errorText()),
-                     qPrintable(HostOptions::usage()));
+        std::fprintf(stderr, "stbhost: %s\n%s", qPrintable(options.errorText()), qPrintable(HostOptions::usage()));
         return ExitUsage;
     case HostOptions::Result::Run:
         break;

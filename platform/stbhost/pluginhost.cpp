@@ -1,8 +1,8 @@
 #include "pluginhost.h"
 
+#include "emulatorcontrols.h"
 #include "exitstatus.h"
 #include "scriptrunner.h"
-#include "emulatorcontrols.h"
 #include "stbinterface.h"
 #include "videounderlay.h"
 
@@ -13,9 +13,9 @@
 #include <QJsonDocument>
 #include <QLibrary>
 
-#include <tuple>
 #include <QPixmap>
 #include <QTimer>
+#include <tuple>
 
 #include <cstdio>
 
@@ -41,8 +41,7 @@ QString jsonString(const char* text)
 {
     if (!text)
         return QStringLiteral("null");
-    const QByteArray array =
-        QJsonDocument(QJsonArray{QString::fromUtf8(text)}).toJson(QJsonDocument::Compact);
+    const QByteArray array = QJsonDocument(QJsonArray{QString::fromUtf8(text)}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(array.mid(1, array.size() - 2)); // strip the brackets
 }
 
@@ -56,8 +55,7 @@ int journalShell(const char* command)
 
 QString describe(const QPixmap& pixmap)
 {
-    return pixmap.isNull() ? QStringLiteral("null")
-                           : QStringLiteral("%1x%2").arg(pixmap.width()).arg(pixmap.height());
+    return pixmap.isNull() ? QStringLiteral("null") : QStringLiteral("%1x%2").arg(pixmap.width()).arg(pixmap.height());
 }
 
 } // namespace
@@ -198,9 +196,8 @@ int PluginHost::loadPlugin()
     // Before instance(): the plug-in's root object may touch the box as it is built.
     if (!options_.root.isEmpty() && !installBoxSeam())
         return ExitPluginFailed;
-    for (const auto& [value, symbol, option] :
-         {std::tuple{&options_.inspect, setInspectorSymbol, "--inspect"},
-          {&options_.webDriver, setWebDriverSymbol, "--webdriver"}}) {
+    for (const auto& [value, symbol, option] : {std::tuple{&options_.inspect, setInspectorSymbol, "--inspect"},
+                                                {&options_.webDriver, setWebDriverSymbol, "--webdriver"}}) {
         if (value->isEmpty())
             continue;
         QLibrary library(loader_.fileName());
@@ -220,8 +217,7 @@ int PluginHost::loadPlugin()
     }
     if (!qobject_cast<StbInterface*>(root)) {
         report(QStringLiteral("the plug-in %1 does not answer the interface %2 (its root object is a %3)")
-                   .arg(pluginFile_, QLatin1String(StbInterface_iid),
-                        QLatin1String(root->metaObject()->className())));
+                   .arg(pluginFile_, QLatin1String(StbInterface_iid), QLatin1String(root->metaObject()->className())));
         delete root;
         return ExitPluginFailed;
     }

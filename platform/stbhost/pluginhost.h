@@ -51,7 +51,7 @@ private:
     bool finishing_ = false;
     QList<ScriptCommand> script_;
     ScriptRunner* runner_ = nullptr; // the script's commands
-    ScriptRunner* typed_ = nullptr;  // those typed on standard input
+    ScriptRunner* typed_ = nullptr; // those typed on standard input
 };
 
 #endif

@@ -68,8 +68,8 @@ bool ScriptCommand::parse(const QString& line, ScriptCommand* command, QString* 
     if (name == QLatin1String("wait")) {
         const int split = rest.lastIndexOf(blank());
         if (split < 0 || !milliseconds(rest.mid(split + 1), &command->number)) {
-            *error = QStringLiteral("usage: wait JS TIMEOUT_MS (the timeout last, in milliseconds), not \"%1\"")
-                         .arg(rest);
+            *error =
+                QStringLiteral("usage: wait JS TIMEOUT_MS (the timeout last, in milliseconds), not \"%1\"").arg(rest);
             return false;
         }
         command->kind = Wait;
@@ -96,8 +96,7 @@ bool ScriptCommand::parse(const QString& line, ScriptCommand* command, QString* 
     if (name == QLatin1String("load")) {
         command->url = QUrl::fromUserInput(rest, QDir::currentPath(), QUrl::AssumeLocalFile);
         if (rest.isEmpty() || words.size() != 1 || !command->url.isValid()) {
-            *error = rest.isEmpty() ? QStringLiteral("usage: load URL")
-                                    : QStringLiteral("not a URL: \"%1\"").arg(rest);
+            *error = rest.isEmpty() ? QStringLiteral("usage: load URL") : QStringLiteral("not a URL: \"%1\"").arg(rest);
             return false;
         }
         command->kind = Load;

@@ -10,9 +10,9 @@
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QPixmap>
 #include <QPointer>
 #include <QTest>
-#include <QPixmap>
 #include <QTimer>
 #include <QWebFrame>
 #include <QWebView>
@@ -36,29 +36,29 @@ QString literal(const QString& text)
 // Indirect eval: the text runs in the page's global scope, as typed into a console.
 QString evalScript(const QString& source)
 {
-    return QStringLiteral(
-               "(function (source) {"
-               "  var value;"
-               "  try { value = (0, eval)(source); } catch (e) { return ['threw', String(e)]; }"
-               "  if (value === undefined) return ['value', 'undefined'];"
-               "  try { var json = JSON.stringify(value); return ['value', json === undefined ? String(value) : json]; }"
-               "  catch (e) { return ['value', String(value)]; }"
-               "})(%1)")
+    return QStringLiteral("(function (source) {"
+                          "  var value;"
+                          "  try { value = (0, eval)(source); } catch (e) { return ['threw', String(e)]; }"
+                          "  if (value === undefined) return ['value', 'undefined'];"
+                          "  try { var json = JSON.stringify(value); return ['value', json === undefined ? "
+                          "String(value) : json]; }"
+                          "  catch (e) { return ['value', String(value)]; }"
+                          "})(%1)")
         .arg(literal(source));
 }
 
 // True, or what the condition gave instead: ['value', its JSON] or ['threw', the error].
 QString conditionScript(const QString& source)
 {
-    return QStringLiteral(
-               "(function (source) {"
-               "  var value;"
-               "  try { value = (0, eval)(source); } catch (e) { return ['threw', String(e)]; }"
-               "  if (value) return true;"
-               "  if (value === undefined) return ['value', 'undefined'];"
-               "  try { var json = JSON.stringify(value); return ['value', json === undefined ? String(value) : json]; }"
-               "  catch (e) { return ['value', String(value)]; }"
-               "})(%1)")
+    return QStringLiteral("(function (source) {"
+                          "  var value;"
+                          "  try { value = (0, eval)(source); } catch (e) { return ['threw', String(e)]; }"
+                          "  if (value) return true;"
+                          "  if (value === undefined) return ['value', 'undefined'];"
+                          "  try { var json = JSON.stringify(value); return ['value', json === undefined ? "
+                          "String(value) : json]; }"
+                          "  catch (e) { return ['value', String(value)]; }"
+                          "})(%1)")
         .arg(literal(source));
 }
 
@@ -105,10 +105,13 @@ void ScriptRunner::done()
     poll_->stop();
     pending_ = nullptr;
     // Queued: the next command starts from the event loop, after what this one posted.
-    QMetaObject::invokeMethod(this, [this] {
-        busy_ = false;
-        next();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            busy_ = false;
+            next();
+        },
+        Qt::QueuedConnection);
 }
 
 void ScriptRunner::answer(const QString& message) const
@@ -231,17 +234,20 @@ void ScriptRunner::pressKeys()
     // shortcuts (Ctrl+L), the application's filters (F1) and the plug-in's key-repeat
     // filter all see them.
     for (int combined : current_.keys) {
-        QMetaObject::invokeMethod(this, [this, combined] {
-            const QPointer<QWidget> target(keyTarget());
-            const Qt::Key key = Qt::Key(combined & ~Qt::KeyboardModifierMask);
-            const auto modifiers = Qt::KeyboardModifiers(combined & Qt::KeyboardModifierMask);
-            const QString text = KeyNames::text(combined);
-            // The press may end the plug-in, and the target with it.
-            if (target)
-                QTest::sendKeyEvent(QTest::Press, target, key, text, modifiers);
-            if (target)
-                QTest::sendKeyEvent(QTest::Release, target, key, text, modifiers);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, combined] {
+                const QPointer<QWidget> target(keyTarget());
+                const Qt::Key key = Qt::Key(combined & ~Qt::KeyboardModifierMask);
+                const auto modifiers = Qt::KeyboardModifiers(combined & Qt::KeyboardModifierMask);
+                const QString text = KeyNames::text(combined);
+                // The press may end the plug-in, and the target with it.
+                if (target)
+                    QTest::sendKeyEvent(QTest::Press, target, key, text, modifiers);
+                if (target)
+                    QTest::sendKeyEvent(QTest::Release, target, key, text, modifiers);
+            },
+            Qt::QueuedConnection);
     }
     // Typed at the console, a key says it went; a script's keys show in what they do.
     if (current_.where.isEmpty()) {
@@ -289,9 +295,8 @@ void ScriptRunner::poll()
             seen += QStringLiteral("; last value: ") + lastValue_;
         if (!lastError_.isEmpty())
             seen += QStringLiteral(" (") + lastError_ + ')';
-        fail(ExitScriptFailed, QStringLiteral("wait timed out after %1 ms: %2%3")
-                                   .arg(current_.number)
-                                   .arg(current_.text, seen));
+        fail(ExitScriptFailed,
+             QStringLiteral("wait timed out after %1 ms: %2%3").arg(current_.number).arg(current_.text, seen));
     }
 }
 

@@ -63,7 +63,7 @@ private:
     QString lastError_;
     QString lastValue_; // the JSON of what the condition last gave; null after it threw
     void (ScriptRunner::*pending_)() = nullptr; // what the poll timer checks
-    void (ScriptRunner::*then_)() = nullptr;    // what runs once the view is there
+    void (ScriptRunner::*then_)() = nullptr; // what runs once the view is there
 };
 
 #endif

@@ -83,11 +83,16 @@ QByteArray BeneathOpenTest::open(bool walk, const QByteArray& path)
     const int fd = walk ? Common::openBeneathByWalk(baseFd_, path, flags) : Common::openBeneath(baseFd_, path, flags);
     if (fd < 0) {
         switch (errno) {
-        case EXDEV: return "EXDEV";
-        case ENOENT: return "ENOENT";
-        case ENOTDIR: return "ENOTDIR";
-        case ELOOP: return "ELOOP";
-        default: return std::strerror(errno);
+        case EXDEV:
+            return "EXDEV";
+        case ENOENT:
+            return "ENOENT";
+        case ENOTDIR:
+            return "ENOTDIR";
+        case ELOOP:
+            return "ELOOP";
+        default:
+            return std::strerror(errno);
         }
     }
     QFile file;
@@ -104,20 +109,20 @@ void BeneathOpenTest::opensOnlyBeneath_data()
         const char* const how = walk ? "walk" : "openat2 or walk";
         QTest::addRow("%s: a file", how) << walk << QByteArray("a/file") << QByteArray("a file");
         QTest::addRow("%s: a link beside it", how) << walk << QByteArray("beside") << QByteArray("a file");
-        QTest::addRow("%s: through a link to a directory", how) << walk << QByteArray("dirlink/file")
-                                                                << QByteArray("a file");
+        QTest::addRow("%s: through a link to a directory", how)
+            << walk << QByteArray("dirlink/file") << QByteArray("a file");
         QTest::addRow("%s: a link up and down again", how) << walk << QByteArray("a/updown") << QByteArray("a file");
         QTest::addRow("%s: an absolute link", how) << walk << QByteArray("absolute") << QByteArray("EXDEV");
         QTest::addRow("%s: a link up and out", how) << walk << QByteArray("up") << QByteArray("EXDEV");
         QTest::addRow("%s: a link out from below", how) << walk << QByteArray("a/up") << QByteArray("EXDEV");
-        QTest::addRow("%s: .. above the directory", how) << walk << QByteArray("../outside/secret")
-                                                         << QByteArray("EXDEV");
+        QTest::addRow("%s: .. above the directory", how)
+            << walk << QByteArray("../outside/secret") << QByteArray("EXDEV");
         QTest::addRow("%s: an absolute path", how) << walk << QByteArray("@OUTSIDE@/secret") << QByteArray("EXDEV");
         QTest::addRow("%s: a missing file", how) << walk << QByteArray("a/none") << QByteArray("ENOENT");
-        QTest::addRow("%s: a missing file through a link", how) << walk << QByteArray("dirlink/none")
-                                                                << QByteArray("ENOENT");
-        QTest::addRow("%s: a file taken for a directory", how) << walk << QByteArray("a/file/x")
-                                                               << QByteArray("ENOTDIR");
+        QTest::addRow("%s: a missing file through a link", how)
+            << walk << QByteArray("dirlink/none") << QByteArray("ENOENT");
+        QTest::addRow("%s: a file taken for a directory", how)
+            << walk << QByteArray("a/file/x") << QByteArray("ENOTDIR");
         QTest::addRow("%s: links in a loop", how) << walk << QByteArray("loop1") << QByteArray("ELOOP");
     }
 }

@@ -132,8 +132,8 @@ void BoxLoadsTest::reloadTakesResourcesAnew()
     static int row = 0;
     const QString script = QStringLiteral("app%1.js").arg(++row);
     const QString index = QStringLiteral("index%1.html").arg(row);
-    const QByteArray page = "<html><head><title>app</title><script src=\"" + script.toUtf8()
-        + "\"></script></head><body></body></html>";
+    const QByteArray page =
+        "<html><head><title>app</title><script src=\"" + script.toUtf8() + "\"></script></head><body></body></html>";
     HttpTestServer server;
     QUrl url;
     if (http) {

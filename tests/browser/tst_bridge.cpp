@@ -95,8 +95,7 @@ void BridgeTest::burstArrivesInOrder()
     const int count = 10000;
     fireHdmi(count);
     QTRY_COMPARE_WITH_TIMEOUT(js("return got.length;").toInt(), count, 30000);
-    QCOMPARE(js("for (var i = 0; i < got.length; ++i) if (got[i] !== i + ':144') return i; return -1;").toInt(),
-             -1);
+    QCOMPARE(js("for (var i = 0; i < got.length; ++i) if (got[i] !== i + ':144') return i; return -1;").toInt(), -1);
 }
 
 void BridgeTest::eachCallbackReachesThePage_data()
@@ -147,7 +146,8 @@ void BridgeTest::deliveryLeavesNoNameInThePage()
          " return /korvel|relay/i.test(n); }).join();</script></head><body></body></html>");
     QCOMPARE(js("return names;").toString(), QString());
     QCOMPARE(js("return Object.getOwnPropertyNames(window).filter(function (n) {"
-                " return /korvel|relay/i.test(n); }).join();").toString(),
+                " return /korvel|relay/i.test(n); }).join();")
+                 .toString(),
              QString());
 }
 
@@ -206,8 +206,7 @@ void BridgeTest::pageCannotDeleteObjects()
 {
     QFETCH(QString, name);
     load("<html><body></body></html>");
-    QPointer<QObject> singletons[] = {KorvelJS::StbMedia::inst_, KorvelJS::StbDisplay::inst_,
-                                      KorvelJS::StbPVR::_inst};
+    QPointer<QObject> singletons[] = {KorvelJS::StbMedia::inst_, KorvelJS::StbDisplay::inst_, KorvelJS::StbPVR::_inst};
     QCOMPARE(js("return typeof " + name + ".deleteLater;").toString(), QStringLiteral("function"));
     js(name + ".deleteLater();");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

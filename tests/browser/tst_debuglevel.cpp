@@ -11,18 +11,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
 #include <QTime>
+#include <sys/stat.h>
 
 #include <memory>
 
 namespace {
 
-
 // One step of a row: "=TEXT" writes the file in place, "-" removes it.
-struct Step {
+struct Step
+{
     QByteArray action;
-    int level;       // the level once the step has been seen
+    int level; // the level once the step has been seen
     QString message; // a message the step must produce; empty: none expected
 };
 
@@ -93,29 +93,29 @@ void DebugLevelTest::levelFollowsTheFile_data()
     QTest::newRow("no file") << QByteArray("-") << -1 << QVector<Step>{};
     QTest::newRow("1 and a line feed") << QByteArray("=1\n") << 1 << QVector<Step>{};
     QTest::newRow("second line ignored") << QByteArray("=7\n9\n") << 7 << QVector<Step>{};
-    QTest::newRow("300 zeros before the 1") << QByteArray("=" + QByteArray(300, '0') + "1") << 1
-                                            << QVector<Step>{};
+    QTest::newRow("300 zeros before the 1") << QByteArray("=" + QByteArray(300, '0') + "1") << 1 << QVector<Step>{};
     QTest::newRow("leading blanks") << QByteArray("=  4") << 4 << QVector<Step>{};
-    QTest::newRow("create, change, remove, re-create")
-        << QByteArray("-") << -1
-        << QVector<Step>{{"=2\n", 2, set.arg(2)},
-                         {"=5\n", 5, set.arg(5)},
-                         {"-", -1, {}},
-                         {"=2\n", 2, set.arg(2)},
-                         {"=3\n", 3, set.arg(3)}};
-    QTest::newRow("zero turns tracing off") << QByteArray("=1") << 1
-                                            << QVector<Step>{{"=0", 0, set.arg(0)}};
+    QTest::newRow("create, change, remove, re-create") << QByteArray("-") << -1
+                                                       << QVector<Step>{{"=2\n", 2, set.arg(2)},
+                                                                        {"=5\n", 5, set.arg(5)},
+                                                                        {"-", -1, {}},
+                                                                        {"=2\n", 2, set.arg(2)},
+                                                                        {"=3\n", 3, set.arg(3)}};
+    QTest::newRow("zero turns tracing off") << QByteArray("=1") << 1 << QVector<Step>{{"=0", 0, set.arg(0)}};
     QTest::newRow("negative level survives removal")
         << QByteArray("=-3") << -3 << QVector<Step>{{"-", -3, {}}, {"=6", 6, set.arg(6)}};
-    QTest::newRow("bad contents keep the level")
-        << QByteArray("=2") << 2
-        << QVector<Step>{{"=abc", 2, wrong.arg("\"abc\"")},
-                         {"=5 ", 2, wrong.arg("\"5 \"")},
-                         {"=5\r\n", 2, wrong.arg("\"5\\r\"")},
-                         {"=99999999999", 2, wrong.arg("\"99999999999\"")},
-                         {"=\n", 2, wrong.arg("\"\"")},
-                         {QByteArray("=\x01\x00" "7", 4), 2, {}},
-                         {"=8", 8, set.arg(8)}};
+    QTest::newRow("bad contents keep the level") << QByteArray("=2") << 2
+                                                 << QVector<Step>{{"=abc", 2, wrong.arg("\"abc\"")},
+                                                                  {"=5 ", 2, wrong.arg("\"5 \"")},
+                                                                  {"=5\r\n", 2, wrong.arg("\"5\\r\"")},
+                                                                  {"=99999999999", 2, wrong.arg("\"99999999999\"")},
+                                                                  {"=\n", 2, wrong.arg("\"\"")},
+                                                                  {QByteArray("=\x01\x00"
+                                                                              "7",
+                                                                              4),
+                                                                   2,
+                                                                   {}},
+                                                                  {"=8", 8, set.arg(8)}};
 }
 
 void DebugLevelTest::levelFollowsTheFile()

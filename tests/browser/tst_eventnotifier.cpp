@@ -42,13 +42,14 @@ void EventNotifierTest::racingFirstUseCreatesOne()
 
     QVector<int> values;
     QObject receiver;
-    connect(mine, &EventNotifier::eventOccured, &receiver,
-            [&values](int value, int type) {
-                QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
-                QCOMPARE(type, 1);
-                values << value;
-            },
-            Qt::QueuedConnection);
+    connect(
+        mine, &EventNotifier::eventOccured, &receiver,
+        [&values](int value, int type) {
+            QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
+            QCOMPARE(type, 1);
+            values << value;
+        },
+        Qt::QueuedConnection);
     std::thread library([mine] {
         for (int i = 0; i < 100; ++i)
             mine->notifyEvent(i, 1);

@@ -29,7 +29,6 @@
 
 namespace {
 
-
 const char kPluginDir[] = "sdk/qt/STBGUI_PLUGIN/stbbrowser";
 
 // The title becomes "read:" and what came back, or "refused".
@@ -37,41 +36,50 @@ QByteArray readingPage(const QString& url, const QString& how)
 {
     QByteArray script;
     if (how == QLatin1String("sync")) {
-        script = "var x = new XMLHttpRequest(); x.open('GET', '" + url.toUtf8() + "', false);"
-                 "try { x.send(); document.title = x.responseText ? 'read:' + x.responseText : 'refused'; }"
-                 "catch (e) { document.title = 'refused'; }";
+        script = "var x = new XMLHttpRequest(); x.open('GET', '" + url.toUtf8()
+            + "', false);"
+              "try { x.send(); document.title = x.responseText ? 'read:' + x.responseText : 'refused'; }"
+              "catch (e) { document.title = 'refused'; }";
     } else if (how == QLatin1String("async")) {
-        script = "var x = new XMLHttpRequest(); x.open('GET', '" + url.toUtf8() + "');"
-                 "x.onload = function () { document.title = x.responseText ? 'read:' + x.responseText : 'refused'; };"
-                 "x.onerror = function () { document.title = 'refused'; }; x.send();";
+        script = "var x = new XMLHttpRequest(); x.open('GET', '" + url.toUtf8()
+            + "');"
+              "x.onload = function () { document.title = x.responseText ? 'read:' + x.responseText : 'refused'; };"
+              "x.onerror = function () { document.title = 'refused'; }; x.send();";
     } else if (how == QLatin1String("blank frame")) {
         // A frame without a document of its own speaks for the page that made it.
         script = "var f = document.createElement('iframe'); document.body.appendChild(f);"
-                 "var x = new f.contentWindow.XMLHttpRequest(); x.open('GET', '" + url.toUtf8() + "', false);"
-                 "try { x.send(); document.title = x.responseText ? 'read:' + x.responseText : 'refused'; }"
-                 "catch (e) { document.title = 'refused'; }";
+                 "var x = new f.contentWindow.XMLHttpRequest(); x.open('GET', '"
+            + url.toUtf8()
+            + "', false);"
+              "try { x.send(); document.title = x.responseText ? 'read:' + x.responseText : 'refused'; }"
+              "catch (e) { document.title = 'refused'; }";
     } else if (how == QLatin1String("frame")) {
         script = "var f = document.createElement('iframe');"
                  "f.onload = function () { var d = f.contentDocument, t = d && d.body ? d.body.textContent : '';"
                  // What the engine shows in a frame whose load failed.
                  " document.title = t && t.indexOf('Failed to load URL') < 0 ? 'read:' + t : 'refused'; };"
-                 "f.src = '" + url.toUtf8() + "'; document.body.appendChild(f);";
+                 "f.src = '"
+            + url.toUtf8() + "'; document.body.appendChild(f);";
     } else if (how == QLatin1String("page in a frame")) {
         // url is a page that reads and sets its own title.
         script = "var f = document.createElement('iframe');"
                  "f.onload = function () { document.title = f.contentDocument.title; };"
-                 "f.src = '" + url.toUtf8() + "'; document.body.appendChild(f);";
+                 "f.src = '"
+            + url.toUtf8() + "'; document.body.appendChild(f);";
     } else if (how == QLatin1String("worker in a frame")) {
         // url is a page whose worker reads and sets the page's title.
-        script = "var f = document.createElement('iframe'); f.src = '" + url.toUtf8() + "';"
-                 "document.body.appendChild(f); setInterval(function () {"
-                 " var t = f.contentDocument && f.contentDocument.title; if (t && t != 'waiting') document.title = t; }, 50);";
+        script = "var f = document.createElement('iframe'); f.src = '" + url.toUtf8()
+            + "';"
+              "document.body.appendChild(f); setInterval(function () {"
+              " var t = f.contentDocument && f.contentDocument.title; if (t && t != 'waiting') document.title = t; }, "
+              "50);";
     } else if (how == QLatin1String("navigation")) {
         script = "location = '" + url.toUtf8() + "';";
     } else if (how == QLatin1String("image")) {
         script = "var i = new Image();"
                  "i.onload = function () { document.title = 'read:' + i.naturalWidth + 'x' + i.naturalHeight; };"
-                 "i.onerror = function () { document.title = 'refused'; }; i.src = '" + url.toUtf8() + "';";
+                 "i.onerror = function () { document.title = 'refused'; }; i.src = '"
+            + url.toUtf8() + "';";
     }
     return "<html><head><title>waiting</title></head><body><script>" + script + "</script></body></html>";
 }
@@ -86,9 +94,10 @@ QByteArray workerPage()
 
 QByteArray workerScript(const QString& url)
 {
-    return "var x = new XMLHttpRequest(); x.open('GET', '" + url.toUtf8() + "', false);"
-           "try { x.send(); postMessage(x.responseText ? 'read:' + x.responseText : 'refused'); }"
-           "catch (e) { postMessage('refused'); }";
+    return "var x = new XMLHttpRequest(); x.open('GET', '" + url.toUtf8()
+        + "', false);"
+          "try { x.send(); postMessage(x.responseText ? 'read:' + x.responseText : 'refused'); }"
+          "catch (e) { postMessage('refused'); }";
 }
 
 // A page that frames a document and reads url through the frame's own XMLHttpRequest.
@@ -97,11 +106,15 @@ QByteArray framingPage(const QString& framed, const QString& url)
     return "<html><head><title>waiting</title></head><body><script>"
            "var f = document.createElement('iframe');"
            "f.onload = function () { var x = new f.contentWindow.XMLHttpRequest();"
-           " x.open('GET', '" + url.toUtf8() + "', false);"
-           " try { x.send(); document.title = x.responseText ? 'read:' + x.responseText : 'refused'; }"
-           " catch (e) { document.title = 'refused'; } };"
-           "f.src = '" + framed.toUtf8() + "'; document.body.appendChild(f);"
-           "</script></body></html>";
+           " x.open('GET', '"
+        + url.toUtf8()
+        + "', false);"
+          " try { x.send(); document.title = x.responseText ? 'read:' + x.responseText : 'refused'; }"
+          " catch (e) { document.title = 'refused'; } };"
+          "f.src = '"
+        + framed.toUtf8()
+        + "'; document.body.appendChild(f);"
+          "</script></body></html>";
 }
 
 } // namespace
@@ -226,17 +239,35 @@ void FileAccessTest::httpPageReadsOnlyTheStorageAndThePluginDirectory_data()
         QTest::addRow("%s: /etc of the box", how) << "/etc/secret.txt" << how << "";
         QTest::addRow("%s: the machine outside the box", how) << "@OUTSIDE@/secret.txt" << how << "";
     }
-    QTest::newRow("a box path as the host names it") << "@ROOT@/mnt/stb/usb0/note.txt" << "sync" << "stick note";
-    QTest::newRow("up and out of the stick") << "/mnt/stb/usb0/../../../etc/secret.txt" << "sync" << "";
-    QTest::newRow("a name that starts like the storage") << "/mnt/stbx/note.txt" << "sync" << "";
-    QTest::newRow("a link on the stick to /etc") << "/mnt/stb/usb0/link.txt" << "sync" << "";
-    QTest::newRow("another plug-in's directory")
-        << "/sdk/qt/STBGUI_PLUGIN/other/strings.txt" << "sync" << "";
-    QTest::newRow("a missing file on the stick") << "/mnt/stb/usb0/none.txt" << "sync" << "";
-    QTest::newRow("a NUL after a link on the stick to /etc") << "/mnt/stb/usb0/link.txt%00" << "sync" << "";
-    QTest::newRow("a NUL after a file on the stick") << "/mnt/stb/usb0/note.txt%00" << "sync" << "";
-    QTest::newRow("a directory of the stick and a link out") << "/mnt/stb/usb0/etc/secret.txt" << "sync" << "";
-    QTest::newRow("a link on the stick to a file beside it") << "/mnt/stb/usb0/sibling.txt" << "sync"
+    QTest::newRow("a box path as the host names it") << "@ROOT@/mnt/stb/usb0/note.txt"
+                                                     << "sync"
+                                                     << "stick note";
+    QTest::newRow("up and out of the stick") << "/mnt/stb/usb0/../../../etc/secret.txt"
+                                             << "sync"
+                                             << "";
+    QTest::newRow("a name that starts like the storage") << "/mnt/stbx/note.txt"
+                                                         << "sync"
+                                                         << "";
+    QTest::newRow("a link on the stick to /etc") << "/mnt/stb/usb0/link.txt"
+                                                 << "sync"
+                                                 << "";
+    QTest::newRow("another plug-in's directory") << "/sdk/qt/STBGUI_PLUGIN/other/strings.txt"
+                                                 << "sync"
+                                                 << "";
+    QTest::newRow("a missing file on the stick") << "/mnt/stb/usb0/none.txt"
+                                                 << "sync"
+                                                 << "";
+    QTest::newRow("a NUL after a link on the stick to /etc") << "/mnt/stb/usb0/link.txt%00"
+                                                             << "sync"
+                                                             << "";
+    QTest::newRow("a NUL after a file on the stick") << "/mnt/stb/usb0/note.txt%00"
+                                                     << "sync"
+                                                     << "";
+    QTest::newRow("a directory of the stick and a link out") << "/mnt/stb/usb0/etc/secret.txt"
+                                                             << "sync"
+                                                             << "";
+    QTest::newRow("a link on the stick to a file beside it") << "/mnt/stb/usb0/sibling.txt"
+                                                             << "sync"
                                                              << "stick note";
 }
 
@@ -261,8 +292,10 @@ void FileAccessTest::httpPageShowsAnImageOfTheStick_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("on the stick") << "file:///mnt/stb/usb0/pic.png" << "read:7x5";
-    QTest::newRow("in /etc") << "file:///etc/pic.png" << "refused";
+    QTest::newRow("on the stick") << "file:///mnt/stb/usb0/pic.png"
+                                  << "read:7x5";
+    QTest::newRow("in /etc") << "file:///etc/pic.png"
+                             << "refused";
 }
 
 void FileAccessTest::httpPageShowsAnImageOfTheStick()
@@ -290,9 +323,11 @@ void FileAccessTest::httpPageWritesNoFile()
     const QString url = fileUrl(path);
     server_->setPage("/portal",
                      "<html><head><title>waiting</title></head><body><script>"
-                     "var x = new XMLHttpRequest(); x.open('PUT', '" + url.toUtf8() + "', false);"
-                     "try { x.send('written by the page'); } catch (e) {} document.title = 'sent';"
-                     "</script></body></html>");
+                     "var x = new XMLHttpRequest(); x.open('PUT', '"
+                         + url.toUtf8()
+                         + "', false);"
+                           "try { x.send('written by the page'); } catch (e) {} document.title = 'sent';"
+                           "</script></body></html>");
     makeView();
     view_->loadPage(server_->url("/portal"));
     QCOMPARE(waitForTitle(), QStringLiteral("sent"));
@@ -338,11 +373,11 @@ void FileAccessTest::filePageKeepsLocalFileAccess()
 
 void FileAccessTest::trustFollowsTheChainOfDocuments_data()
 {
-    QTest::addColumn<bool>("filePortal");  // else an http portal
-    QTest::addColumn<QString>("how");      // "frame's XHR", or how the portal shows a reading page
+    QTest::addColumn<bool>("filePortal"); // else an http portal
+    QTest::addColumn<QString>("how"); // "frame's XHR", or how the portal shows a reading page
     QTest::addColumn<QString>("document"); // the document the portal frames or navigates to
-    QTest::addColumn<QString>("target");   // what is read
-    QTest::addColumn<QString>("read");     // empty: refused
+    QTest::addColumn<QString>("target"); // what is read
+    QTest::addColumn<QString>("read"); // empty: refused
     const QString outside = "@OUTSIDE@/secret.txt";
     const QString stick = "/mnt/stb/usb0/note.txt";
     const QString manifest = "/sdk/qt/STBGUI_PLUGIN/stbbrowser/PluginManifest.xml";
@@ -352,10 +387,10 @@ void FileAccessTest::trustFollowsTheChainOfDocuments_data()
     // An http portal lends no access through a file: document it frames or goes to.
     QTest::newRow("http: frame's XHR, a file of the stick") << false << "frame's XHR" << stick << outside << "";
     QTest::newRow("http: frame's XHR, the plug-in's manifest") << false << "frame's XHR" << manifest << outside << "";
-    QTest::newRow("http: frame's XHR, the box's /etc") << false << "frame's XHR" << manifest
-                                                       << "@ROOT@/etc/secret.txt" << "";
-    QTest::newRow("http: frame's XHR, the stick still read") << false << "frame's XHR" << manifest << stick
-                                                             << "stick note";
+    QTest::newRow("http: frame's XHR, the box's /etc") << false << "frame's XHR" << manifest << "@ROOT@/etc/secret.txt"
+                                                       << "";
+    QTest::newRow("http: frame's XHR, the stick still read")
+        << false << "frame's XHR" << manifest << stick << "stick note";
     QTest::newRow("http: a stick page in a frame") << false << "page in a frame" << stickPage << outside << "";
     QTest::newRow("http: a plug-in page in a frame") << false << "page in a frame" << pluginPage << outside << "";
     QTest::newRow("http: a stick page's worker") << false << "worker in a frame" << stickPage << outside << "";
@@ -365,20 +400,20 @@ void FileAccessTest::trustFollowsTheChainOfDocuments_data()
         << false << "navigation" << stickPage << stick << "stick note";
 
     // A file: portal the box loads keeps its access in its own pages, not on the stick.
-    QTest::newRow("file: its own page in a frame") << true << "page in a frame" << "@OUTSIDE@/page.html"
-                                                   << outside << "host secret";
-    QTest::newRow("file: frame's XHR, its own page") << true << "frame's XHR" << "@OUTSIDE@/page.html"
-                                                     << outside << "host secret";
-    QTest::newRow("file: its own page's worker") << true << "worker in a frame" << "@OUTSIDE@/page.html"
-                                                 << outside << "host secret";
-    QTest::newRow("file: a stick page's worker") << true << "worker in a frame" << "@ROOT@" + stickPage
-                                                 << outside << "";
-    QTest::newRow("file: navigation to its own page") << true << "navigation" << "@OUTSIDE@/page.html"
-                                                      << outside << "host secret";
-    QTest::newRow("file: a stick page in a frame") << true << "page in a frame" << "@ROOT@" + stickPage
-                                                   << outside << "";
-    QTest::newRow("file: navigation to a stick page") << true << "navigation" << "@ROOT@" + stickPage
-                                                      << outside << "";
+    QTest::newRow("file: its own page in a frame") << true << "page in a frame"
+                                                   << "@OUTSIDE@/page.html" << outside << "host secret";
+    QTest::newRow("file: frame's XHR, its own page") << true << "frame's XHR"
+                                                     << "@OUTSIDE@/page.html" << outside << "host secret";
+    QTest::newRow("file: its own page's worker") << true << "worker in a frame"
+                                                 << "@OUTSIDE@/page.html" << outside << "host secret";
+    QTest::newRow("file: a stick page's worker") << true << "worker in a frame"
+                                                 << "@ROOT@" + stickPage << outside << "";
+    QTest::newRow("file: navigation to its own page") << true << "navigation"
+                                                      << "@OUTSIDE@/page.html" << outside << "host secret";
+    QTest::newRow("file: a stick page in a frame") << true << "page in a frame"
+                                                   << "@ROOT@" + stickPage << outside << "";
+    QTest::newRow("file: navigation to a stick page") << true << "navigation"
+                                                      << "@ROOT@" + stickPage << outside << "";
 }
 
 void FileAccessTest::trustFollowsTheChainOfDocuments()
@@ -398,8 +433,8 @@ void FileAccessTest::trustFollowsTheChainOfDocuments()
     } else if (documentFile.endsWith(".html")) {
         write(documentFile, readingPage(fileUrl(target), "sync"));
     }
-    const QByteArray portal = how == "frame's XHR" ? framingPage(fileUrl(document), fileUrl(target))
-                                                   : readingPage(fileUrl(document), how);
+    const QByteArray portal =
+        how == "frame's XHR" ? framingPage(fileUrl(document), fileUrl(target)) : readingPage(fileUrl(document), how);
     makeView();
     if (filePortal) {
         write(outside_->filePath("portal.html"), portal);
@@ -423,7 +458,8 @@ void FileAccessTest::reloadKeepsTheTrustOfThePageShown_data()
     const QString pluginPage = "@ROOT@/" + QString(kPluginDir) + "/page.html";
     QTest::newRow("a plug-in page an http portal went to") << false << pluginPage << "";
     // Refused, and then the error's document under the page's URL, which the retry reloads.
-    QTest::newRow("a page outside an http portal went to") << false << "@OUTSIDE@/page.html" << "";
+    QTest::newRow("a page outside an http portal went to") << false << "@OUTSIDE@/page.html"
+                                                           << "";
     QTest::newRow("a plug-in page a file: portal went to") << true << pluginPage << "host secret";
 }
 
@@ -477,15 +513,16 @@ void FileAccessTest::nothingOutsideWhileThePathIsSwapped()
         stop = true;
         swapper.join();
     });
-    server_->setPage("/portal", "<html><head><title>waiting</title></head><body><script>"
-                                "var inside = 0, outside = 0;"
-                                "for (var i = 0; i < 400; ++i) {"
-                                " var x = new XMLHttpRequest(); x.open('GET', 'file:///mnt/stb/r/x?' + i, false);"
-                                " try { x.send(); } catch (e) { continue; }"
-                                " if (x.responseText == 'inside') ++inside;"
-                                " else if (x.responseText) ++outside; }"
-                                "document.title = 'inside ' + (inside > 0) + ', outside ' + outside;"
-                                "</script></body></html>");
+    server_->setPage("/portal",
+                     "<html><head><title>waiting</title></head><body><script>"
+                     "var inside = 0, outside = 0;"
+                     "for (var i = 0; i < 400; ++i) {"
+                     " var x = new XMLHttpRequest(); x.open('GET', 'file:///mnt/stb/r/x?' + i, false);"
+                     " try { x.send(); } catch (e) { continue; }"
+                     " if (x.responseText == 'inside') ++inside;"
+                     " else if (x.responseText) ++outside; }"
+                     "document.title = 'inside ' + (inside > 0) + ', outside ' + outside;"
+                     "</script></body></html>");
     makeView();
     view_->loadPage(server_->url("/portal"));
     QCOMPARE(waitForTitle(), QStringLiteral("inside true, outside 0"));

@@ -264,7 +264,8 @@ void InspectorTest::offWithoutTheBoxFile_data()
 
     QTest::newRow("no file") << QByteArray("-") << false << QString();
     QTest::newRow("empty file") << QByteArray() << false << QString();
-    QTest::newRow("malformed") << QByteArray("port 9222") << false
+    QTest::newRow("malformed")
+        << QByteArray("port 9222") << false
         << "Inspector: /etc/stbjsapi_inspector gives \"port 9222\", not PORT or ADDRESS:PORT; the inspector stays off";
     QTest::newRow("a FIFO is not read") << QByteArray("-") << true << QString();
 }
@@ -316,8 +317,8 @@ void InspectorTest::evaluatesThroughTheEnginesServer()
     const QJsonObject call{
         {"id", 7},
         {"method", "Runtime.evaluate"},
-        {"params", QJsonObject{{"expression", "typeof StbMedia.CreatePlayer + ' ' + document.title"},
-                               {"returnByValue", true}}}};
+        {"params",
+         QJsonObject{{"expression", "typeof StbMedia.CreatePlayer + ' ' + document.title"}, {"returnByValue", true}}}};
     socket.sendTextMessage(QString::fromUtf8(QJsonDocument(call).toJson(QJsonDocument::Compact)));
     QJsonObject answer;
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -343,9 +344,12 @@ void InspectorTest::aPortInUseLeavesThePortalRunning()
     QTcpServer taken;
     QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
     InspectorServer::setHostSetting(QString::number(taken.serverPort()));
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("^Inspector: cannot listen on 127\\.0\\.0\\.1:%1 \\(the host\\): .*; the inspector stays off$")
-                                                .arg(taken.serverPort())));
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression(
+            QStringLiteral(
+                "^Inspector: cannot listen on 127\\.0\\.0\\.1:%1 \\(the host\\): .*; the inspector stays off$")
+                .arg(taken.serverPort())));
 
     KorvelStbBrowser browser;
     QVERIFY(load(&browser, "<p>portal</p>"));
@@ -372,18 +376,19 @@ void InspectorTest::screensEveryRequest_data()
     QTest::newRow("no Host") << QByteArray("GET / HTTP/1.0\r\n\r\n") << QByteArray("403");
     QTest::newRow("two Hosts") << QByteArray("GET / HTTP/1.1\r\nHost: %1\r\nHost: rebind.example\r\n\r\n")
                                << QByteArray("403");
-    QTest::newRow("a head without end")
-        << QByteArray("GET / HTTP/1.1\r\nHost: %1\r\nX-Long: ") + QByteArray(20000, 'x') << QByteArray("403");
+    QTest::newRow("a head without end") << QByteArray("GET / HTTP/1.1\r\nHost: %1\r\nX-Long: ") + QByteArray(20000, 'x')
+                                        << QByteArray("403");
     QTest::newRow("a WebSocket of a tool, without Origin") << upgrade + "Host: %1\r\n\r\n" << QByteArray("101");
-    QTest::newRow("a WebSocket of the inspector's own page")
-        << upgrade + "Host: %1\r\nOrigin: http://%1\r\n\r\n" << QByteArray("101");
-    QTest::newRow("a WebSocket from another origin")
-        << upgrade + "Host: %1\r\nOrigin: http://portal.example\r\n\r\n" << QByteArray("403");
-    QTest::newRow("a WebSocket from a page of the box's own address")
-        << upgrade + "Host: %1\r\nOrigin: http://127.0.0.1\r\n\r\n" << QByteArray("403");
+    QTest::newRow("a WebSocket of the inspector's own page") << upgrade + "Host: %1\r\nOrigin: http://%1\r\n\r\n"
+                                                             << QByteArray("101");
+    QTest::newRow("a WebSocket from another origin") << upgrade + "Host: %1\r\nOrigin: http://portal.example\r\n\r\n"
+                                                     << QByteArray("403");
+    QTest::newRow("a WebSocket from a page of the box's own address") << upgrade
+            + "Host: %1\r\nOrigin: http://127.0.0.1\r\n\r\n" << QByteArray("403");
     QTest::newRow("a WebSocket from a file page") << upgrade + "Host: %1\r\nOrigin: null\r\n\r\n" << QByteArray("403");
     QTest::newRow("a WebSocket to a rebound name")
-        << upgrade + "Host: rebind.example:%2\r\nOrigin: http://rebind.example:%2\r\n\r\n" << QByteArray("403");
+        << upgrade + "Host: rebind.example:%2\r\nOrigin: http://rebind.example:%2\r\n\r\n"
+        << QByteArray("403");
 }
 
 void InspectorTest::screensEveryRequest()
@@ -433,17 +438,17 @@ void InspectorTest::framesOfThePortalCannotReachIt()
 
     HttpTestServer frames;
     QVERIFY(frames.listen());
-    const QString script = QStringLiteral(
-        "var ws = new WebSocket('ws://%1/devtools/page/%2');"
-        "ws.onopen = function () { console.log('inspector open');"
-        " ws.send(JSON.stringify({id: 1, method: 'Runtime.evaluate',"
-        " params: {expression: 'window.owned = typeof StbMedia'}})); };"
-        "ws.onmessage = function (e) { console.log('inspector answers ' + e.data); };"
-        "ws.onclose = function () { console.log('inspector closed'); };"
-        "var list = new XMLHttpRequest(); list.open('GET', 'http://%1/');"
-        "list.onloadend = function () { console.log('page list ' + list.status); }; list.send();")
-                               .arg(endpoint)
-                               .arg(page);
+    const QString script =
+        QStringLiteral("var ws = new WebSocket('ws://%1/devtools/page/%2');"
+                       "ws.onopen = function () { console.log('inspector open');"
+                       " ws.send(JSON.stringify({id: 1, method: 'Runtime.evaluate',"
+                       " params: {expression: 'window.owned = typeof StbMedia'}})); };"
+                       "ws.onmessage = function (e) { console.log('inspector answers ' + e.data); };"
+                       "ws.onclose = function () { console.log('inspector closed'); };"
+                       "var list = new XMLHttpRequest(); list.open('GET', 'http://%1/');"
+                       "list.onloadend = function () { console.log('page list ' + list.status); }; list.send();")
+            .arg(endpoint)
+            .arg(page);
     frames.setPage("/frame.html", "<script>" + script.toUtf8() + "</script>");
 
     const MessageCapture log;
@@ -452,8 +457,7 @@ void InspectorTest::framesOfThePortalCannotReachIt()
             .arg(frames.url("/frame.html").toString()));
     const auto said = [&](const QString& text) { return !log.texts().filter(text).isEmpty(); };
     QVERIFY2(QTest::qWaitFor(
-                 [&] { return (said("inspector closed") || said("inspector answers")) && said("page list "); },
-                 10000),
+                 [&] { return (said("inspector closed") || said("inspector answers")) && said("page list "); }, 10000),
              qPrintable(log.texts().join('\n')));
     QTest::qWait(200);
     QCOMPARE(browser.page()->mainFrame()->evaluateJavaScript("typeof window.owned").toString(),

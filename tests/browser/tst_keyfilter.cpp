@@ -7,7 +7,8 @@
 #include <QTest>
 #include <QWebFrame>
 
-struct Press {
+struct Press
+{
     int waitMs; // since the previous press
     Qt::Key key;
 };
@@ -73,13 +74,11 @@ void KeyFilterTest::repeatedPresses_data()
     QTest::newRow("different keys are both delivered")
         << 1000 << QVector<Press>{{0, Qt::Key_Down}, {100, Qt::Key_Up}} << "40,38";
     QTest::newRow("a different key restarts the interval")
-        << 1000 << QVector<Press>{{0, Qt::Key_Down}, {100, Qt::Key_Up}, {100, Qt::Key_Down}}
-        << "40,38,40";
+        << 1000 << QVector<Press>{{0, Qt::Key_Down}, {100, Qt::Key_Up}, {100, Qt::Key_Down}} << "40,38,40";
     QTest::newRow("press after the delay is delivered")
         << 300 << QVector<Press>{{0, Qt::Key_Down}, {400, Qt::Key_Down}} << "40,40";
     QTest::newRow("interval counts from the last delivered press")
-        << 600 << QVector<Press>{{0, Qt::Key_Down}, {350, Qt::Key_Down}, {350, Qt::Key_Down}}
-        << "40,40";
+        << 600 << QVector<Press>{{0, Qt::Key_Down}, {350, Qt::Key_Down}, {350, Qt::Key_Down}} << "40,40";
     QTest::newRow("delay 0 switches the filter off")
         << 0 << QVector<Press>{{0, Qt::Key_Down}, {0, Qt::Key_Down}, {0, Qt::Key_Down}} << "40,40,40";
     QTest::newRow("negative delay switches the filter off")
@@ -101,10 +100,14 @@ void KeyFilterTest::periodSetByThePage_data()
 {
     QTest::addColumn<QString>("periods"); // what the page passes, in turn
     QTest::addColumn<QString>("delivered");
-    QTest::newRow("a period swallows the repeat") << "1000" << "40";
-    QTest::newRow("a later period replaces it") << "1000,0" << "40,40";
-    QTest::newRow("a period below 1 switches the filter off") << "1000,-1" << "40,40";
-    QTest::newRow("a longer period reaches further") << "100,1000" << "40";
+    QTest::newRow("a period swallows the repeat") << "1000"
+                                                  << "40";
+    QTest::newRow("a later period replaces it") << "1000,0"
+                                                << "40,40";
+    QTest::newRow("a period below 1 switches the filter off") << "1000,-1"
+                                                              << "40,40";
+    QTest::newRow("a longer period reaches further") << "100,1000"
+                                                     << "40";
 }
 
 void KeyFilterTest::periodSetByThePage()

@@ -26,7 +26,6 @@ using Mode = HttpTestServer::Mode;
 
 namespace {
 
-
 QByteArray page(const QByteArray& title)
 {
     return "<html><head><title>" + title + "</title></head><body>" + title + "</body></html>";
@@ -85,15 +84,14 @@ void NetworkTest::initTestCase()
     QVERIFY(ext.open(QIODevice::WriteOnly));
     ext.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
     ext.close();
-    QVERIFY(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out",
-                     "ca.crt", "-days", "2", "-subj", "/CN=Box Test CA"}));
-    QVERIFY(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out",
-                     "server.csr", "-subj", "/CN=127.0.0.1"}));
-    QVERIFY(openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
-                     "-CAcreateserial", "-out", "server.crt", "-days", "2", "-extfile", "ext"}));
-    QVERIFY(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "self.key", "-out",
-                     "self.crt", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                     "subjectAltName=IP:127.0.0.1"}));
+    QVERIFY(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.crt", "-days",
+                     "2", "-subj", "/CN=Box Test CA"}));
+    QVERIFY(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr", "-subj",
+                     "/CN=127.0.0.1"}));
+    QVERIFY(openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key", "-CAcreateserial",
+                     "-out", "server.crt", "-days", "2", "-extfile", "ext"}));
+    QVERIFY(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "self.key", "-out", "self.crt",
+                     "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"}));
     auto read = [this](const char* name) {
         QFile file(certs_.filePath(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -220,15 +218,17 @@ void NetworkTest::oldTlsIsRefused()
     QProcess server;
     server.setWorkingDirectory(certs_.path());
     server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start("openssl", {"s_server", "-tls1", "-cipher", "DEFAULT:@SECLEVEL=0", "-accept",
-                             QString("127.0.0.1:%1").arg(port), "-cert", "server.crt", "-key",
-                             "server.key", "-www", "-quiet"});
+    server.start("openssl",
+                 {"s_server", "-tls1", "-cipher", "DEFAULT:@SECLEVEL=0", "-accept", QString("127.0.0.1:%1").arg(port),
+                  "-cert", "server.crt", "-key", "server.key", "-www", "-quiet"});
     QVERIFY(server.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT([port] {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        return socket.waitForConnected(200);
-    }(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [port] {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            return socket.waitForConnected(200);
+        }(),
+        10000);
 
     makeView();
     QSignalSpy finished(view_, &QWebView::loadFinished);

@@ -102,15 +102,11 @@ void PageDiagnosticsTest::debugLines_data()
     QTest::addColumn<QStringList>("lines");
 
     QTest::newRow("console levels, with source and line")
-        << "console.log('to log'); console.info('to info'); console.warn('to warn'); console.error('to error');"
-        << 0
-        << QStringList{"js console.log: PAGE:2: to log",
-                       "js console.info: PAGE:2: to info",
-                       "js console.warn: PAGE:2: to warn",
-                       "js console.error: PAGE:2: to error"};
-    QTest::newRow("thrown from a timer")
-        << "setTimeout(function () { throw new Error('from a timer'); }, 0);" << 0
-        << QStringList{"js error: PAGE:2: Error: from a timer"};
+        << "console.log('to log'); console.info('to info'); console.warn('to warn'); console.error('to error');" << 0
+        << QStringList{"js console.log: PAGE:2: to log", "js console.info: PAGE:2: to info",
+                       "js console.warn: PAGE:2: to warn", "js console.error: PAGE:2: to error"};
+    QTest::newRow("thrown from a timer") << "setTimeout(function () { throw new Error('from a timer'); }, 0);" << 0
+                                         << QStringList{"js error: PAGE:2: Error: from a timer"};
     QTest::newRow("thrown from an event callback")
         << "StbMedia.SetEventCallback(function (v, t) { null.x = t; });" << 2
         << QStringList{"js error: PAGE:2: TypeError: null is not an object (evaluating 'null.x = t')",
@@ -120,9 +116,8 @@ void PageDiagnosticsTest::debugLines_data()
         << QStringList{"js error: PAGE:2: Error: portal bug"};
     QTest::newRow("a value thrown from an event callback")
         << "StbMedia.SetEventCallback(function (v, t) { throw t; });" << 1 << QStringList{"js error: PAGE:2: 144"};
-    QTest::newRow("dialog texts")
-        << "alert('an alert'); confirm('a confirm'); prompt('a prompt', 'default');" << 0
-        << QStringList{"js alert: an alert", "js confirm: a confirm", "js prompt: a prompt"};
+    QTest::newRow("dialog texts") << "alert('an alert'); confirm('a confirm'); prompt('a prompt', 'default');" << 0
+                                  << QStringList{"js alert: an alert", "js confirm: a confirm", "js prompt: a prompt"};
     QTest::newRow("multi-line text stays one message")
         << "console.log('one\\ntwo');" << 0 << QStringList{"js console.log: PAGE:2: one\ntwo"};
 }
@@ -156,8 +151,8 @@ void PageDiagnosticsTest::dialogAnswers_data()
     QTest::newRow("confirm, Select") << "confirm('x')" << QList<int>{Qt::Key_Select} << "true";
     QTest::newRow("confirm, Back") << "confirm('x')" << QList<int>{Qt::Key_Back} << "false";
     QTest::newRow("confirm, Escape") << "confirm('x')" << QList<int>{Qt::Key_Escape} << "false";
-    QTest::newRow("confirm, the remote's Back as Backspace") << "confirm('x')" << QList<int>{Qt::Key_Backspace}
-                                                             << "false";
+    QTest::newRow("confirm, the remote's Back as Backspace")
+        << "confirm('x')" << QList<int>{Qt::Key_Backspace} << "false";
     QTest::newRow("prompt, OK keeps the default") << "prompt('x', 'given')" << QList<int>{Qt::Key_Return} << "given";
     QTest::newRow("prompt, typed, then OK") << "prompt('x')" << QList<int>{Qt::Key_C, Qt::Key_Return} << "c";
     QTest::newRow("prompt without default, OK") << "prompt('x')" << QList<int>{Qt::Key_Return} << "";

@@ -17,7 +17,6 @@
 
 namespace {
 
-
 const QByteArray kPrecious = "a file the dump must never touch\n";
 
 } // namespace
@@ -69,14 +68,19 @@ void PageDumpTest::plantedPath_data()
 {
     QTest::addColumn<QString>("planted");
     QTest::addColumn<QString>("reason"); // empty: the dump is written
-    QTest::addColumn<bool>("symlink");   // what is planted is a symbolic link
+    QTest::addColumn<bool>("symlink"); // what is planted is a symbolic link
     QTest::newRow("nothing") << "none" << QString() << false;
     QTest::newRow("an older dump") << "old dump" << QString() << false;
-    QTest::newRow("link to a file elsewhere") << "symlink" << "file to open is a symbolic link" << true;
-    QTest::newRow("link to nowhere") << "dangling" << "file to open is a symbolic link" << true;
-    QTest::newRow("link to a directory") << "directory link" << "file to open is a symbolic link" << true;
-    QTest::newRow("second name of a file elsewhere") << "hard link" << "file to open has other names" << false;
-    QTest::newRow("directory") << "directory" << "file to open is a directory" << false;
+    QTest::newRow("link to a file elsewhere") << "symlink"
+                                              << "file to open is a symbolic link" << true;
+    QTest::newRow("link to nowhere") << "dangling"
+                                     << "file to open is a symbolic link" << true;
+    QTest::newRow("link to a directory") << "directory link"
+                                         << "file to open is a symbolic link" << true;
+    QTest::newRow("second name of a file elsewhere") << "hard link"
+                                                     << "file to open has other names" << false;
+    QTest::newRow("directory") << "directory"
+                               << "file to open is a directory" << false;
 }
 
 void PageDumpTest::plantedPath()

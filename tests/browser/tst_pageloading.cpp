@@ -256,10 +256,9 @@ void PageLoadingTest::pageDumpFollowsDebugLevel()
     server_->setPage("/home", page("dumped home"));
     QSignalSpy finished(view_, &QWebView::loadFinished);
     if (dumped) {
-        const QByteArray line = "Page loaded:  true Page:  QUrl(\"" + server_->url("/home").toEncoded()
-            + "\")  Page size[[ " ;
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^" + QRegularExpression::escape(line)
-                                                           + "\\d+ \\]\\]$"));
+        const QByteArray line =
+            "Page loaded:  true Page:  QUrl(\"" + server_->url("/home").toEncoded() + "\")  Page size[[ ";
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^" + QRegularExpression::escape(line) + "\\d+ \\]\\]$"));
     }
     view_->loadPage(server_->url("/home"));
     QTRY_COMPARE(finished.count(), 1);
@@ -296,11 +295,12 @@ void PageLoadingTest::failingChildFrameKeepsThePortal()
     QFETCH(bool, overHttp);
     QFETCH(QString, frame);
     QFETCH(bool, added);
-    const QByteArray markup = added
-        ? "<script>window.onload = function() { setTimeout(function() {"
-          " var frame = document.createElement('iframe'); frame.src = '" + frame.toUtf8() + "';"
-          " document.body.appendChild(frame); }, 200); };</script>"
-        : "<iframe src=\"" + frame.toUtf8() + "\"></iframe>";
+    const QByteArray markup = added ? "<script>window.onload = function() { setTimeout(function() {"
+                                      " var frame = document.createElement('iframe'); frame.src = '"
+            + frame.toUtf8()
+            + "';"
+              " document.body.appendChild(frame); }, 200); };</script>"
+                                    : "<iframe src=\"" + frame.toUtf8() + "\"></iframe>";
     const QByteArray portal = "<html><head><title>home</title></head><body>home" + markup + "</body></html>";
     server_->setPage("/ad", page("ad"), Mode::Fail);
     server_->setPage("/stalled-ad", page("ad"), Mode::Stall);

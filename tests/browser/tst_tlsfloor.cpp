@@ -89,17 +89,16 @@ void TlsFloorTest::initTestCase()
     QVERIFY(ext.open(QIODevice::WriteOnly));
     ext.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
     ext.close();
-    QVERIFY(openssl({"req", "-x509", "-newkey", "rsa:2048", "-sha256", "-nodes", "-keyout", "ca.key",
-                     "-out", "ca.crt", "-days", "2", "-subj", "/CN=Box Test CA"}));
+    QVERIFY(openssl({"req", "-x509", "-newkey", "rsa:2048", "-sha256", "-nodes", "-keyout", "ca.key", "-out", "ca.crt",
+                     "-days", "2", "-subj", "/CN=Box Test CA"}));
     // name, key size, digest the authority signs with
-    const QList<QStringList> servers = {{"sound", "2048", "-sha256"},
-                                        {"sha1", "2048", "-sha1"},
-                                        {"rsa1024", "1024", "-sha256"}};
+    const QList<QStringList> servers = {
+        {"sound", "2048", "-sha256"}, {"sha1", "2048", "-sha1"}, {"rsa1024", "1024", "-sha256"}};
     for (const QStringList& s : servers) {
-        QVERIFY(openssl({"req", "-newkey", "rsa:" + s[1], "-nodes", "-keyout", s[0] + ".key", "-out",
-                         s[0] + ".csr", "-subj", "/CN=127.0.0.1"}));
-        QVERIFY(openssl({"x509", "-req", "-in", s[0] + ".csr", "-CA", "ca.crt", "-CAkey", "ca.key",
-                         "-CAcreateserial", s[2], "-out", s[0] + ".crt", "-days", "2", "-extfile", "ext"}));
+        QVERIFY(openssl({"req", "-newkey", "rsa:" + s[1], "-nodes", "-keyout", s[0] + ".key", "-out", s[0] + ".csr",
+                         "-subj", "/CN=127.0.0.1"}));
+        QVERIFY(openssl({"x509", "-req", "-in", s[0] + ".csr", "-CA", "ca.crt", "-CAkey", "ca.key", "-CAcreateserial",
+                         s[2], "-out", s[0] + ".crt", "-days", "2", "-extfile", "ext"}));
     }
     authority_ = QSslCertificate::fromData(read("ca.crt"));
     QCOMPARE(authority_.size(), 1);
@@ -141,17 +140,20 @@ void TlsFloorTest::startServer(HttpTestServer* server, const QString& protocol, 
     config.setBackendConfigurationOption("MinProtocol", QByteArray("TLSv1"));
     config.setBackendConfigurationOption("CipherString", QByteArray("DEFAULT:@SECLEVEL=0"));
     server->setServerConfiguration(config);
-    QVERIFY(server->listenTls(QSslCertificate(read(certificate + ".crt")),
-                              QSslKey(read(certificate + ".key"), QSsl::Rsa)));
+    QVERIFY(
+        server->listenTls(QSslCertificate(read(certificate + ".crt")), QSslKey(read(certificate + ".key"), QSsl::Rsa)));
 }
 
 void TlsFloorTest::weakServersConnectWithoutTheFloor_data()
 {
     QTest::addColumn<QString>("protocol");
     QTest::addColumn<QString>("certificate");
-    QTest::newRow("TLS 1.0") << "TLS 1.0" << "sound";
-    QTest::newRow("SHA-1-signed certificate") << "TLS 1.2" << "sha1";
-    QTest::newRow("RSA-1024 certificate") << "TLS 1.2" << "rsa1024";
+    QTest::newRow("TLS 1.0") << "TLS 1.0"
+                             << "sound";
+    QTest::newRow("SHA-1-signed certificate") << "TLS 1.2"
+                                              << "sha1";
+    QTest::newRow("RSA-1024 certificate") << "TLS 1.2"
+                                          << "rsa1024";
 }
 
 // Without this the rows below would show nothing: the configuration this test runs
@@ -181,10 +183,14 @@ void TlsFloorTest::floorOnEveryConnection_data()
     QTest::addColumn<QString>("certificate");
     QTest::addColumn<bool>("connects");
     for (const char* through : {"document", "WebSocket", "file page's WebSocket"}) {
-        QTest::addRow("%s: TLS 1.2, SHA-256, RSA-2048", through) << through << "TLS 1.2" << "sound" << true;
-        QTest::addRow("%s: TLS 1.0", through) << through << "TLS 1.0" << "sound" << false;
-        QTest::addRow("%s: SHA-1-signed certificate", through) << through << "TLS 1.2" << "sha1" << false;
-        QTest::addRow("%s: RSA-1024 certificate", through) << through << "TLS 1.2" << "rsa1024" << false;
+        QTest::addRow("%s: TLS 1.2, SHA-256, RSA-2048", through) << through << "TLS 1.2"
+                                                                 << "sound" << true;
+        QTest::addRow("%s: TLS 1.0", through) << through << "TLS 1.0"
+                                              << "sound" << false;
+        QTest::addRow("%s: SHA-1-signed certificate", through) << through << "TLS 1.2"
+                                                               << "sha1" << false;
+        QTest::addRow("%s: RSA-1024 certificate", through) << through << "TLS 1.2"
+                                                           << "rsa1024" << false;
     }
 }
 
@@ -212,9 +218,10 @@ void TlsFloorTest::floorOnEveryConnection()
         QUrl socketUrl = secure.url("/socket");
         socketUrl.setScheme("wss");
         const QByteArray portal = titled("waiting",
-                                         "var ws = new WebSocket('" + socketUrl.toEncoded() + "');"
-                                         "ws.onopen = function () { document.title = 'open'; };"
-                                         "ws.onclose = function () { document.title = 'closed'; };");
+                                         "var ws = new WebSocket('" + socketUrl.toEncoded()
+                                             + "');"
+                                               "ws.onopen = function () { document.title = 'open'; };"
+                                               "ws.onclose = function () { document.title = 'closed'; };");
         if (through == QLatin1String("WebSocket")) {
             plain.setPage("/portal", portal);
             view_->loadPage(plain.url("/portal"));

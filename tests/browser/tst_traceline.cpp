@@ -50,20 +50,15 @@ void TraceLineTest::readsEveryRealLine_data()
     QTest::newRow("quotes") << QStringLiteral("StbMedia.PlayHttp(1, \"a\" \"b\", o)");
     QTest::newRow("backslashes") << QStringLiteral("StbDisplay.Debug(C:\\dir\\, \\\", \\\\)");
     QTest::newRow("line feed") << QStringLiteral("StbDisplay.Debug(one\ntwo\n)");
-    QTest::newRow("tab, return, form feed, backspace")
-        << QStringLiteral("StbDisplay.Debug(\t\r\f\b)");
+    QTest::newRow("tab, return, form feed, backspace") << QStringLiteral("StbDisplay.Debug(\t\r\f\b)");
     QTest::newRow("NUL") << QStringLiteral("StbMedia.PlayFile(a") + nul + QStringLiteral("b)");
-    QTest::newRow("other control characters")
-        << QStringLiteral("StbDisplay.Debug(\x01\x1b[0m\x7f)");
-    QTest::newRow("beyond ASCII")
-        << QStringLiteral("StbDisplay.Debug(Grüße, €, ") + QChar(0x202e) + QChar(0x200b)
-               + QLatin1Char(')');
+    QTest::newRow("other control characters") << QStringLiteral("StbDisplay.Debug(\x01\x1b[0m\x7f)");
+    QTest::newRow("beyond ASCII") << QStringLiteral("StbDisplay.Debug(Grüße, €, ") + QChar(0x202e) + QChar(0x200b)
+            + QLatin1Char(')');
     QTest::newRow("beyond the basic plane")
         << QStringLiteral("StbDisplay.Debug(") + QString::fromUcs4(&tone, 1) + QLatin1Char(')');
-    QTest::newRow("a lone surrogate")
-        << QStringLiteral("StbDisplay.Debug(") + QChar(0xd800) + QLatin1Char(')');
-    QTest::newRow("looks like a trace line")
-        << QStringLiteral("x\" ] [ \"Mon Mar 6 2023\" \"14:05:09\" ] \"y");
+    QTest::newRow("a lone surrogate") << QStringLiteral("StbDisplay.Debug(") + QChar(0xd800) + QLatin1Char(')');
+    QTest::newRow("looks like a trace line") << QStringLiteral("x\" ] [ \"Mon Mar 6 2023\" \"14:05:09\" ] \"y");
     QTest::newRow("ends in a backslash") << QStringLiteral("StbDisplay.Debug(\\");
     QTest::newRow("long") << QString(5000, QLatin1Char('x'));
 }
@@ -99,12 +94,9 @@ void TraceLineTest::refusesOtherMessages_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("a warning") << QStringLiteral("ERROR! Wrong debug level:  \"7\"");
     QTest::newRow("text unquoted") << QStringLiteral("[ \"Mon Mar 6 2023\" \"14:05:09\" ] StbMedia.Stop(1)");
-    QTest::newRow("two texts")
-        << QStringLiteral("[ \"Mon Mar 6 2023\" \"14:05:09\" ] \"a\" \"b\"");
-    QTest::newRow("quote left open")
-        << QStringLiteral("[ \"Mon Mar 6 2023\" \"14:05:09\" ] \"a\\\"");
-    QTest::newRow("more after the text")
-        << QStringLiteral("[ \"Mon Mar 6 2023\" \"14:05:09\" ] \"a\" and more");
+    QTest::newRow("two texts") << QStringLiteral("[ \"Mon Mar 6 2023\" \"14:05:09\" ] \"a\" \"b\"");
+    QTest::newRow("quote left open") << QStringLiteral("[ \"Mon Mar 6 2023\" \"14:05:09\" ] \"a\\\"");
+    QTest::newRow("more after the text") << QStringLiteral("[ \"Mon Mar 6 2023\" \"14:05:09\" ] \"a\" and more");
     QTest::newRow("no time") << QStringLiteral("[ \"Mon Mar 6 2023\" ] \"a\"");
 }
 

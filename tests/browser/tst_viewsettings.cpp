@@ -85,9 +85,10 @@ void ViewSettingsTest::portalMay_data()
     QTest::addColumn<QByteArray>("script"); // sets result; OTHER stands for the other server
     QTest::addColumn<QString>("result");
 
-    const QByteArray xhr = "var x = new XMLHttpRequest();"
-                           "x.onreadystatechange = function() { if (x.readyState == 4) result = 'got ' + x.responseText; };"
-                           "try { x.open('GET', 'TARGET'); x.send(); } catch (e) { result = 'thrown ' + e; }";
+    const QByteArray xhr =
+        "var x = new XMLHttpRequest();"
+        "x.onreadystatechange = function() { if (x.readyState == 4) result = 'got ' + x.responseText; };"
+        "try { x.open('GET', 'TARGET'); x.send(); } catch (e) { result = 'thrown ' + e; }";
     QTest::newRow("read another host from an HTTP page")
         << true << QByteArray() << QByteArray(xhr).replace("TARGET", "OTHER/data") << "got data";
     QTest::newRow("read a file from a file page")
@@ -109,8 +110,8 @@ void ViewSettingsTest::portalMay()
     other_->setPage("/data", "data");
     QVERIFY(writeFile("portal/data.txt", "data"));
     const QByteArray portal = "<html><head><title>portal</title></head><body><script>var result = 'none';</script>"
-        "<script>" + script.replace("OTHER", other.adjusted(QUrl::RemovePath).toEncoded())
-        + "</script></body></html>";
+                              "<script>"
+        + script.replace("OTHER", other.adjusted(QUrl::RemovePath).toEncoded()) + "</script></body></html>";
 
     QUrl url = QUrl::fromEncoded(portal_->url("/portal").toEncoded() + query);
     if (overHttp) {
@@ -131,9 +132,10 @@ void ViewSettingsTest::textSizeFollowsEachLoadUntilTheUrlDialog()
                       "  <option type=\"text_size_multiplier\">1.5</option>\n</plugin_config>\n"));
     PluginConfigParser::inst_ = new PluginConfigParser(QDir(root_.filePath("plugin")));
     for (const char* path : {"/first", "/second", "/typed", "/after"}) {
-        portal_->setPage(path, "<html><head><title>" + QByteArray(path + 1)
-                                   + "</title></head><body><span id=\"t\" style=\"font-size: 20px\">text</span>"
-                                     "</body></html>");
+        portal_->setPage(path,
+                         "<html><head><title>" + QByteArray(path + 1)
+                             + "</title></head><body><span id=\"t\" style=\"font-size: 20px\">text</span>"
+                               "</body></html>");
     }
     auto textSize = [this] { return js("getComputedStyle(document.getElementById('t')).fontSize").toString(); };
     // Shows what each load sets: the frame keeps its multiplier from one document to the next.

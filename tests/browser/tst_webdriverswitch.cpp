@@ -32,10 +32,12 @@ QByteArray statusLine(quint16 port, const QByteArray& headers)
     socket.write("GET /status HTTP/1.1\r\n" + headers + "Connection: close\r\n\r\n");
     // The remote end answers from the event loop of this thread, the GUI thread.
     QByteArray answer;
-    const bool answered = QTest::qWaitFor([&] {
-        answer += socket.readAll();
-        return answer.contains("\r\n") || socket.state() == QAbstractSocket::UnconnectedState;
-    }, 5000);
+    const bool answered = QTest::qWaitFor(
+        [&] {
+            answer += socket.readAll();
+            return answer.contains("\r\n") || socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        5000);
     return answered ? answer.left(answer.indexOf("\r\n")) : QByteArray();
 }
 
@@ -88,8 +90,7 @@ void WebDriverSwitchTest::clients_data()
     QTest::addColumn<QByteArray>("status");
     QTest::newRow("Host of its own address and port") << QByteArray("Host: 127.0.0.1:@PORT@\r\n") << QByteArray("200");
     QTest::newRow("localhost of a loopback end") << QByteArray("Host: localhost:@PORT@\r\n") << QByteArray("200");
-    QTest::newRow("a name another site controls")
-        << QByteArray("Host: rebind.example:@PORT@\r\n") << QByteArray("403");
+    QTest::newRow("a name another site controls") << QByteArray("Host: rebind.example:@PORT@\r\n") << QByteArray("403");
     QTest::newRow("another port") << QByteArray("Host: 127.0.0.1:1\r\n") << QByteArray("403");
     QTest::newRow("a page's request (Origin)")
         << QByteArray("Host: 127.0.0.1:@PORT@\r\nOrigin: http://portal.example\r\n") << QByteArray("403");

@@ -81,7 +81,7 @@ void TestManifestCheck::writeFile(const QString& boxPath, const QByteArray& cont
 
 void TestManifestCheck::warnings_data()
 {
-    QTest::addColumn<QByteArray>("own");       // null: no manifest
+    QTest::addColumn<QByteArray>("own"); // null: no manifest
     QTest::addColumn<QByteArray>("installed"); // null: no installed copy; "dir": a directory there
     QTest::addColumn<QStringList>("expected"); // %ROOT%: the box root on the machine
 
@@ -89,26 +89,27 @@ void TestManifestCheck::warnings_data()
     const QString own = kManifest;
     const QString installed = kInstalled;
 
-    QTest::newRow("sound manifest")
-        << manifest(kHome + "<p type=\"errorpage\" src=\"file://%ROOT%/page.html\"/>"
-                            "<i type=\"big_icon\" src=\"logo.png\"/><i type=\"small_icon\" src=\"logo.png\"/>"
-                            "<i type=\"splash_image\" src=\"/usr/share/splash.png\"/>"
-                            "<r type=\"resolution\" src=\"systemwide\"><s id=\"HD\" width=\"1\" height=\"1\"/></r>"
-                            "<d type=\"brief_descr\">x</d><x id=\"no type is no mistake\"/>")
-        << none << QStringList();
-    QTest::newRow("no manifest")
-        << none << none << QStringList{own + ": cannot be read: No such file or directory"};
-    QTest::newRow("malformed manifest")
-        << QByteArray("<plugin_config>\n<p type=\"homepage\"></plugin_config>") << none
-        << QStringList{own + ": not a well-formed manifest: tag mismatch (line 2, column 35)"};
+    QTest::newRow("sound manifest") << manifest(
+        kHome
+        + "<p type=\"errorpage\" src=\"file://%ROOT%/page.html\"/>"
+          "<i type=\"big_icon\" src=\"logo.png\"/><i type=\"small_icon\" src=\"logo.png\"/>"
+          "<i type=\"splash_image\" src=\"/usr/share/splash.png\"/>"
+          "<r type=\"resolution\" src=\"systemwide\"><s id=\"HD\" width=\"1\" height=\"1\"/></r>"
+          "<d type=\"brief_descr\">x</d><x id=\"no type is no mistake\"/>")
+                                    << none << QStringList();
+    QTest::newRow("no manifest") << none << none << QStringList{own + ": cannot be read: No such file or directory"};
+    QTest::newRow("malformed manifest") << QByteArray("<plugin_config>\n<p type=\"homepage\"></plugin_config>") << none
+                                        << QStringList{
+                                               own + ": not a well-formed manifest: tag mismatch (line 2, column 35)"};
     QTest::newRow("manifest nested too deep")
         << QByteArray("<a>").repeated(1001) + QByteArray("</a>").repeated(1001) << none
         << QStringList{own + ": not a well-formed manifest: elements nested more than 1000 levels deep"};
     QTest::newRow("malformed installed copy")
-        << manifest(kHome) << QByteArray("<plugin_config><size") << QStringList{
-               installed + ": not a well-formed manifest: unexpected end of file (line 1, column 21)"};
+        << manifest(kHome) << QByteArray("<plugin_config><size")
+        << QStringList{installed + ": not a well-formed manifest: unexpected end of file (line 1, column 21)"};
     QTest::newRow("installed copy that cannot be read")
-        << manifest(kHome) << QByteArray("dir") << QStringList{installed + ": cannot be read: file to open is a directory"};
+        << manifest(kHome) << QByteArray("dir")
+        << QStringList{installed + ": cannot be read: file to open is a directory"};
     QTest::newRow("unknown types, by line")
         << manifest(kHome + "<p type=\"homepgae\" src=\"x\"/>\n<s type=\"Resolution\"/>\n") << none
         << QStringList{own + " line 4: unknown type \"homepgae\"", own + " line 5: unknown type \"Resolution\""};
@@ -137,9 +138,10 @@ void TestManifestCheck::warnings_data()
         << manifest(kHome + "<p type=\"errorpage\" src=\"http://portal.example/error.html\"/>") << none
         << QStringList();
     QTest::newRow("pictures that cannot be read")
-        << manifest(kHome + "<i type=\"splash_image\" src=\"/usr/share/missing.png\"/>"
-                            "<i type=\"big_icon\" src=\"notapicture.png\"/>"
-                            "<i type=\"small_icon\" src=\"images\"/>")
+        << manifest(kHome
+                    + "<i type=\"splash_image\" src=\"/usr/share/missing.png\"/>"
+                      "<i type=\"big_icon\" src=\"notapicture.png\"/>"
+                      "<i type=\"small_icon\" src=\"images\"/>")
         << none
         << QStringList{own + ": splash image \"/usr/share/missing.png\" cannot be read (/usr/share/missing.png)",
                        own + ": big icon \"notapicture.png\" cannot be read (" + kPluginDir + "/notapicture.png)",

@@ -44,8 +44,7 @@ namespace {
 
 QByteArray manifest(const QByteArray& body)
 {
-    return "<!DOCTYPE korvel_mb420_plugin_configuration>\n<plugin_config>\n" + body
-        + "</plugin_config>\n";
+    return "<!DOCTYPE korvel_mb420_plugin_configuration>\n<plugin_config>\n" + body + "</plugin_config>\n";
 }
 
 // Elements nested this many levels deep, the innermost holding the body.
@@ -58,8 +57,7 @@ QByteArray savedCopy(int width, int height)
 {
     return "<!DOCTYPE korvel_mb420_plugin_configuration>\n<plugin_config>\n"
            "    <size type=\"resolution\" width=\""
-        + QByteArray::number(width) + "\" height=\"" + QByteArray::number(height)
-        + "\"/>\n</plugin_config>\n";
+        + QByteArray::number(width) + "\" height=\"" + QByteArray::number(height) + "\"/>\n</plugin_config>\n";
 }
 
 // The DOM writes attributes in hash order; their order carries no meaning.
@@ -76,25 +74,24 @@ QByteArray withSortedAttributes(const QByteArray& text)
         while (it.hasNext())
             attributes << it.next().captured();
         attributes.sort();
-        const QString sorted = QLatin1Char('<') + match.captured(1) + attributes.join(QString())
-            + match.captured(3) + QLatin1Char('>');
+        const QString sorted =
+            QLatin1Char('<') + match.captured(1) + attributes.join(QString()) + match.captured(3) + QLatin1Char('>');
         result.replace(match.capturedStart(), match.capturedLength(), sorted);
         from = match.capturedStart() + sorted.size();
     }
     return result.toUtf8();
 }
 
-const QByteArray allValues = manifest(
-    "  <icon type=\"big_icon\" src=\"images/big.png\"/>\n"
-    "  <icon type=\"small_icon\" src=\"images/small.png\"/>\n"
-    "  <image type=\"splash_image\" src=\"images/splash.png\"/>\n"
-    "  <page type=\"homepage\" src=\"http://portal.example/index.html\"/>\n"
-    "  <page type=\"errorpage\" src=\"file:///sdk/error.html\"/>\n"
-    "  <descr type=\"brief_descr\">Portal</descr>\n"
-    "  <descr type=\"long_descr\">Operator portal browser</descr>\n"
-    "  <option type=\"supports_sd\" val=\"true\"/>\n"
-    "  <option type=\"text_size_multiplier\">1.5</option>\n"
-    "  <size type=\"resolution\" width=\"1920\" height=\"1080\"/>\n");
+const QByteArray allValues = manifest("  <icon type=\"big_icon\" src=\"images/big.png\"/>\n"
+                                      "  <icon type=\"small_icon\" src=\"images/small.png\"/>\n"
+                                      "  <image type=\"splash_image\" src=\"images/splash.png\"/>\n"
+                                      "  <page type=\"homepage\" src=\"http://portal.example/index.html\"/>\n"
+                                      "  <page type=\"errorpage\" src=\"file:///sdk/error.html\"/>\n"
+                                      "  <descr type=\"brief_descr\">Portal</descr>\n"
+                                      "  <descr type=\"long_descr\">Operator portal browser</descr>\n"
+                                      "  <option type=\"supports_sd\" val=\"true\"/>\n"
+                                      "  <option type=\"text_size_multiplier\">1.5</option>\n"
+                                      "  <size type=\"resolution\" width=\"1920\" height=\"1080\"/>\n");
 
 Values allValuesRead()
 {
@@ -112,16 +109,14 @@ Values allValuesRead()
     return v;
 }
 
-const QByteArray systemWide = manifest(
-    "  <res type=\"resolution\" src=\"systemwide\">\n"
-    "    <size id=\"HD\" width=\"1920\" height=\"1080\"/>\n"
-    "    <size id=\"SD\" width=\"720\" height=\"576\"/>\n"
-    "  </res>\n");
+const QByteArray systemWide = manifest("  <res type=\"resolution\" src=\"systemwide\">\n"
+                                       "    <size id=\"HD\" width=\"1920\" height=\"1080\"/>\n"
+                                       "    <size id=\"SD\" width=\"720\" height=\"576\"/>\n"
+                                       "  </res>\n");
 
-const QByteArray longDescrs = manifest(
-    "  <d type=\"long_descr\">Any language</d>\n"
-    "  <d type=\"long_descr\" lang=\"rus\">Russian</d>\n"
-    "  <d type=\"long_descr\" lang=\"eng\">English</d>\n");
+const QByteArray longDescrs = manifest("  <d type=\"long_descr\">Any language</d>\n"
+                                       "  <d type=\"long_descr\" lang=\"rus\">Russian</d>\n"
+                                       "  <d type=\"long_descr\" lang=\"eng\">English</d>\n");
 
 // The host-side directory that holds a plug-in's installed copy, and the path the
 // configuration gives for it, for a plug-in directory below the box root.
@@ -196,8 +191,7 @@ QByteArray TestPluginConfigParser::readFile(const QString& path)
 void TestPluginConfigParser::writeLanguage(const QByteArray& language)
 {
     writeFile(root_ + QStringLiteral("/etc/settings.xml"),
-              "<settings version=\"0.1\"><system><language>" + language
-                  + "</language></system></settings>\n");
+              "<settings version=\"0.1\"><system><language>" + language + "</language></system></settings>\n");
 }
 
 QString TestPluginConfigParser::expand(QString path) const
@@ -211,18 +205,16 @@ void TestPluginConfigParser::read_data()
 {
     QTest::addColumn<QByteArray>("language");
     QTest::addColumn<QByteArray>("pluginManifest"); // null: no file
-    QTest::addColumn<QByteArray>("installedCopy");  // null: no file
-    QTest::addColumn<QString>("debugMessage");      // empty: none
+    QTest::addColumn<QByteArray>("installedCopy"); // null: no file
+    QTest::addColumn<QString>("debugMessage"); // empty: none
     QTest::addColumn<Values>("expected");
 
     const QByteArray none;
     const QString quiet;
     Values v;
 
-    QTest::newRow("all values") << QByteArray("eng") << allValues << none << quiet
-                                << allValuesRead();
-    QTest::newRow("root element only") << QByteArray("eng") << manifest("") << none << quiet
-                                       << Values();
+    QTest::newRow("all values") << QByteArray("eng") << allValues << none << quiet << allValuesRead();
+    QTest::newRow("root element only") << QByteArray("eng") << manifest("") << none << quiet << Values();
 
     v = Values();
     v.longDescr = QStringLiteral("English");
@@ -232,20 +224,19 @@ void TestPluginConfigParser::read_data()
     v.longDescr = QStringLiteral("Any language");
     QTest::newRow("long_descr for upper-case RUS is eng")
         << QByteArray("RUS")
-        << manifest("<d type=\"long_descr\">Any language</d><d type=\"long_descr\" lang=\"rus\">R</d>")
-        << none << quiet << v;
+        << manifest("<d type=\"long_descr\">Any language</d><d type=\"long_descr\" lang=\"rus\">R</d>") << none << quiet
+        << v;
     QTest::newRow("long_descr lang compared case-sensitively")
         << QByteArray("eng")
-        << manifest("<d type=\"long_descr\">Any language</d><d type=\"long_descr\" lang=\"ENG\">E</d>")
-        << none << quiet << v;
+        << manifest("<d type=\"long_descr\">Any language</d><d type=\"long_descr\" lang=\"ENG\">E</d>") << none << quiet
+        << v;
     QTest::newRow("long_descr with empty lang taken")
         << QByteArray("rus")
         << manifest("<d type=\"long_descr\" lang=\"rus\">R</d><d type=\"long_descr\" lang=\"\">Any language</d>")
         << none << quiet << v;
     v.longDescr = QString();
     QTest::newRow("long_descr of another language only")
-        << QByteArray("eng") << manifest("<d type=\"long_descr\" lang=\"rus\">R</d>") << none
-        << quiet << v;
+        << QByteArray("eng") << manifest("<d type=\"long_descr\" lang=\"rus\">R</d>") << none << quiet << v;
 
     const QByteArray briefs = manifest("<d type=\"brief_descr\" lang=\"eng\">English</d>"
                                        "<d type=\"brief_descr\" lang=\"rus\">Russian</d>");
@@ -255,8 +246,7 @@ void TestPluginConfigParser::read_data()
     QTest::newRow("brief_descr last wins for rus") << QByteArray("rus") << briefs << none << quiet << v;
     v.brief = QString();
     QTest::newRow("brief_descr first child not text")
-        << QByteArray("eng") << manifest("<d type=\"brief_descr\"><b>bold</b> text</d>") << none
-        << quiet << v;
+        << QByteArray("eng") << manifest("<d type=\"brief_descr\"><b>bold</b> text</d>") << none << quiet << v;
 
     v = Values();
     QTest::newRow("supports_sd TRUE not taken")
@@ -264,8 +254,8 @@ void TestPluginConfigParser::read_data()
     v.supportsSD = true;
     QTest::newRow("supports_sd false after true keeps the flag")
         << QByteArray("eng")
-        << manifest("<o type=\"supports_sd\" val=\"true\"/><o type=\"supports_sd\" val=\"false\"/>")
-        << none << quiet << v;
+        << manifest("<o type=\"supports_sd\" val=\"true\"/><o type=\"supports_sd\" val=\"false\"/>") << none << quiet
+        << v;
 
     v = Values();
     v.systemWide = true;
@@ -300,17 +290,16 @@ void TestPluginConfigParser::read_data()
 
     v = Values();
     v.resolution = QSize(1280, 720);
-    QTest::newRow("fixed resolution")
-        << QByteArray("eng") << manifest("<size type=\"resolution\" width=\"1280\" height=\"720\"/>")
-        << none << quiet << v;
+    QTest::newRow("fixed resolution") << QByteArray("eng")
+                                      << manifest("<size type=\"resolution\" width=\"1280\" height=\"720\"/>") << none
+                                      << quiet << v;
     QTest::newRow("src other than systemwide is fixed")
-        << QByteArray("eng")
-        << manifest("<size type=\"resolution\" src=\"SystemWide\" width=\"1280\" height=\"720\"/>")
+        << QByteArray("eng") << manifest("<size type=\"resolution\" src=\"SystemWide\" width=\"1280\" height=\"720\"/>")
         << none << quiet << v;
     v.resolution = QSize(0, 720);
     QTest::newRow("fixed resolution width not a number")
-        << QByteArray("eng") << manifest("<size type=\"resolution\" width=\"wide\" height=\"720\"/>")
-        << none << quiet << v;
+        << QByteArray("eng") << manifest("<size type=\"resolution\" width=\"wide\" height=\"720\"/>") << none << quiet
+        << v;
 
     v = Values();
     v.home = QStringLiteral("second.html");
@@ -337,23 +326,19 @@ void TestPluginConfigParser::read_data()
     // is then not looked at.
     v = Values();
     v.valid = false;
-    QTest::newRow("plug-in manifest missing")
-        << QByteArray("eng") << none << savedCopy(1280, 720)
-        << QStringLiteral("parse error \"unexpected end of file\"") << v;
+    QTest::newRow("plug-in manifest missing") << QByteArray("eng") << none << savedCopy(1280, 720)
+                                              << QStringLiteral("parse error \"unexpected end of file\"") << v;
     QTest::newRow("plug-in manifest malformed")
-        << QByteArray("eng")
-        << QByteArray("<plugin_config><p type=\"homepage\" src=\"x.html\"></plugin_config>")
+        << QByteArray("eng") << QByteArray("<plugin_config><p type=\"homepage\" src=\"x.html\"></plugin_config>")
         << savedCopy(1280, 720) << QStringLiteral("parse error \"tag mismatch\"") << v;
     QTest::newRow("plug-in manifest empty")
-        << QByteArray("eng") << QByteArray("") << none
-        << QStringLiteral("parse error \"unexpected end of file\"") << v;
+        << QByteArray("eng") << QByteArray("") << none << QStringLiteral("parse error \"unexpected end of file\"") << v;
 
     // Refused before Qt's DOM parser, which recurses once per level and overflows the
     // stack; a limit of 1000 levels is far above any real manifest.
     QTest::newRow("plug-in manifest nested 50,000 levels deep")
-        << QByteArray("eng") << nested(50000, "<p type=\"homepage\" src=\"deep.html\"/>")
-        << savedCopy(1280, 720) << QStringLiteral("parse error \"elements nested more than 1000 levels deep\"")
-        << v;
+        << QByteArray("eng") << nested(50000, "<p type=\"homepage\" src=\"deep.html\"/>") << savedCopy(1280, 720)
+        << QStringLiteral("parse error \"elements nested more than 1000 levels deep\"") << v;
     QTest::newRow("plug-in manifest nested 1001 levels deep")
         << QByteArray("eng") << nested(1001, "") << none
         << QStringLiteral("parse error \"elements nested more than 1000 levels deep\"") << v;
@@ -363,8 +348,7 @@ void TestPluginConfigParser::read_data()
     v = Values();
     v.home = QStringLiteral("deep.html");
     QTest::newRow("plug-in manifest nested 1000 levels deep is read")
-        << QByteArray("eng") << nested(1000 - 1, "<p type=\"homepage\" src=\"deep.html\"/>") << none
-        << quiet << v;
+        << QByteArray("eng") << nested(1000 - 1, "<p type=\"homepage\" src=\"deep.html\"/>") << none << quiet << v;
 
     v = allValuesRead();
     v.valid = false;
@@ -393,8 +377,8 @@ void TestPluginConfigParser::read_data()
         << QByteArray("<plugin_config><size type=\"resolution\" width=\"1280\" height=\"720\"></plugin_config>")
         << QStringLiteral("parse error \"tag mismatch\"") << v;
     QTest::newRow("installed copy empty keeps values, invalid")
-        << QByteArray("eng") << allValues << QByteArray("")
-        << QStringLiteral("parse error \"unexpected end of file\"") << v;
+        << QByteArray("eng") << allValues << QByteArray("") << QStringLiteral("parse error \"unexpected end of file\"")
+        << v;
 
     v = allValuesRead();
     v.systemWide = true;
@@ -450,27 +434,25 @@ void TestPluginConfigParser::installedDirectory_data()
 {
     QTest::addColumn<QString>("pluginDir");
     QTest::addColumn<QString>("installedDir"); // box path, as the configuration gives it
-    QTest::addColumn<QString>("hostDir");      // where its copy lives under the root
+    QTest::addColumn<QString>("hostDir"); // where its copy lives under the root
 
-    QTest::newRow("below the box root")
-        << QStringLiteral("%ROOT%/sdk/qt/STBGUI_PLUGIN/stbbrowser")
-        << QStringLiteral("/home/user/config/plugins///sdk/qt/STBGUI_PLUGIN/stbbrowser")
-        << QStringLiteral("%ROOT%/home/user/config/plugins/sdk/qt/STBGUI_PLUGIN/stbbrowser");
+    QTest::newRow("below the box root") << QStringLiteral("%ROOT%/sdk/qt/STBGUI_PLUGIN/stbbrowser")
+                                        << QStringLiteral("/home/user/config/plugins///sdk/qt/STBGUI_PLUGIN/stbbrowser")
+                                        << QStringLiteral(
+                                               "%ROOT%/home/user/config/plugins/sdk/qt/STBGUI_PLUGIN/stbbrowser");
     QTest::newRow("application directory removed")
         << QStringLiteral("%ROOT%%APP%/plugins/stbbrowser")
         << QStringLiteral("/home/user/config/plugins///plugins/stbbrowser")
         << QStringLiteral("%ROOT%/home/user/config/plugins/plugins/stbbrowser");
     QTest::newRow("every occurrence of the application directory removed")
-        << QStringLiteral("%ROOT%%APP%/x%APP%")
-        << QStringLiteral("/home/user/config/plugins///x")
+        << QStringLiteral("%ROOT%%APP%/x%APP%") << QStringLiteral("/home/user/config/plugins///x")
         << QStringLiteral("%ROOT%/home/user/config/plugins/x");
     QTest::newRow("dot segments in the given directory")
         << QStringLiteral("%ROOT%/sdk/qt/STBGUI_PLUGIN/../STBGUI_PLUGIN/./stbbrowser/")
         << QStringLiteral("/home/user/config/plugins///sdk/qt/STBGUI_PLUGIN/stbbrowser")
         << QStringLiteral("%ROOT%/home/user/config/plugins/sdk/qt/STBGUI_PLUGIN/stbbrowser");
     QTest::newRow("outside the box root")
-        << QStringLiteral("%OUTER%/plugin")
-        << QStringLiteral("/home/user/config/plugins//%OUTER%/plugin")
+        << QStringLiteral("%OUTER%/plugin") << QStringLiteral("/home/user/config/plugins//%OUTER%/plugin")
         << QStringLiteral("%ROOT%/home/user/config/plugins/%OUTER%/plugin");
     // Enough ".." to climb from the installed directory above the root onto the
     // plug-in's own manifest, were they not stopped at the box's "/".
@@ -513,14 +495,13 @@ void TestPluginConfigParser::save_data()
 {
     QTest::addColumn<QByteArray>("pluginManifest");
     QTest::addColumn<QByteArray>("installedCopy"); // null: none yet
-    QTest::addColumn<QSize>("newResolution");      // invalid: setResolution not called
+    QTest::addColumn<QSize>("newResolution"); // invalid: setResolution not called
     QTest::addColumn<QByteArray>("written");
     QTest::addColumn<Values>("readBack");
 
     Values v = allValuesRead();
     v.resolution = QSize(1280, 720);
-    QTest::newRow("first save") << allValues << QByteArray() << QSize(1280, 720)
-                                << savedCopy(1280, 720) << v;
+    QTest::newRow("first save") << allValues << QByteArray() << QSize(1280, 720) << savedCopy(1280, 720) << v;
     QTest::newRow("replaces a longer copy")
         << allValues
         << manifest("<p type=\"homepage\" src=\"http://installed.example/a/very/long/path/index.html\"/>"
@@ -532,11 +513,10 @@ void TestPluginConfigParser::save_data()
     v.hd = QSize(1920, 1080);
     v.sd = QSize(720, 576);
     v.resolution = QSize(1280, 720);
-    QTest::newRow("systemwide flag and sizes untouched") << systemWide << QByteArray() << QSize(1280, 720)
-                                                         << savedCopy(1280, 720) << v;
+    QTest::newRow("systemwide flag and sizes untouched")
+        << systemWide << QByteArray() << QSize(1280, 720) << savedCopy(1280, 720) << v;
     v.resolution = QSize(-1, -1);
-    QTest::newRow("without setResolution") << systemWide << QByteArray() << QSize()
-                                           << savedCopy(-1, -1) << v;
+    QTest::newRow("without setResolution") << systemWide << QByteArray() << QSize() << savedCopy(-1, -1) << v;
 }
 
 void TestPluginConfigParser::save()

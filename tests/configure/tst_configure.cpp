@@ -61,12 +61,10 @@ void TestConfigure::configure_data()
     QTest::newRow("vendor library, tests on")
         << vendor << QString() << true << QStringLiteral("only the configuration tests are built")
         << QStringLiteral("-DKORVEL_CA_BUNDLE=\\\"/etc/ssl/certs/ca-bundle.crt\\\"");
-    QTest::newRow("vendor library, tests off")
-        << (vendor + QStringList{QStringLiteral("-DKORVEL_BUILD_TESTS=OFF")}) << QString() << true
-        << QString() << QString();
-    QTest::newRow("no vendor library")
-        << QStringList{QStringLiteral("-DKORVEL_BUILD_PLATFORM=OFF")} << QString() << false
-        << QStringLiteral("-DKORVEL_STBAPI_LIBRARY=") << QString();
+    QTest::newRow("vendor library, tests off") << (vendor + QStringList{QStringLiteral("-DKORVEL_BUILD_TESTS=OFF")})
+                                               << QString() << true << QString() << QString();
+    QTest::newRow("no vendor library") << QStringList{QStringLiteral("-DKORVEL_BUILD_PLATFORM=OFF")} << QString()
+                                       << false << QStringLiteral("-DKORVEL_STBAPI_LIBRARY=") << QString();
     QTest::newRow("vendor library that does not exist")
         << QStringList{QStringLiteral("-DKORVEL_BUILD_PLATFORM=OFF"),
                        QStringLiteral("-DKORVEL_STBAPI_LIBRARY=@INC@/libstbapi.so.1.1"),
@@ -81,34 +79,30 @@ void TestConfigure::configure_data()
     QTest::newRow("vendor library is a directory")
         << library("@INC@") << QString() << false << QStringLiteral("a directory: give the library file itself")
         << QString();
-    QTest::newRow("vendor library is no ELF file")
-        << library("@INC@/stbapi.h") << QString() << false << QStringLiteral("which is not an ELF shared library")
-        << QString();
+    QTest::newRow("vendor library is no ELF file") << library("@INC@/stbapi.h") << QString() << false
+                                                   << QStringLiteral("which is not an ELF shared library") << QString();
     QTest::newRow("vendor library of the box's CPU")
         << library("@MIPS@") << QString() << false
         << QStringLiteral("a library for MIPS 32-bit little-endian, not for the") << QString();
     QTest::newRow("include directory without stbapi.h")
-        << QStringList{QStringLiteral("-DKORVEL_BUILD_PLATFORM=OFF"),
-                       QStringLiteral("-DKORVEL_STBAPI_LIBRARY=@LIB@"),
+        << QStringList{QStringLiteral("-DKORVEL_BUILD_PLATFORM=OFF"), QStringLiteral("-DKORVEL_STBAPI_LIBRARY=@LIB@"),
                        QStringLiteral("-DKORVEL_STBAPI_INCLUDE_DIR=@BUILD@")}
         << QString() << false << QStringLiteral("which holds no stbapi.h") << QString();
     // A Debian-based firmware keeps its bundle elsewhere; the path goes into a C string.
     QTest::newRow("CA bundle of the firmware")
-        << (vendor + QStringList{QStringLiteral("-DKORVEL_CA_BUNDLE=/etc/ssl/certs/ca-certificates.crt")})
-        << QString() << true << QString()
-        << QStringLiteral("-DKORVEL_CA_BUNDLE=\\\"/etc/ssl/certs/ca-certificates.crt\\\"");
-    QTest::newRow("CA bundle, relative")
-        << (vendor + QStringList{QStringLiteral("-DKORVEL_CA_BUNDLE=ssl/ca.crt")}) << QString() << false
-        << QStringLiteral("it must be the absolute box path of a file") << QString();
+        << (vendor + QStringList{QStringLiteral("-DKORVEL_CA_BUNDLE=/etc/ssl/certs/ca-certificates.crt")}) << QString()
+        << true << QString() << QStringLiteral("-DKORVEL_CA_BUNDLE=\\\"/etc/ssl/certs/ca-certificates.crt\\\"");
+    QTest::newRow("CA bundle, relative") << (vendor + QStringList{QStringLiteral("-DKORVEL_CA_BUNDLE=ssl/ca.crt")})
+                                         << QString() << false
+                                         << QStringLiteral("it must be the absolute box path of a file") << QString();
     QTest::newRow("CA bundle with a quote")
         << (vendor + QStringList{QStringLiteral("-DKORVEL_CA_BUNDLE=/etc/ca\".crt")}) << QString() << false
         << QStringLiteral("without quotes or backslashes") << QString();
     const QStringList lean{QStringLiteral("-DKORVEL_BUILD_BENCHMARKS=OFF")};
     QTest::newRow("source fragment of an object missing")
         << lean << QStringLiteral("jsapi/stbpvr.cmake") << false << QStringLiteral("stbpvr.cmake") << QString();
-    QTest::newRow("test folder of an object missing")
-        << lean << QStringLiteral("tests/jsapi/stbpvr/CMakeLists.txt") << false
-        << QStringLiteral("tests/jsapi/stbpvr") << QString();
+    QTest::newRow("test folder of an object missing") << lean << QStringLiteral("tests/jsapi/stbpvr/CMakeLists.txt")
+                                                      << false << QStringLiteral("tests/jsapi/stbpvr") << QString();
 }
 
 void TestConfigure::configure()
@@ -143,7 +137,8 @@ void TestConfigure::configure()
         QVERIFY(QFile::remove(source + QLatin1Char('/') + removed));
     }
 
-    QStringList command{QStringLiteral("-S"), source, QStringLiteral("-B"), build,
+    QStringList command{QStringLiteral("-S"), source,
+                        QStringLiteral("-B"), build,
                         QStringLiteral("-G"), QStringLiteral("Unix Makefiles")};
     for (QString argument : arguments) {
         argument.replace(QLatin1String("@LIB@"), QStringLiteral(KORVEL_STBAPI_FILE));
@@ -203,9 +198,10 @@ void TestConfigure::recordLayouts_data()
                                       "plug-in's declaration"),
                        QStringLiteral("KVL_TrackInfo.descr: array length 64 in the header built against, 128"),
                        QStringLiteral("KVL_TrackInfo.supported: offset 68 in the header built against, 132")};
-    QTest::newRow("two fields swapped")
-        << QByteArray("int32_t supported; int32_t encoding;") << QByteArray("int32_t encoding; int32_t supported;")
-        << false << QStringList{QStringLiteral("KVL_TrackInfo.encoding: offset 132 in the header built against, 136")};
+    QTest::newRow("two fields swapped") << QByteArray("int32_t supported; int32_t encoding;")
+                                        << QByteArray("int32_t encoding; int32_t supported;") << false
+                                        << QStringList{QStringLiteral(
+                                               "KVL_TrackInfo.encoding: offset 132 in the header built against, 136")};
     QTest::newRow("a wider start time")
         << QByteArray("uint32_t start;") << QByteArray("uint64_t start;") << false
         << QStringList{QStringLiteral("KVL_RecordInfo.start: size 8 in the header built against, 4"),

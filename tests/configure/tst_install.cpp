@@ -31,8 +31,8 @@ bool install(const QString& component, const QString& prefix, QString* output)
 {
     int status = -1;
     *output = run(QStringLiteral(KORVEL_CMAKE),
-                  {QStringLiteral("--install"), QStringLiteral(KORVEL_BUILD_DIR), QStringLiteral("--prefix"),
-                   prefix, QStringLiteral("--component"), component},
+                  {QStringLiteral("--install"), QStringLiteral(KORVEL_BUILD_DIR), QStringLiteral("--prefix"), prefix,
+                   QStringLiteral("--component"), component},
                   &status);
     return status == 0;
 }
@@ -148,12 +148,15 @@ void TestInstall::debugFileByBuildId()
     QVERIFY2(install(QStringLiteral("debug"), prefix.path(), &output), qPrintable(output));
     const QString notes = run(QStringLiteral("readelf"),
                               {QStringLiteral("-n"), QStringLiteral(KORVEL_BUILD_DIR "/bin/libkorvelstbbrowser.so")});
-    const QRegularExpressionMatch id = QRegularExpression(QStringLiteral("Build ID: ([0-9a-f]{2})([0-9a-f]+)")).match(notes);
+    const QRegularExpressionMatch id =
+        QRegularExpression(QStringLiteral("Build ID: ([0-9a-f]{2})([0-9a-f]+)")).match(notes);
     QVERIFY2(id.hasMatch(), qPrintable(notes));
-    const QFileInfo link(prefix.filePath(QStringLiteral("usr/lib/debug/.build-id/%1/%2.debug").arg(id.captured(1), id.captured(2))));
+    const QFileInfo link(
+        prefix.filePath(QStringLiteral("usr/lib/debug/.build-id/%1/%2.debug").arg(id.captured(1), id.captured(2))));
     QVERIFY2(link.isSymLink(), qPrintable(filesUnder(prefix.path()).join(QLatin1Char('\n'))));
     QCOMPARE(link.canonicalFilePath(),
-             QFileInfo(prefix.filePath(QStringLiteral("usr/lib/debug/") + pluginDir + QStringLiteral("/libkorvelstbbrowser.so.debug")))
+             QFileInfo(prefix.filePath(QStringLiteral("usr/lib/debug/") + pluginDir
+                                       + QStringLiteral("/libkorvelstbbrowser.so.debug")))
                  .canonicalFilePath());
 }
 

@@ -92,16 +92,16 @@ void DemoPortalTest::init()
     QVERIFY(manifestIn.open(QIODevice::ReadOnly));
     QFile manifest(pluginDir + QStringLiteral("/PluginManifest.xml"));
     QVERIFY(manifest.open(QIODevice::WriteOnly));
-    manifest.write(manifestIn.readAll().replace(
-        "@PORTAL@", QUrl::fromLocalFile(kDemo + QStringLiteral("/portal")).toEncoded()));
+    manifest.write(
+        manifestIn.readAll().replace("@PORTAL@", QUrl::fromLocalFile(kDemo + QStringLiteral("/portal")).toEncoded()));
     manifest.close();
 
     kvlemu::reset(); // the box of the test before is gone
     HostOptions options;
-    QCOMPARE(options.parse({"stbhost", "--root", root, "--device", kDemo + "/device.json", "--journal",
-                            work_->filePath("journal"), "--plugin", BROWSER_PLUGIN, "--screenshot", shotFile(),
-                            pluginDir}),
-             HostOptions::Result::Run);
+    QCOMPARE(
+        options.parse({"stbhost", "--root", root, "--device", kDemo + "/device.json", "--journal",
+                       work_->filePath("journal"), "--plugin", BROWSER_PLUGIN, "--screenshot", shotFile(), pluginDir}),
+        HostOptions::Result::Run);
     host_ = std::make_unique<PluginHost>(options);
     QCOMPARE(host_->start(), 0);
     QTRY_VERIFY_WITH_TIMEOUT((browser_ = shownBrowser()), 30000);
@@ -145,16 +145,16 @@ QStringList DemoPortalTest::journal() const
 void DemoPortalTest::channelStarts_data()
 {
     QTest::addColumn<Keys>("keys");
-    QTest::addColumn<QString>("channel");  // what the info bar names
-    QTest::addColumn<QString>("call");     // the play call in the journal
+    QTest::addColumn<QString>("channel"); // what the info bar names
+    QTest::addColumn<QString>("call"); // the play call in the journal
 
-    QTest::newRow("multicast by its number")
-        << Keys{Qt::Key_3} << "3  Movies" << R"(KVL_PlayStream(1, "rtp://239.10.0.3:5004", -1, -1, -1) = 0)";
+    QTest::newRow("multicast by its number") << Keys{Qt::Key_3} << "3  Movies"
+                                             << R"(KVL_PlayStream(1, "rtp://239.10.0.3:5004", -1, -1, -1) = 0)";
     QTest::newRow("HTTP from the list")
         << Keys{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return} << "4  Music Live"
         << R"(KVL_PlayHttp(1, "http://streams.example/music/live.ts", "", -1, -1, -1) = 0)";
-    QTest::newRow("next channel up")
-        << Keys{Qt::Key_PageUp} << "2  Sport HD" << R"(KVL_PlayStream(1, "udp://239.10.0.2:1234", -1, -1, -1) = 0)";
+    QTest::newRow("next channel up") << Keys{Qt::Key_PageUp} << "2  Sport HD"
+                                     << R"(KVL_PlayStream(1, "udp://239.10.0.2:1234", -1, -1, -1) = 0)";
     QTest::newRow("a file of the box's storage")
         << Keys{Qt::Key_6} << "6  Trailer (USB)"
         << R"(KVL_PlayFile(1, "/mnt/stb/usb0/Films/trailer.mkv", 0, 90, 25, "", -1, -1, -1) = 0)";
@@ -200,8 +200,8 @@ void DemoPortalTest::soundKeys()
 void DemoPortalTest::recordingScheduled_data()
 {
     QTest::addColumn<Keys>("startKeys"); // on the start row of the form
-    QTest::addColumn<int>("offset");     // seconds from now
-    QTest::addColumn<QString>("state");  // what the list shows once the recorder has had its say
+    QTest::addColumn<int>("offset"); // seconds from now
+    QTest::addColumn<QString>("state"); // what the list shows once the recorder has had its say
 
     QTest::newRow("in a minute") << Keys{} << 60 << "scheduled";
     // The recorder starts it at once and reports it; the list follows.
@@ -231,7 +231,8 @@ void DemoPortalTest::recordingScheduled()
     QVERIFY2(qAbs(start - (now + offset)) <= 2, qPrintable(calls.first()));
 
     const QString row = QStringLiteral("document.querySelector('#recordings-list .row[data-id=\"4\"]')");
-    QVERIFY2(eval(row + ".textContent").startsWith(QStringLiteral("4Sport HD")), qPrintable(eval(row + ".textContent")));
+    QVERIFY2(eval(row + ".textContent").startsWith(QStringLiteral("4Sport HD")),
+             qPrintable(eval(row + ".textContent")));
     QTRY_COMPARE(eval(row + ".querySelector('.state').textContent"), state);
 
     // Down to the new recording (after the box's three), then delete it.
@@ -263,7 +264,7 @@ void DemoPortalTest::portalScript_data()
 {
     QTest::addColumn<QByteArray>("change"); // sed-like: a line of the script and what replaces it
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("answer");    // a line of standard error
+    QTest::addColumn<QString>("answer"); // a line of standard error
 
     QTest::newRow("as written") << QByteArray() << 0 << "stbhost: @SCRIPT@:23: 0";
     // The same script must fail when the portal does not do what it says.
@@ -301,9 +302,9 @@ void DemoPortalTest::portalScript()
     stbhost.setProcessEnvironment(env);
     stbhost.setWorkingDirectory(work_->path());
     const QString root = work_->filePath(QStringLiteral("root"));
-    stbhost.start(QStringLiteral(STBHOST), {"--root", root, "--device", kDemo + "/device.json", "--script", scriptFile,
-                                            "--quit-after", "120000",
-                                            root + QStringLiteral("/sdk/qt/STBGUI_PLUGIN/stbbrowser")});
+    stbhost.start(QStringLiteral(STBHOST),
+                  {"--root", root, "--device", kDemo + "/device.json", "--script", scriptFile, "--quit-after", "120000",
+                   root + QStringLiteral("/sdk/qt/STBGUI_PLUGIN/stbbrowser")});
     QVERIFY(stbhost.waitForStarted());
     stbhost.closeWriteChannel();
     QVERIFY(stbhost.waitForFinished(150000));

@@ -71,9 +71,11 @@ const QHash<QString, QString>& probes()
         {"`requestAnimationFrame`", "return typeof requestAnimationFrame === 'function';"},
         {"`MutationObserver`", "return typeof MutationObserver === 'function';"},
         {"`IntersectionObserver`", "return typeof IntersectionObserver !== 'undefined';"},
-        {"custom elements", "return typeof customElements !== 'undefined' || typeof document.registerElement === 'function';"},
-        {"shadow DOM", "return typeof Element.prototype.attachShadow === 'function'"
-                       " || typeof Element.prototype.createShadowRoot === 'function';"},
+        {"custom elements",
+         "return typeof customElements !== 'undefined' || typeof document.registerElement === 'function';"},
+        {"shadow DOM",
+         "return typeof Element.prototype.attachShadow === 'function'"
+         " || typeof Element.prototype.createShadowRoot === 'function';"},
         {"`URL`", "return typeof URL === 'function' && new URL('http://a/b?c').pathname === '/b';"},
         {"`URLSearchParams`", "return typeof URLSearchParams !== 'undefined';"},
         {"`TextEncoder`", "return typeof TextEncoder !== 'undefined';"},
@@ -90,10 +92,12 @@ const QHash<QString, QString>& probes()
          " d.style.transition = 'opacity 1s'; return d.style.transform !== '' && d.style.transition !== '';"},
         {"`CSS.supports`", "return typeof CSS !== 'undefined' && CSS.supports('display', 'flex');"},
         {"canvas 2D", "return !!document.createElement('canvas').getContext('2d');"},
-        {"WebGL", "var c = document.createElement('canvas');"
-                  " return !!(c.getContext('webgl') || c.getContext('experimental-webgl'));"},
-        {"the `<video>` element", "return typeof HTMLMediaElement !== 'undefined'"
-                                  " && typeof document.createElement('video').canPlayType === 'function';"},
+        {"WebGL",
+         "var c = document.createElement('canvas');"
+         " return !!(c.getContext('webgl') || c.getContext('experimental-webgl'));"},
+        {"the `<video>` element",
+         "return typeof HTMLMediaElement !== 'undefined'"
+         " && typeof document.createElement('video').canPlayType === 'function';"},
         {"Media Source Extensions",
          "return typeof MediaSource !== 'undefined' || typeof WebKitMediaSource !== 'undefined';"},
     };

@@ -26,10 +26,10 @@ std::string describe(const kvlemu::DeviceState& s)
     std::ostringstream out;
     for (const auto* text : {&s.model, &s.firmware, &s.serial})
         out << (*text ? '"' + **text + '"' : std::string("null")) << '|';
-    out << s.graphicsViewport.x << ',' << s.graphicsViewport.y << ','
-        << s.graphicsViewport.width << ',' << s.graphicsViewport.height << '|' << s.graphicsVisible << '|'
-        << s.graphicsAlpha << '|' << int(s.chromaKey.r) << ',' << int(s.chromaKey.g) << ','
-        << int(s.chromaKey.b) << ',' << int(s.chromaKey.a) << '|' << s.hdmiState << '|';
+    out << s.graphicsViewport.x << ',' << s.graphicsViewport.y << ',' << s.graphicsViewport.width << ','
+        << s.graphicsViewport.height << '|' << s.graphicsVisible << '|' << s.graphicsAlpha << '|' << int(s.chromaKey.r)
+        << ',' << int(s.chromaKey.g) << ',' << int(s.chromaKey.b) << ',' << int(s.chromaKey.a) << '|' << s.hdmiState
+        << '|';
     for (int o : s.order)
         out << o << ',';
     out << '|';

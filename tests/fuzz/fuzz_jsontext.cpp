@@ -37,8 +37,7 @@ QVariant parsed(const QString& text, const char* what)
 // "[\n" entries "]", every entry ending with ",\n": the kept comma is taken out.
 QVariantList listing(QString text, const char* what)
 {
-    FuzzSupport::check(text.startsWith(QLatin1String("[\n")) && text.endsWith(QLatin1Char(']')),
-                       what, text);
+    FuzzSupport::check(text.startsWith(QLatin1String("[\n")) && text.endsWith(QLatin1Char(']')), what, text);
     if (text != QLatin1String("[\n]")) {
         FuzzSupport::check(text.endsWith(QLatin1String(",\n]")), what, text);
         text.remove(text.size() - 3, 1);
@@ -51,20 +50,18 @@ QVariantList listing(QString text, const char* what)
 void escapedTextRoundTrips(const QString& original)
 {
     const QString escaped = KorvelJSDeprecated::JsonText::escaped(original);
-    const QVariantList entries =
-        listing(QStringLiteral("[\n\"%1\",\n]").arg(escaped), "an escaped text parses");
-    FuzzSupport::check(entries.size() == 1 && entries.at(0).toString() == original,
-                       "an escaped text reads back whole", escaped);
+    const QVariantList entries = listing(QStringLiteral("[\n\"%1\",\n]").arg(escaped), "an escaped text parses");
+    FuzzSupport::check(entries.size() == 1 && entries.at(0).toString() == original, "an escaped text reads back whole",
+                       escaped);
     // No line or paragraph separator stays raw: older engines end a string literal there.
-    FuzzSupport::check(!escaped.contains(QChar(0x2028)) && !escaped.contains(QChar(0x2029)),
-                       "separators are escaped", escaped);
+    FuzzSupport::check(!escaped.contains(QChar(0x2028)) && !escaped.contains(QChar(0x2029)), "separators are escaped",
+                       escaped);
 }
 
 // A file of that name in an otherwise empty directory, listed through stb_display.
 void fileNameRoundTrips(const QByteArray& name)
 {
-    if (name.isEmpty() || name.size() > 255 || name.contains('/') || name.contains('\0')
-        || name.startsWith('.'))
+    if (name.isEmpty() || name.size() > 255 || name.contains('/') || name.contains('\0') || name.startsWith('.'))
         return;
     const QString dir = Common::BoxSystem::hostPath(kListingBoxDir);
     const QString path = dir + QLatin1Char('/') + QFile::decodeName(name);
@@ -75,8 +72,7 @@ void fileNameRoundTrips(const QByteArray& name)
     }
     // Through the same seam the listing reads names with.
     const QStringList onDisk = QDir(dir).entryList(QDir::Files);
-    const QVariantList entries = listing(g_display->ListFiles(QStringLiteral("/fuzz")),
-                                         "a listing parses");
+    const QVariantList entries = listing(g_display->ListFiles(QStringLiteral("/fuzz")), "a listing parses");
     QFile::remove(path);
     // The name as its bytes, one 8-bit character each, which portals decode as UTF-8.
     FuzzSupport::check(onDisk.size() == 1 && entries.size() == 1
@@ -104,8 +100,7 @@ void trackRoundTrips(const QByteArray& text)
                            && entry.value(QStringLiteral("supported")).toString() == QLatin1String("1")
                            && entry.size() == 3,
                        "an audio track reads back whole", descr);
-    const QVariantList subtitles =
-        listing(g_media->GetSubtitleTrackList(g_player), "a subtitle track list parses");
+    const QVariantList subtitles = listing(g_media->GetSubtitleTrackList(g_player), "a subtitle track list parses");
     FuzzSupport::check(subtitles.size() == 2, "two subtitle tracks");
     for (const QVariant& value : subtitles) {
         const QVariantMap subtitle = value.toMap();
@@ -118,8 +113,7 @@ void trackRoundTrips(const QByteArray& text)
     const QByteArray address = text.left(31);
     kvlemu::setPlayerMulticast(g_player, address.constData(), 1);
     const QString expected = QString::fromLatin1(address.constData(), int(qstrnlen(address.constData(), 31)));
-    const QVariantMap multicast =
-        parsed(g_media->GetLastMulticastEvent(g_player), "a multicast record parses").toMap();
+    const QVariantMap multicast = parsed(g_media->GetLastMulticastEvent(g_player), "a multicast record parses").toMap();
     FuzzSupport::check(multicast.value(QStringLiteral("ip_port")).toString() == expected
                            && multicast.value(QStringLiteral("state")).toString() == QLatin1String("join"),
                        "a multicast address reads back whole", expected);

@@ -34,7 +34,7 @@ namespace {
 
 KorvelJS::StbDisplay* g_display = nullptr;
 KorvelJSDeprecated::stb_display* g_legacy = nullptr;
-QString g_hostBase;          // real path of the storage base
+QString g_hostBase; // real path of the storage base
 QSet<QString> g_insideNames; // every entry of every directory under the base
 
 // Names of the tree that are not UTF-8, as bytes and as the text a listing shows.
@@ -49,14 +49,16 @@ QString strays(const char* utf8Before, std::initializer_list<uchar> bytes, const
 const std::vector<std::pair<QByteArray, QString>>& rawNames()
 {
     static const std::vector<std::pair<QByteArray, QString>> names = {
-        {"caf\xe9.ts", strays("caf", {0xe9}, ".ts")},                 // Latin-1
-        {"\xff\xfe.ts", strays("", {0xff, 0xfe}, ".ts")},            // never in UTF-8
-        {"\xc0\xaf.ts", strays("", {0xc0, 0xaf}, ".ts")},            // overlong "/"
+        {"caf\xe9.ts", strays("caf", {0xe9}, ".ts")}, // Latin-1
+        {"\xff\xfe.ts", strays("", {0xff, 0xfe}, ".ts")}, // never in UTF-8
+        {"\xc0\xaf.ts", strays("", {0xc0, 0xaf}, ".ts")}, // overlong "/"
         {"\xed\xa0\x80.ts", strays("", {0xed, 0xa0, 0x80}, ".ts")}, // a surrogate
         {"\xf4\x90\x80\x80.ts", strays("", {0xf4, 0x90, 0x80, 0x80}, ".ts")}, // past U+10FFFF
-        {"cut\xe2\x82.ts", strays("cut", {0xe2, 0x82}, ".ts")},      // a sequence cut short
-        {"\xc3\xa9\xe9.ts", strays("\xc3\xa9", {0xe9}, ".ts")},     // good and stray together
-        {"\xe9" "dir", strays("", {0xe9}, "dir")},                       // a directory
+        {"cut\xe2\x82.ts", strays("cut", {0xe2, 0x82}, ".ts")}, // a sequence cut short
+        {"\xc3\xa9\xe9.ts", strays("\xc3\xa9", {0xe9}, ".ts")}, // good and stray together
+        {"\xe9"
+         "dir",
+         strays("", {0xe9}, "dir")}, // a directory
     };
     return names;
 }
@@ -87,7 +89,6 @@ void makeRawEntry(const QString& boxDir, const QByteArray& name)
     if (!made)
         FuzzSupport::fail("the tree can be built", QString::fromLatin1(name.toHex()));
 }
-
 
 void makeDir(const QString& boxPath)
 {

@@ -26,8 +26,8 @@ QString describe(const PluginConfigParser& c)
     return QStringLiteral("text %1 icons [%2|%3] splash [%4] descr [%5|%6] pages [%7|%8] "
                           "size %9x%10 systemwide %11 hd %12x%13 sd %14x%15 supports sd %16")
         .arg(double(c.textSizeMultiplier()))
-        .arg(c.smallIcon(), c.bigIcon(), c.splashImage(), c.briefDescription(), c.longDescription(),
-             c.homePage(), c.errorPage())
+        .arg(c.smallIcon(), c.bigIcon(), c.splashImage(), c.briefDescription(), c.longDescription(), c.homePage(),
+             c.errorPage())
         .arg(c.resolution().width())
         .arg(c.resolution().height())
         .arg(c.isSystemWide())
@@ -42,9 +42,8 @@ bool hasDefaults(const PluginConfigParser& c)
 {
     return c.textSizeMultiplier() == 1.0f && c.smallIcon().isEmpty() && c.bigIcon().isEmpty()
         && c.splashImage().isEmpty() && c.briefDescription().isEmpty() && c.longDescription().isEmpty()
-        && c.homePage().isEmpty() && c.errorPage().isEmpty() && c.resolution() == QSize(-1, -1)
-        && !c.isSystemWide() && c.hdSize() == QSize(-1, -1) && c.sdSize() == QSize(-1, -1)
-        && !c.supportsSD();
+        && c.homePage().isEmpty() && c.errorPage().isEmpty() && c.resolution() == QSize(-1, -1) && !c.isSystemWide()
+        && c.hdSize() == QSize(-1, -1) && c.sdSize() == QSize(-1, -1) && !c.supportsSD();
 }
 
 void writeOrRemove(const QString& boxPath, const std::string& content)
@@ -118,14 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The values of the plug-in's own manifest stay.
         QFile::remove(Common::BoxSystem::hostPath(g_installedBoxFile));
         const PluginConfigParser own(pluginDir);
-        FuzzSupport::check(!config.isValid(), "a broken installed copy makes the manifest invalid",
-                           describe(config));
-        FuzzSupport::check(describe(own) == describe(config),
-                           "a broken installed copy keeps the manifest's own values",
+        FuzzSupport::check(!config.isValid(), "a broken installed copy makes the manifest invalid", describe(config));
+        FuzzSupport::check(describe(own) == describe(config), "a broken installed copy keeps the manifest's own values",
                            describe(own) + QLatin1Char('\n') + describe(config));
         return 0;
     }
-    FuzzSupport::check(config.isValid(), "a manifest and an installed copy that parse are valid",
-                       describe(config));
+    FuzzSupport::check(config.isValid(), "a manifest and an installed copy that parse are valid", describe(config));
     return 0;
 }

@@ -20,8 +20,7 @@ struct Query
 
 // The two the plug-in asks for, and names that the reader's own structure uses.
 const Query kQueries[] = {
-    {"system", "language"}, {"system", "gui_mode"}, {"settings", "version"},
-    {"system", "system"},   {"", ""},               {"a", "b"},
+    {"system", "language"}, {"system", "gui_mode"}, {"settings", "version"}, {"system", "system"}, {"", ""}, {"a", "b"},
 };
 
 } // namespace

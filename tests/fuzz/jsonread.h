@@ -20,7 +20,9 @@ namespace JsonRead {
 class Reader
 {
 public:
-    explicit Reader(const QString& text) : text_(text) {}
+    explicit Reader(const QString& text)
+        : text_(text)
+    {}
 
     // No value: not JSON, an object names a key twice, or something follows it.
     std::optional<QVariant> document()
@@ -120,14 +122,30 @@ private:
                 return std::nullopt;
             const QChar e = text_[at_++];
             switch (e.unicode()) {
-            case '"': out += QLatin1Char('"'); break;
-            case '\\': out += QLatin1Char('\\'); break;
-            case '/': out += QLatin1Char('/'); break;
-            case 'b': out += QLatin1Char('\b'); break;
-            case 'f': out += QLatin1Char('\f'); break;
-            case 'n': out += QLatin1Char('\n'); break;
-            case 'r': out += QLatin1Char('\r'); break;
-            case 't': out += QLatin1Char('\t'); break;
+            case '"':
+                out += QLatin1Char('"');
+                break;
+            case '\\':
+                out += QLatin1Char('\\');
+                break;
+            case '/':
+                out += QLatin1Char('/');
+                break;
+            case 'b':
+                out += QLatin1Char('\b');
+                break;
+            case 'f':
+                out += QLatin1Char('\f');
+                break;
+            case 'n':
+                out += QLatin1Char('\n');
+                break;
+            case 'r':
+                out += QLatin1Char('\r');
+                break;
+            case 't':
+                out += QLatin1Char('\t');
+                break;
             case 'u': {
                 bool ok = false;
                 const ushort code = at_ + 4 <= text_.size() ? text_.mid(at_, 4).toUShort(&ok, 16) : 0;

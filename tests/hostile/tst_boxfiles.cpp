@@ -2,10 +2,10 @@
 // its directory may plant there: a FIFO, a link to a device, a directory, a second name
 // of another file, and a file far past the bound its reader keeps.
 
-#include "browser/korvelstbbrowser.h"
 #include "browser/inspectorserver.h"
-#include "browser/webdriver/webdriverserver.h"
+#include "browser/korvelstbbrowser.h"
 #include "browser/tlssetup.h"
+#include "browser/webdriver/webdriverserver.h"
 #include "common/other/boxsystem.h"
 #include "common/other/tools.h"
 #include "fifotrap.h"
@@ -34,8 +34,19 @@
 
 namespace {
 
-enum class BoxFile { Log, PageDump, Settings, DebugLevel, SoundSettings, Manifest, InstalledCopy,
-                     FirmwareVersion, CaBundle, InspectorFile, WebDriverFile };
+enum class BoxFile {
+    Log,
+    PageDump,
+    Settings,
+    DebugLevel,
+    SoundSettings,
+    Manifest,
+    InstalledCopy,
+    FirmwareVersion,
+    CaBundle,
+    InspectorFile,
+    WebDriverFile
+};
 enum class Attack { Fifo, LinkToDevZero, Directory, HardLink, FarPastBound };
 
 const QByteArray kCertificate = R"(-----BEGIN CERTIFICATE-----
@@ -62,9 +73,9 @@ quint16 freePort()
 
 struct FileCase
 {
-    QString path;       // on the box
+    QString path; // on the box
     QByteArray content; // a good file
-    QString victim;     // what a planted second name names
+    QString victim; // what a planted second name names
 };
 
 FileCase fileCase(BoxFile file)
@@ -264,21 +275,19 @@ void BoxFilesTest::plantedFile_data()
     {
         const char* name;
         BoxFile file;
-        QString good;    // a good file's result, also through a second name where only read
+        QString good; // a good file's result, also through a second name where only read
         QString refused; // when the file cannot be used
-        bool writes;     // a second name is refused
+        bool writes; // a second name is refused
         QString warning; // on every refusal
-        QString bound;   // on a file past its bound
+        QString bound; // on a file past its bound
     };
     const QString cannotRead = QStringLiteral(" cannot be read: ");
     const QString pastBound = QStringLiteral(" cannot be read: file is larger than %1 bytes");
     const QList<Row> rows = {
-        {"log", BoxFile::Log, "logged", "not logged", true,
-         "/tmp/jsbrowser.log cannot be written (", ""},
+        {"log", BoxFile::Log, "logged", "not logged", true, "/tmp/jsbrowser.log cannot be written (", ""},
         {"page dump", BoxFile::PageDump, "dumped", "not dumped", true, "", ""},
         {"settings", BoxFile::Settings, "SD", "", false, "", ""},
-        {"debug level", BoxFile::DebugLevel, "1", "-1", false, "",
-         "/etc/stbjsapi_debug" + pastBound.arg(65536)},
+        {"debug level", BoxFile::DebugLevel, "1", "-1", false, "", "/etc/stbjsapi_debug" + pastBound.arg(65536)},
         {"sound settings", BoxFile::SoundSettings, "42 7", "0 0", false, kSoundSettings + cannotRead,
          kSoundSettings + pastBound.arg(65536)},
         {"manifest", BoxFile::Manifest, "read", "unreadable", false, "", ""},

@@ -28,7 +28,9 @@ const char kPluginDir[] = "sdk/qt/STBGUI_PLUGIN/stbbrowser";
 class BoundedHost : public QProcess
 {
 public:
-    explicit BoundedHost(rlim_t dataLimit) : dataLimit_(dataLimit) {}
+    explicit BoundedHost(rlim_t dataLimit)
+        : dataLimit_(dataLimit)
+    {}
 
 protected:
     void setupChildProcess() override
@@ -134,8 +136,7 @@ void EngineLimitsTest::writeManifest(const QString& home, const QString& error)
     QFile manifest(dir_->filePath(QString("root/") + kPluginDir + "/PluginManifest.xml"));
     QVERIFY(manifest.open(QIODevice::WriteOnly));
     manifest.write(error.isEmpty()
-                       ? TestData::read(QStringLiteral("manifests/homepage-1280x720.xml"),
-                                        {{"HOME", home.toUtf8()}})
+                       ? TestData::read(QStringLiteral("manifests/homepage-1280x720.xml"), {{"HOME", home.toUtf8()}})
                        : TestData::read(QStringLiteral("manifests/homepage-errorpage-1280x720.xml"),
                                         {{"HOME", home.toUtf8()}, {"ERROR", error.toUtf8()}}));
 }
@@ -145,8 +146,9 @@ void EngineLimitsTest::start(BoundedHost* host)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     host->setProcessEnvironment(env);
-    host->start(STBHOST, {"--root", dir_->filePath("root"), "--journal", dir_->filePath("journal"),
-                          "--quit-after", "120000", dir_->filePath(QString("root/") + kPluginDir)});
+    host->start(STBHOST,
+                {"--root", dir_->filePath("root"), "--journal", dir_->filePath("journal"), "--quit-after", "120000",
+                 dir_->filePath(QString("root/") + kPluginDir)});
     QVERIFY(host->waitForStarted());
 }
 
@@ -164,8 +166,8 @@ void EngineLimitsTest::argumentConversion_data()
     // A text of 2^30 characters is built as a rope for nothing; its conversion flattens it
     // (1 GiB) and then asks for a QString beyond what one can hold.
     QTest::newRow("string of a gigabyte to a text parameter")
-        << QByteArray("var s = 'x'; while (s.length < (1 << 30)) s += s; StbMedia.PlayStream(1, s);")
-        << 1536 << SIGSEGV << QByteArray("KVL_PlayStream(");
+        << QByteArray("var s = 'x'; while (s.length < (1 << 30)) s += s; StbMedia.PlayStream(1, s);") << 1536 << SIGSEGV
+        << QByteArray("KVL_PlayStream(");
 }
 
 void EngineLimitsTest::argumentConversion()
@@ -177,9 +179,9 @@ void EngineLimitsTest::argumentConversion()
 
     QFile page(dir_->filePath("page.html"));
     QVERIFY(page.open(QIODevice::WriteOnly));
-    page.write("<html><head><title>limits</title></head><body><script>setTimeout(function () { try { "
-               + script + " StbDisplay.Debug('returned'); } catch (e) { StbDisplay.Debug('thrown ' + e); } }, 100);"
-               "</script></body></html>");
+    page.write("<html><head><title>limits</title></head><body><script>setTimeout(function () { try { " + script
+               + " StbDisplay.Debug('returned'); } catch (e) { StbDisplay.Debug('thrown ' + e); } }, 100);"
+                 "</script></body></html>");
     page.close();
     writeManifest(QUrl::fromLocalFile(page.fileName()).toString());
 

@@ -12,8 +12,8 @@
 #include "stbapi_control.h"
 
 #include <QMetaMethod>
-#include <QProcess>
 #include <QMetaObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <QWebFrame>
@@ -100,10 +100,9 @@ return calls + ' calls';
 )JS";
 
 // Five calls, one on each object, and their results as the page sees them.
-const char kStillAnswers[] =
-    "return [typeof StbMedia.GetPlayersCount(), typeof StbDisplay.GetAlphaLevel(),"
-    " typeof StbPVR.GetRecordsList(), typeof stb_media.GetPlayersCount(),"
-    " typeof stb_display.getAlphaLevel()].join();";
+const char kStillAnswers[] = "return [typeof StbMedia.GetPlayersCount(), typeof StbDisplay.GetAlphaLevel(),"
+                             " typeof StbPVR.GetRecordsList(), typeof stb_media.GetPlayersCount(),"
+                             " typeof stb_display.getAlphaLevel()].join();";
 
 // How often the journal holds the teardown's calls restoring the graphics plane.
 int timesRestored(const QStringList& lines)
@@ -193,8 +192,8 @@ void HostilePagesTest::verifyTeardown()
     QCOMPARE(lines.mid(lines.size() - teardown.size()), teardown);
     const kvlemu::DeviceState box = kvlemu::state();
     QCOMPARE(QList<int>({box.graphicsViewport.x, box.graphicsViewport.y, box.graphicsViewport.width,
-                         box.graphicsViewport.height, box.graphicsAlpha, box.graphicsVisible,
-                         box.resolution.width, box.resolution.height, box.chromaKeyEnabled}),
+                         box.graphicsViewport.height, box.graphicsAlpha, box.graphicsVisible, box.resolution.width,
+                         box.resolution.height, box.chromaKeyEnabled}),
              QList<int>({0, 0, 1920, 1080, 255, 1, 1920, 1080, 0}));
     // Every player the page created and left open was closed.
     QCOMPARE(int(box.players.size()), 0);
@@ -245,8 +244,8 @@ void HostilePagesTest::hostilePages_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<int>("hdmiEvents"); // fired on the library's thread after the script
-    QTest::addColumn<bool>("ends");      // the row asks the plug-in to end
-    QTest::addColumn<bool>("reloads");   // the row loads a page again
+    QTest::addColumn<bool>("ends"); // the row asks the plug-in to end
+    QTest::addColumn<bool>("reloads"); // the row loads a page again
 
     QTest::newRow("deleteLater on every object")
         << "[StbMedia, StbDisplay, StbPVR, stb_media, stb_display].forEach(function (o) {"
@@ -260,18 +259,17 @@ void HostilePagesTest::hostilePages_data()
         << "window.gone = 0; [StbMedia, StbDisplay, StbPVR, stb_media, stb_display].forEach(function (o) {"
            " o.destroyed.connect(function () { ++window.gone; }); o.deleteLater(); });"
         << 0 << false << false;
-    QTest::newRow("ExitToMenu twice")
-        << "StbDisplay.ExitToMenu(); StbDisplay.ExitToMenu();" << 0 << true << false;
+    QTest::newRow("ExitToMenu twice") << "StbDisplay.ExitToMenu(); StbDisplay.ExitToMenu();" << 0 << true << false;
     QTest::newRow("ExitToMenu from inside an event handler")
-        << "StbMedia.SetEventCallback(function (v, t) { StbDisplay.ExitToMenu(); StbDisplay.ExitToMenu(); });"
-        << 5 << true << false;
+        << "StbMedia.SetEventCallback(function (v, t) { StbDisplay.ExitToMenu(); StbDisplay.ExitToMenu(); });" << 5
+        << true << false;
     QTest::newRow("ExitToMenu from the legacy handler text")
         << "stb_media.onEvent = 'StbDisplay.ExitToMenu();';" << 3 << true << false;
     QTest::newRow("reload inside an event")
         << "StbMedia.SetEventCallback(function (v, t) { location.reload(); });" << 50 << false << true;
     QTest::newRow("navigate away inside an event")
-        << "StbMedia.SetEventCallback(function (v, t) { location.href = location.href + '?' + v; });"
-        << 50 << false << true;
+        << "StbMedia.SetEventCallback(function (v, t) { location.href = location.href + '?' + v; });" << 50 << false
+        << true;
     QTest::newRow("document rewritten inside an event")
         << "StbMedia.SetEventCallback(function (v, t) { document.open(); document.write("
            "'<html><head><title>w</title></head><body>' + v + '</body></html>'); document.close(); });"
@@ -299,8 +297,8 @@ void HostilePagesTest::hostilePages_data()
            " StbMedia.GetEventDescription();';"
         << 5 << false << false;
     QTest::newRow("handler that throws and leaves players")
-        << "StbMedia.SetEventCallback(function (v, t) { StbMedia.CreatePlayer(); throw new Error('x'); });"
-        << 20 << false << false;
+        << "StbMedia.SetEventCallback(function (v, t) { StbMedia.CreatePlayer(); throw new Error('x'); });" << 20
+        << false << false;
     QTest::newRow("events while the page leaves")
         << "StbMedia.SetEventCallback(function (v, t) { StbMedia.CreatePlayer(); });"
            " setTimeout(function () { StbDisplay.ExitToMenu(); }, 0);"
@@ -343,9 +341,8 @@ void HostilePagesTest::hostileProperties_data()
 void HostilePagesTest::hostileProperties()
 {
     QFETCH(QString, assignment);
-    const QString script = QString::fromLatin1(kHostileValues)
-        + "var count = 0; values.forEach(function (v) { try { " + assignment
-        + " } catch (e) {} ++count; }); return count;";
+    const QString script = QString::fromLatin1(kHostileValues) + "var count = 0; values.forEach(function (v) { try { "
+        + assignment + " } catch (e) {} ++count; }); return count;";
     QVERIFY(plugin_->js(script).toInt() > 40);
     // The handler texts run with every event.
     for (int i = 0; i < 3; ++i)
@@ -376,8 +373,7 @@ void HostilePagesTest::dialogsWithEveryWayOut_data()
 
     QTest::newRow("alert from the page, F1")
         << ready + "alert('from the page');" << QStringList{"js alert: from the page", "key F1"};
-    QTest::newRow("alert, ExitToMenu from a timer")
-        << ready + exitInTimer.arg("alert('leaving');") << QStringList{};
+    QTest::newRow("alert, ExitToMenu from a timer") << ready + exitInTimer.arg("alert('leaving');") << QStringList{};
     QTest::newRow("alert from an event callback, host deletes the plug-in")
         << ready + onEvent.arg("alert('event ' + t);") << hdmi + QStringList{"js alert: event 144", "quit"};
     QTest::newRow("confirm from a timer, F1")
@@ -397,7 +393,8 @@ void HostilePagesTest::dialogsWithEveryWayOut_data()
     QTest::newRow("a loop of alerts, F1") << ready + alertLoop << QStringList{"js alert: x", "key F1"};
     QTest::newRow("ExitToMenu, then a loop of alerts")
         << ready + exitInTimer.arg("while (true) alert('x');") << QStringList{};
-    QTest::newRow("a loop of alerts, host deletes the plug-in") << ready + alertLoop << QStringList{"js alert: x", "quit"};
+    QTest::newRow("a loop of alerts, host deletes the plug-in")
+        << ready + alertLoop << QStringList{"js alert: x", "quit"};
     QTest::newRow("a loop of confirms and prompts, F1")
         << ready + "setTimeout(function () { while (true) { confirm('c'); prompt('p'); } }, 100);"
         << QStringList{"js confirm: c", "key F1"};
@@ -429,8 +426,9 @@ void HostilePagesTest::dialogsWithEveryWayOut()
     host.setProcessEnvironment(env);
     host.setProcessChannelMode(QProcess::MergedChannels);
     // The host's deletion is the console's quit, sent once the dialog is up.
-    host.start(STBHOST, {"--root", box.hostPath(""), "--journal", box.workFile("journal"),
-                         box.hostPath("/sdk/qt/STBGUI_PLUGIN/stbbrowser")});
+    host.start(STBHOST,
+               {"--root", box.hostPath(""), "--journal", box.workFile("journal"),
+                box.hostPath("/sdk/qt/STBGUI_PLUGIN/stbbrowser")});
     QVERIFY(host.waitForStarted());
 
     QString output;

@@ -102,42 +102,51 @@ void TraceOrderTest::tracesBeforeNativeCalls_data()
     QStringList create{"trace StbMedia.CreatePlayer()", "KVL_CreatePlayer"};
     for (int i = 0; i < 12; ++i)
         create << "KVL_RegisterEventHandler";
-    create << "trace StbMedia.SetVolume(%1, 0)" << "KVL_SetVolume" << "trace StbMedia.SetMute(%1, 0)"
+    create << "trace StbMedia.SetVolume(%1, 0)"
+           << "KVL_SetVolume"
+           << "trace StbMedia.SetMute(%1, 0)"
            << "KVL_SetMute";
-    QTest::newRow("CreatePlayer, then the sound it applies") << "" << "window.id = StbMedia.CreatePlayer();" << create;
-    QTest::newRow("ClosePlayer saves the sound first")
-        << "window.id = StbMedia.CreatePlayer();" << "StbMedia.ClosePlayer(id);"
-        << QStringList{"trace StbMedia.ClosePlayer(%1)", "trace StbMedia.GetVolume(%1)", "KVL_GetVolume",
-                       "trace StbMedia.IsMute(%1)", "KVL_IsMute", "KVL_ClosePlayer"};
+    QTest::newRow("CreatePlayer, then the sound it applies") << ""
+                                                             << "window.id = StbMedia.CreatePlayer();" << create;
+    QTest::newRow("ClosePlayer saves the sound first") << "window.id = StbMedia.CreatePlayer();"
+                                                       << "StbMedia.ClosePlayer(id);"
+                                                       << QStringList{"trace StbMedia.ClosePlayer(%1)",
+                                                                      "trace StbMedia.GetVolume(%1)",
+                                                                      "KVL_GetVolume",
+                                                                      "trace StbMedia.IsMute(%1)",
+                                                                      "KVL_IsMute",
+                                                                      "KVL_ClosePlayer"};
     QTest::newRow("StbMedia transport")
         << "window.id = StbMedia.CreatePlayer();"
         << "StbMedia.PlayStream(id, 'udp://239.0.0.1:1234'); StbMedia.Pause(id); StbMedia.SetSpeed(id, 2);"
-        << QStringList{"trace StbMedia.PlayStream(%1, udp://239.0.0.1:1234)", "KVL_PlayStream",
-                       "trace StbMedia.Pause(%1)", "KVL_Pause", "trace StbMedia.SetSpeed(%1, 2)", "KVL_SetSpeed"};
+        << QStringList{"trace StbMedia.PlayStream(%1, udp://239.0.0.1:1234)",
+                       "KVL_PlayStream",
+                       "trace StbMedia.Pause(%1)",
+                       "KVL_Pause",
+                       "trace StbMedia.SetSpeed(%1, 2)",
+                       "KVL_SetSpeed"};
     QTest::newRow("StbMedia track list and view port")
         << "window.id = StbMedia.CreatePlayer();"
         << "StbMedia.GetAudioTrackList(id); StbMedia.SetPlayerViewPort(id, 0, 0, 720, 576);"
         << QStringList{"trace StbMedia.GetAudioTrackList(%1)", "KVL_GetAudioTrackList",
                        "trace StbMedia.SetPlayerViewPort(%1, 0, 0, 720, 576)", "KVL_SetPlayerViewPort"};
-    QTest::newRow("stb_media playback")
-        << "window.id = stb_media.CreatePlayer();"
-        << "stb_media.PlayStream(id, 'udp://239.0.0.1:1234'); stb_media.Stop(id);"
-        << QStringList{"trace stb_media.PlayStream(%1, udp://239.0.0.1:1234)", "KVL_PlayStream",
-                       "trace stb_media.Stop(%1)", "KVL_Stop"};
-    QTest::newRow("StbPVR")
-        << "window.id = 0;"
-        << "StbPVR.GetRecordsList(); StbPVR.SetRecordDuration(1, 5); StbPVR.DeleteRecord(1);"
-        << QStringList{"trace StbPVR.GetRecordsList()", "KVL_GetRecordsList",
-                       "trace StbPVR.SetRecordDuration(1, 5)", "KVL_SetRecordDuration",
-                       "trace StbPVR.DeleteRecord(1)", "KVL_DeleteRecord"};
-    QTest::newRow("StbDisplay")
-        << "window.id = 0;" << "StbDisplay.SetAlphaLevel(128); StbDisplay.GetAlphaLevel();"
-        << QStringList{"trace StbDisplay.SetAlphaLevel(128)", "KVL_SetGraphicsAlphaLevel",
-                       "trace StbDisplay.GetAlphaLevel()", "KVL_GetGraphicsAlphaLevel"};
-    QTest::newRow("stb_display")
-        << "window.id = 0;" << "stb_display.setAlphaLevel(64); stb_display.getAlphaLevel();"
-        << QStringList{"trace stb_display.setAlphaLevel(64)", "KVL_SetGraphicsAlphaLevel",
-                       "trace stb_display.getAlphaLevel()", "KVL_GetGraphicsAlphaLevel"};
+    QTest::newRow("stb_media playback") << "window.id = stb_media.CreatePlayer();"
+                                        << "stb_media.PlayStream(id, 'udp://239.0.0.1:1234'); stb_media.Stop(id);"
+                                        << QStringList{"trace stb_media.PlayStream(%1, udp://239.0.0.1:1234)",
+                                                       "KVL_PlayStream", "trace stb_media.Stop(%1)", "KVL_Stop"};
+    QTest::newRow("StbPVR") << "window.id = 0;"
+                            << "StbPVR.GetRecordsList(); StbPVR.SetRecordDuration(1, 5); StbPVR.DeleteRecord(1);"
+                            << QStringList{"trace StbPVR.GetRecordsList()",        "KVL_GetRecordsList",
+                                           "trace StbPVR.SetRecordDuration(1, 5)", "KVL_SetRecordDuration",
+                                           "trace StbPVR.DeleteRecord(1)",         "KVL_DeleteRecord"};
+    QTest::newRow("StbDisplay") << "window.id = 0;"
+                                << "StbDisplay.SetAlphaLevel(128); StbDisplay.GetAlphaLevel();"
+                                << QStringList{"trace StbDisplay.SetAlphaLevel(128)", "KVL_SetGraphicsAlphaLevel",
+                                               "trace StbDisplay.GetAlphaLevel()", "KVL_GetGraphicsAlphaLevel"};
+    QTest::newRow("stb_display") << "window.id = 0;"
+                                 << "stb_display.setAlphaLevel(64); stb_display.getAlphaLevel();"
+                                 << QStringList{"trace stb_display.setAlphaLevel(64)", "KVL_SetGraphicsAlphaLevel",
+                                                "trace stb_display.getAlphaLevel()", "KVL_GetGraphicsAlphaLevel"};
 }
 
 void TraceOrderTest::tracesBeforeNativeCalls()

@@ -64,8 +64,7 @@ void NativeNamesTest::initTestCase()
         ::close(fd);
     }
     QVERIFY(plugin_->start());
-    QCOMPARE(plugin_->jsJson("return [StbMedia.CreatePlayer(), stb_media.CreatePlayer()];"),
-             QStringLiteral("[1,2]"));
+    QCOMPARE(plugin_->jsJson("return [StbMedia.CreatePlayer(), stb_media.CreatePlayer()];"), QStringLiteral("[1,2]"));
 }
 
 void NativeNamesTest::cleanupTestCase()
@@ -87,18 +86,17 @@ void NativeNamesTest::listedAsStrayBytes()
 
 void NativeNamesTest::listedNameGivenBack_data()
 {
-    QTest::addColumn<QString>("call");        // with name, the listed name of 0xE9 ".ts"
+    QTest::addColumn<QString>("call"); // with name, the listed name of 0xE9 ".ts"
     QTest::addColumn<QByteArray>("function"); // the library function it reaches
     QTest::addColumn<QByteArray>("argument"); // as the journal shows it
 
     const QByteArray path = "\"/mnt/stb/n/\xe9.ts\"";
-    QTest::newRow("StbMedia file") << "StbMedia.PlayFile(1, '/n/' + name, 0, 0, 25, '')"
-                                   << QByteArray("KVL_PlayFile") << "(1, " + path + ", 0";
-    QTest::newRow("StbMedia subtitle file")
-        << "StbMedia.PlayFile(1, '/n/a.ts', 0, 0, 25, '/mnt/stb/n/' + name)"
-        << QByteArray("KVL_PlayFile") << ", 25, " + path + ", -1";
-    QTest::newRow("stb_media file") << "stb_media.PlayFile(2, '/n/' + name, 0, 0, 25, '')"
-                                    << QByteArray("KVL_PlayFile") << "(2, " + path + ", 0";
+    QTest::newRow("StbMedia file") << "StbMedia.PlayFile(1, '/n/' + name, 0, 0, 25, '')" << QByteArray("KVL_PlayFile")
+                                   << "(1, " + path + ", 0";
+    QTest::newRow("StbMedia subtitle file") << "StbMedia.PlayFile(1, '/n/a.ts', 0, 0, 25, '/mnt/stb/n/' + name)"
+                                            << QByteArray("KVL_PlayFile") << ", 25, " + path + ", -1";
+    QTest::newRow("stb_media file") << "stb_media.PlayFile(2, '/n/' + name, 0, 0, 25, '')" << QByteArray("KVL_PlayFile")
+                                    << "(2, " + path + ", 0";
     QTest::newRow("StbPVR recording file")
         << "StbPVR.AddRecord('udp://239.0.0.1:1234', '/mnt/stb/n/' + name, new Date(0), 60)"
         << QByteArray("KVL_AddRecord") << ", " + path + ", ";
@@ -111,8 +109,7 @@ void NativeNamesTest::listedNameGivenBack()
     QFETCH(QByteArray, argument);
 
     const size_t start = kvlemu::journal().size();
-    const QString result =
-        plugin_->jsJson("var name = StbDisplay.ListFiles('n')[1]; return " + call + ";");
+    const QString result = plugin_->jsJson("var name = StbDisplay.ListFiles('n')[1]; return " + call + ";");
     QVERIFY2(!result.startsWith(QLatin1String("thrown")), qPrintable(result));
     const QList<QByteArray> calls = callsSince(start);
     bool found = false;

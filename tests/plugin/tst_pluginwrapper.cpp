@@ -6,9 +6,9 @@
 #include "httptestserver.h"
 #include "journallines.h"
 #include "messagecapture.h"
-#include "testdata.h"
 #include "platform/stbapi/stbapi_control.h"
 #include "plugin/stbinterface.h"
+#include "testdata.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,16 +24,15 @@
 #include <QTimer>
 #include <QWebFrame>
 #include <QWebSettings>
-#include <QtWebKit/qtwebkitversion.h>
-#include <QtWebKit/qwebkitglobal.h>
 #include <QWebView>
 #include <QWindow>
+#include <QtWebKit/qtwebkitversion.h>
+#include <QtWebKit/qwebkitglobal.h>
 
 namespace {
 
-const char* const kBoxCalls[] = {"KVL_SetCurrentLayout", "KVL_SetChromaKeyEnable",
-                                 "KVL_SetResolution",    "KVL_GetDeviceModel",
-                                 "KVL_SetGraphicsVisible", "KVL_SetGraphicsAlphaLevel",
+const char* const kBoxCalls[] = {"KVL_SetCurrentLayout",   "KVL_SetChromaKeyEnable", "KVL_SetResolution",
+                                 "KVL_GetDeviceModel",     "KVL_SetGraphicsVisible", "KVL_SetGraphicsAlphaLevel",
                                  "KVL_SetGraphicsViewport"};
 
 // The journal lines of the calls the root object itself makes.
@@ -59,15 +58,13 @@ const QString kInstalledCopy =
 
 QString resolutionLine(const QSize& size)
 {
-    return QStringLiteral("KVL_SetResolution({\"width\":%1,\"height\":%2}) = 0")
-        .arg(size.width()).arg(size.height());
+    return QStringLiteral("KVL_SetResolution({\"width\":%1,\"height\":%2}) = 0").arg(size.width()).arg(size.height());
 }
 
 QByteArray settings(const QByteArray& guiMode)
 {
     return TestData::read(QStringLiteral("settings/gui-mode.xml"), {{"GUI_MODE", guiMode}});
 }
-
 
 // The keys a page's keydown handler saw; it outlives the page.
 class KeyProbe : public QObject
@@ -212,8 +209,8 @@ void PluginWrapperTest::exportsTheInterface()
 {
     QCOMPARE(loader_.metaData().value("IID").toString(), QStringLiteral("com.Korvel.Plugin.StbInterface/2.0"));
     using Verification = const char* (*)();
-    auto verification = reinterpret_cast<Verification>(
-        QLibrary(loader_.fileName()).resolve("qt_plugin_query_verification_data"));
+    auto verification =
+        reinterpret_cast<Verification>(QLibrary(loader_.fileName()).resolve("qt_plugin_query_verification_data"));
     QVERIFY(verification);
     QCOMPARE(QByteArray(verification()),
              QByteArray("pattern=QT_PLUGIN_VERIFICATION_DATA\nversion=4.7.0\ndebug=false\n"
@@ -240,7 +237,7 @@ void PluginWrapperTest::exportsTheInterface()
 
 void PluginWrapperTest::startAndTeardown_data()
 {
-    QTest::addColumn<QByteArray>("manifest");  // empty: no manifest at all
+    QTest::addColumn<QByteArray>("manifest"); // empty: no manifest at all
     QTest::addColumn<QByteArray>("installed"); // null: no installed copy
     QTest::addColumn<QByteArray>("guiMode");
     QTest::addColumn<bool>("malformed");
@@ -257,20 +254,20 @@ void PluginWrapperTest::startAndTeardown_data()
         << systemWide << none << QByteArray("sd") << false << QSize(1920, 1080);
     QTest::newRow("system-wide, SD mode") << systemWide << none << QByteArray("SD") << false << QSize(720, 576);
     QTest::newRow("no manifest") << QByteArray() << none << QByteArray("SD") << true << QSize(1920, 1080);
-    QTest::newRow("malformed manifest") << QByteArray("<size") << none << QByteArray("HD") << true
-                                        << QSize(1920, 1080);
-    QTest::newRow("valid manifest without a size") << QByteArray("<x type=\"homepage\" src=\"\"/>") << none
-                                                   << QByteArray("HD") << false << QSize(1920, 1080);
+    QTest::newRow("malformed manifest") << QByteArray("<size") << none << QByteArray("HD") << true << QSize(1920, 1080);
+    QTest::newRow("valid manifest without a size")
+        << QByteArray("<x type=\"homepage\" src=\"\"/>") << none << QByteArray("HD") << false << QSize(1920, 1080);
     // Refused before it reaches the DOM, whose parser would overflow the stack.
     QTest::newRow("manifest nested 50,000 levels deep")
-        << QByteArray("<a>").repeated(50000) + fixed720 + QByteArray("</a>").repeated(50000) << none
-        << QByteArray("HD") << true << QSize(1920, 1080);
+        << QByteArray("<a>").repeated(50000) + fixed720 + QByteArray("</a>").repeated(50000) << none << QByteArray("HD")
+        << true << QSize(1920, 1080);
     // The manifest's own size is still there, but an invalid configuration starts at 1920x1080.
     QTest::newRow("malformed installed copy over a 1280x720 manifest")
         << fixed720 << QByteArray("<plugin_config><size") << QByteArray("SD") << true << QSize(1920, 1080);
     QTest::newRow("installed copy 720x576 over a 1280x720 manifest")
-        << fixed720 << QByteArray("<plugin_config><size type=\"resolution\" width=\"720\" height=\"576\"/>"
-                                  "</plugin_config>")
+        << fixed720
+        << QByteArray("<plugin_config><size type=\"resolution\" width=\"720\" height=\"576\"/>"
+                      "</plugin_config>")
         << QByteArray("HD") << false << QSize(720, 576);
 }
 
@@ -321,10 +318,8 @@ void PluginWrapperTest::deviceModel_data()
     QTest::newRow("no model") << QByteArray("null") << QByteArray() << false;
     // The start does not look at the answer: what the query left is the model, and is
     // released (unreleased, the leak checker reports it).
-    QTest::newRow("failed query leaving an allocated MB-800")
-        << QByteArray("null") << QByteArray("MB-800") << true;
-    QTest::newRow("failed query leaving another allocated text")
-        << QByteArray("null") << QByteArray("MB420") << false;
+    QTest::newRow("failed query leaving an allocated MB-800") << QByteArray("null") << QByteArray("MB-800") << true;
+    QTest::newRow("failed query leaving another allocated text") << QByteArray("null") << QByteArray("MB420") << false;
 }
 
 void PluginWrapperTest::deviceModel()
@@ -357,20 +352,23 @@ void PluginWrapperTest::descriptiveOperations_data()
     QTest::addColumn<QSize>("smallLogo");
     QTest::addColumn<bool>("sd");
 
-    QTest::newRow("no manifest") << QByteArray() << "JS Browser" << "Middleware browser"
-                                 << QSize(450, 450) << QSize(300, 300) << false;
-    QTest::newRow("texts and icons")
-        << QByteArray("<t type=\"brief_descr\">Portal</t><t type=\"long_descr\">The portal</t>"
-                      "<i type=\"big_icon\" src=\"big.png\"/><i type=\"small_icon\" src=\"small.png\"/>"
-                      "<f type=\"supports_sd\" val=\"true\"/>")
-        << "Portal" << "The portal" << QSize(64, 48) << QSize(32, 24) << true;
+    QTest::newRow("no manifest") << QByteArray() << "JS Browser"
+                                 << "Middleware browser" << QSize(450, 450) << QSize(300, 300) << false;
+    QTest::newRow("texts and icons") << QByteArray(
+        "<t type=\"brief_descr\">Portal</t><t type=\"long_descr\">The portal</t>"
+        "<i type=\"big_icon\" src=\"big.png\"/><i type=\"small_icon\" src=\"small.png\"/>"
+        "<f type=\"supports_sd\" val=\"true\"/>")
+                                     << "Portal"
+                                     << "The portal" << QSize(64, 48) << QSize(32, 24) << true;
     QTest::newRow("absolute icon paths are box paths")
         << QByteArray("<i type=\"big_icon\" src=\"/usr/share/logos/big.png\"/>"
                       "<i type=\"small_icon\" src=\"/usr/share/logos/small.png\"/>")
-        << "JS Browser" << "Middleware browser" << QSize(64, 48) << QSize(32, 24) << false;
+        << "JS Browser"
+        << "Middleware browser" << QSize(64, 48) << QSize(32, 24) << false;
     QTest::newRow("icons that do not exist")
         << QByteArray("<i type=\"big_icon\" src=\"missing.png\"/><i type=\"small_icon\" src=\"gone.png\"/>")
-        << "JS Browser" << "Middleware browser" << QSize(0, 0) << QSize(0, 0) << false;
+        << "JS Browser"
+        << "Middleware browser" << QSize(0, 0) << QSize(0, 0) << false;
 }
 
 void PluginWrapperTest::descriptiveOperations()
@@ -414,7 +412,8 @@ void PluginWrapperTest::descriptiveOperations()
     QCOMPARE(app_->pluginVersion(), QStringLiteral(KORVEL_PACKAGE_VERSION));
     QVERIFY(QRegularExpression("^[0-9a-f]{40}$").match(app_->vcsVersion()).hasMatch());
     QVERIFY(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d [A-Z][a-z]{2} [ \\d]\\d \\d{4}$")
-                .match(app_->compilationTime()).hasMatch());
+                .match(app_->compilationTime())
+                .hasMatch());
 }
 
 void PluginWrapperTest::splash_data()
@@ -424,8 +423,7 @@ void PluginWrapperTest::splash_data()
     QTest::addColumn<bool>("splashShown");
     QTest::newRow("page loads at once") << false << "splash.png" << false;
     QTest::newRow("page is slow") << true << "splash.png" << true;
-    QTest::newRow("page is slow, absolute splash path is a box path")
-        << true << "/usr/share/splash/splash.png" << true;
+    QTest::newRow("page is slow, absolute splash path is a box path") << true << "/usr/share/splash/splash.png" << true;
 }
 
 void PluginWrapperTest::splash()
@@ -439,13 +437,15 @@ void PluginWrapperTest::splash()
                    pageStalls ? HttpTestServer::Mode::Stall : HttpTestServer::Mode::Serve);
     QImage splash(200, 100, QImage::Format_RGB32);
     splash.fill(Qt::red);
-    const QString splashFile =
-        splashSrc.startsWith('/') ? root_->path() + splashSrc : pluginDir() + '/' + splashSrc;
+    const QString splashFile = splashSrc.startsWith('/') ? root_->path() + splashSrc : pluginDir() + '/' + splashSrc;
     QVERIFY(QDir().mkpath(QFileInfo(splashFile).path()));
     QVERIFY(splash.save(splashFile));
     writeManifest("<size type=\"resolution\" width=\"1920\" height=\"1080\"/>"
-                  "<i type=\"splash_image\" src=\"" + splashSrc.toUtf8() + "\"/>"
-                  "<p type=\"homepage\" src=\"" + server.url("/home").toEncoded() + "\"/>");
+                  "<i type=\"splash_image\" src=\""
+                  + splashSrc.toUtf8()
+                  + "\"/>"
+                    "<p type=\"homepage\" src=\""
+                  + server.url("/home").toEncoded() + "\"/>");
     QVERIFY(start());
     QTest::qWait(900);
     QLabel* label = app_->findChild<QLabel*>();
@@ -462,9 +462,9 @@ void PluginWrapperTest::splash()
 
 void PluginWrapperTest::startupBanner_data()
 {
-    QTest::addColumn<QByteArray>("manifest");  // empty: none
+    QTest::addColumn<QByteArray>("manifest"); // empty: none
     QTest::addColumn<QByteArray>("installed"); // null: none
-    QTest::addColumn<QByteArray>("guiMode");   // null: no settings file at all
+    QTest::addColumn<QByteArray>("guiMode"); // null: no settings file at all
     QTest::addColumn<QByteArray>("debugLevel"); // null: no debug-level file
     QTest::addColumn<QStringList>("expected"); // the banner's lines after the Qt line
     QTest::addColumn<QStringList>("warnings"); // the plug-in's warnings before it
@@ -482,28 +482,41 @@ void PluginWrapperTest::startupBanner_data()
 
     QTest::newRow("fixed size of the manifest, tracing on")
         << home + fixed << QByteArray() << QByteArray("HD") << QByteArray("2")
-        << QStringList{"manifest: " + own + ", read", "installed copy: " + installed + ", none", settingsHd,
+        << QStringList{"manifest: " + own + ", read",
+                       "installed copy: " + installed + ", none",
+                       settingsHd,
                        "resolution: 1280x720, the fixed size of " + own,
-                       noBundle, "debug level: 2 (/etc/stbjsapi_debug), tracing on"}
+                       noBundle,
+                       "debug level: 2 (/etc/stbjsapi_debug), tracing on"}
         << QStringList();
     QTest::newRow("fixed size of the installed copy")
         << home + fixed
         << QByteArray("<plugin_config><size type=\"resolution\" width=\"720\" height=\"576\"/></plugin_config>")
         << QByteArray("HD") << QByteArray()
-        << QStringList{"manifest: " + own + ", read", "installed copy: " + installed + ", read", settingsHd,
-                       "resolution: 720x576, the fixed size of " + installed, noBundle, noDebug}
+        << QStringList{"manifest: " + own + ", read",
+                       "installed copy: " + installed + ", read",
+                       settingsHd,
+                       "resolution: 720x576, the fixed size of " + installed,
+                       noBundle,
+                       noDebug}
         << QStringList();
     QTest::newRow("system-wide SD size")
         << home + systemWide << QByteArray() << QByteArray("SD") << QByteArray()
-        << QStringList{"manifest: " + own + ", read", "installed copy: " + installed + ", none",
+        << QStringList{"manifest: " + own + ", read",
+                       "installed copy: " + installed + ", none",
                        "settings: /etc/settings.xml: language eng, display mode SD (1440)",
-                       "resolution: 720x576, the system-wide SD size of " + own, noBundle, noDebug}
+                       "resolution: 720x576, the system-wide SD size of " + own,
+                       noBundle,
+                       noDebug}
         << QStringList();
     QTest::newRow("a valid manifest without a size")
         << home << QByteArray() << QByteArray("HD") << QByteArray()
-        << QStringList{"manifest: " + own + ", read", "installed copy: " + installed + ", none", settingsHd,
+        << QStringList{"manifest: " + own + ", read",
+                       "installed copy: " + installed + ", none",
+                       settingsHd,
                        "resolution: 1920x1080, the fallback: -1x-1, no size in the configuration, cannot be used",
-                       noBundle, noDebug}
+                       noBundle,
+                       noDebug}
         << QStringList();
     // Bad input is named, and the banner shows the fallback taken for it.
     QTest::newRow("no manifest, no settings file")
@@ -512,27 +525,40 @@ void PluginWrapperTest::startupBanner_data()
                        "installed copy: not looked at, the manifest was not read",
                        "settings: /etc/settings.xml cannot be read (no such file): language eng, display mode HD "
                        "(1920) by default",
-                       "resolution: 1920x1080, the fallback: the configuration is not valid", noBundle, noDebug}
+                       "resolution: 1920x1080, the fallback: the configuration is not valid",
+                       noBundle,
+                       noDebug}
         << QStringList{own + ": cannot be read: No such file or directory"};
     QTest::newRow("malformed installed copy over a manifest with a size")
         << home + fixed << QByteArray("<plugin_config>") << QByteArray("HD") << QByteArray()
         << QStringList{"manifest: " + own + ", read",
-                       "installed copy: " + installed + ", not well-formed: unexpected end of file", settingsHd,
-                       "resolution: 1920x1080, the fallback: the configuration is not valid", noBundle, noDebug}
+                       "installed copy: " + installed + ", not well-formed: unexpected end of file",
+                       settingsHd,
+                       "resolution: 1920x1080, the fallback: the configuration is not valid",
+                       noBundle,
+                       noDebug}
         << QStringList{installed + ": not a well-formed manifest: unexpected end of file (line 1, column 16)"};
     QTest::newRow("a debug-level file without a level")
         << home + fixed << QByteArray() << QByteArray("HD") << QByteArray("verbose")
-        << QStringList{"manifest: " + own + ", read", "installed copy: " + installed + ", none", settingsHd,
-                       "resolution: 1280x720, the fixed size of " + own, noBundle,
+        << QStringList{"manifest: " + own + ", read",
+                       "installed copy: " + installed + ", none",
+                       settingsHd,
+                       "resolution: 1280x720, the fixed size of " + own,
+                       noBundle,
                        "debug level: -1 (/etc/stbjsapi_debug holds no level: \"verbose\"), tracing off"}
         << QStringList();
-    QTest::newRow("manifest mistakes")
-        << home + fixed + "<x type=\"splash\" src=\"s.png\"/><i type=\"big_icon\" src=\"/no/logo.png\"/>"
-        << QByteArray() << QByteArray("HD") << QByteArray()
-        << QStringList{"manifest: " + own + ", read", "installed copy: " + installed + ", none", settingsHd,
-                       "resolution: 1280x720, the fixed size of " + own, noBundle, noDebug}
-        << QStringList{own + " line 1: unknown type \"splash\"",
-                       own + ": big icon \"/no/logo.png\" cannot be read (/no/logo.png)"};
+    QTest::newRow("manifest mistakes") << home + fixed
+            + "<x type=\"splash\" src=\"s.png\"/><i type=\"big_icon\" src=\"/no/logo.png\"/>"
+                                       << QByteArray() << QByteArray("HD") << QByteArray()
+                                       << QStringList{"manifest: " + own + ", read",
+                                                      "installed copy: " + installed + ", none",
+                                                      settingsHd,
+                                                      "resolution: 1280x720, the fixed size of " + own,
+                                                      noBundle,
+                                                      noDebug}
+                                       << QStringList{
+                                              own + " line 1: unknown type \"splash\"",
+                                              own + ": big icon \"/no/logo.png\" cannot be read (/no/logo.png)"};
 }
 
 void PluginWrapperTest::startupBanner()
@@ -566,18 +592,20 @@ void PluginWrapperTest::startupBanner()
     const QStringList banner = plugin.mid(first);
     QVERIFY2(QRegularExpression(QStringLiteral("^Korvel STB browser plug-in 1\\.1\\.4, revision [0-9a-f]{40}, "
                                                "built \\d\\d:\\d\\d:\\d\\d [A-Z][a-z]{2} [ \\d]\\d \\d{4}$"))
-                 .match(banner.value(0)).hasMatch(),
+                 .match(banner.value(0))
+                 .hasMatch(),
              qPrintable(banner.value(0)));
-    QCOMPARE(banner.value(1), QStringLiteral("Qt %1 (built with %2), QtWebKit %3 (WebKit %4)")
-                                  .arg(qVersion(), QT_VERSION_STR, QTWEBKIT_VERSION_STR, qWebKitVersion()));
+    QCOMPARE(banner.value(1),
+             QStringLiteral("Qt %1 (built with %2), QtWebKit %3 (WebKit %4)")
+                 .arg(qVersion(), QT_VERSION_STR, QTWEBKIT_VERSION_STR, qWebKitVersion()));
     QCOMPARE(banner.mid(2), expected);
 }
 
 void PluginWrapperTest::startupBannerSettings_data()
 {
-    QTest::addColumn<QString>("node");       // what stands at /etc/settings.xml
+    QTest::addColumn<QString>("node"); // what stands at /etc/settings.xml
     QTest::addColumn<QByteArray>("content"); // of a file
-    QTest::addColumn<QString>("expected");   // the banner's settings line
+    QTest::addColumn<QString>("expected"); // the banner's settings line
 
     const QString byDefault = QStringLiteral("language eng, display mode HD (1920) by default");
     QTest::newRow("Russian SD settings")
@@ -599,10 +627,10 @@ void PluginWrapperTest::startupBannerSettings_data()
                                        << "settings: /etc/settings.xml cannot be read (no such file): " + byDefault;
     QTest::newRow("a directory") << "directory" << QByteArray()
                                  << "settings: /etc/settings.xml cannot be read (file to open is a directory): "
-                                        + byDefault;
+            + byDefault;
     QTest::newRow("a FIFO") << "fifo" << QByteArray()
                             << "settings: /etc/settings.xml cannot be read (file to open is not a regular file): "
-                                   + byDefault;
+            + byDefault;
 }
 
 void PluginWrapperTest::startupBannerSettings()
@@ -628,8 +656,8 @@ void PluginWrapperTest::startupBannerSettings()
 
     const MessageCapture log(MessageCapture::Forward::Yes);
     QVERIFY(start());
-    const QStringList lines = log.ofCategory(QStringLiteral("korvel.plugin"))
-                                  .filter(QRegularExpression(QStringLiteral("^settings: ")));
+    const QStringList lines =
+        log.ofCategory(QStringLiteral("korvel.plugin")).filter(QRegularExpression(QStringLiteral("^settings: ")));
     QCOMPARE(lines, QStringList{expected});
     // Nobody waited on the FIFO for a writer.
     QVERIFY(!fifo || !fifo->metAReader());
@@ -637,9 +665,9 @@ void PluginWrapperTest::startupBannerSettings()
 
 void PluginWrapperTest::startupBannerCaBundle_data()
 {
-    QTest::addColumn<QString>("node");       // what stands at the bundle's path
+    QTest::addColumn<QString>("node"); // what stands at the bundle's path
     QTest::addColumn<QByteArray>("content"); // of a file
-    QTest::addColumn<QString>("expected");   // the banner's line after the path
+    QTest::addColumn<QString>("expected"); // the banner's line after the path
 
     const QByteArray pem = "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n";
     const QString untrusted = QStringLiteral(": no HTTPS server is trusted");
@@ -680,8 +708,8 @@ void PluginWrapperTest::startupBannerCaBundle()
 
     const MessageCapture log(MessageCapture::Forward::Yes);
     QVERIFY(start());
-    const QStringList lines = log.ofCategory(QStringLiteral("korvel.plugin"))
-                                  .filter(QRegularExpression(QStringLiteral("^CA bundle: ")));
+    const QStringList lines =
+        log.ofCategory(QStringLiteral("korvel.plugin")).filter(QRegularExpression(QStringLiteral("^CA bundle: ")));
     QCOMPARE(lines, QStringList{QStringLiteral("CA bundle: " KORVEL_CA_BUNDLE ", ") + expected});
     QVERIFY(!fifo || !fifo->metAReader());
 }
@@ -696,7 +724,8 @@ void PluginWrapperTest::splashStaysAfterAFailedLoad()
     QVERIFY(splash.save(pluginDir() + "/splash.png"));
     writeManifest("<size type=\"resolution\" width=\"1920\" height=\"1080\"/>"
                   "<i type=\"splash_image\" src=\"splash.png\"/>"
-                  "<p type=\"homepage\" src=\"" + server.url("/home").toEncoded() + "\"/>");
+                  "<p type=\"homepage\" src=\""
+                  + server.url("/home").toEncoded() + "\"/>");
     QVERIFY(start());
     QTRY_VERIFY(app_->findChild<QLabel*>());
     QPointer<QLabel> label = app_->findChild<QLabel*>();
@@ -713,10 +742,12 @@ void PluginWrapperTest::splashStaysAfterAFailedLoad()
 
 void PluginWrapperTest::remoteKeysReachThePage()
 {
-    writeFile("/keys.html", "<html><body><script>var keys = [];"
-                            "document.onkeydown = function(e) { keys.push(e.keyCode); };</script></body></html>");
+    writeFile("/keys.html",
+              "<html><body><script>var keys = [];"
+              "document.onkeydown = function(e) { keys.push(e.keyCode); };</script></body></html>");
     writeManifest("<size type=\"resolution\" width=\"1280\" height=\"720\"/>"
-                  "<p type=\"homepage\" src=\"" + pageUrl("keys.html").toEncoded() + "\"/>");
+                  "<p type=\"homepage\" src=\""
+                  + pageUrl("keys.html").toEncoded() + "\"/>");
     QVERIFY(startAsHost());
     QTRY_VERIFY(browser()->page()->mainFrame()->evaluateJavaScript("typeof keys").toString() == "object");
 
@@ -733,10 +764,12 @@ void PluginWrapperTest::remoteKeysReachThePage()
 void PluginWrapperTest::pageIsDrawnOverBlack()
 {
     // Only a red square of its own; elsewhere the page is transparent.
-    writeFile("/square.html", "<html><head><title>square</title></head><body style=\"margin:0\">"
-                              "<div style=\"width:100px; height:100px; background:#ff0000\"></div></body></html>");
+    writeFile("/square.html",
+              "<html><head><title>square</title></head><body style=\"margin:0\">"
+              "<div style=\"width:100px; height:100px; background:#ff0000\"></div></body></html>");
     writeManifest("<size type=\"resolution\" width=\"1280\" height=\"720\"/>"
-                  "<p type=\"homepage\" src=\"" + pageUrl("square.html").toEncoded() + "\"/>");
+                  "<p type=\"homepage\" src=\""
+                  + pageUrl("square.html").toEncoded() + "\"/>");
     QVERIFY(startAsHost());
     QTRY_COMPARE(browser()->page()->mainFrame()->title(), QStringLiteral("square"));
     QTRY_COMPARE(browser()->page()->mainFrame()->evaluateJavaScript("document.readyState").toString(),
@@ -793,8 +826,7 @@ void PluginWrapperTest::pageExitsToMenu()
                        "document.onkeydown = function() { ++keys; };</script></body></html>");
     QSignalSpy exits(instance_, SIGNAL(exit()));
     // The exit request is delivered within the call: exit() has gone out before it returns.
-    const QVariant result = browser()->page()->mainFrame()->evaluateJavaScript(
-        "var r = StbDisplay.ExitToMenu(); r");
+    const QVariant result = browser()->page()->mainFrame()->evaluateJavaScript("var r = StbDisplay.ExitToMenu(); r");
     QCOMPARE(result.toInt(), 0);
     QCOMPARE(exits.count(), 1);
     QTest::keyClick(browser(), Qt::Key_A);
@@ -845,9 +877,15 @@ void PluginWrapperTest::deletedInsideADialog_data()
     QTest::addColumn<QString>("answer"); // what the page's dialog returned
     QTest::addColumn<QString>("returned"); // what the script returned
 
-    QTest::newRow("alert") << "alert('x'); window.answer = 'went on';" << "went on" << "returned";
-    QTest::newRow("confirm") << "window.answer = String(confirm('x'));" << "false" << "returned";
-    QTest::newRow("prompt") << "window.answer = String(prompt('x', 'given'));" << "null" << "returned";
+    QTest::newRow("alert") << "alert('x'); window.answer = 'went on';"
+                           << "went on"
+                           << "returned";
+    QTest::newRow("confirm") << "window.answer = String(confirm('x'));"
+                             << "false"
+                             << "returned";
+    QTest::newRow("prompt") << "window.answer = String(prompt('x', 'given'));"
+                            << "null"
+                            << "returned";
     // The first is answered at once; it stops the page's scripts, so the next one throws
     // and nothing of the page runs any more.
     QTest::newRow("a dialog after the teardown stops the page's scripts")
@@ -953,4 +991,3 @@ void PluginWrapperTest::unloadHandlerReachesTheObjects()
 
 QTEST_MAIN(PluginWrapperTest)
 #include "tst_pluginwrapper.moc"
-

@@ -39,7 +39,9 @@ class Media : public QObject
 {
     Q_OBJECT
 public:
-    explicit Media(bool legacy) : legacy_(legacy) {}
+    explicit Media(bool legacy)
+        : legacy_(legacy)
+    {}
 
 public slots:
     int CreatePlayer() { return KVL_CreatePlayer(); }
@@ -47,8 +49,8 @@ public slots:
     int PlayStream(int id, QString url) { return KVL_PlayStream(id, url.toUtf8().constData(), -1, -1, -1); }
     int PlayFile(int id, QString path, long long pos, long long duration, double fps, QString subtitles)
     {
-        return KVL_PlayFile(id, path.toUtf8().constData(), pos, duration, fps, subtitles.toUtf8().constData(), -1,
-                            -1, -1);
+        return KVL_PlayFile(id, path.toUtf8().constData(), pos, duration, fps, subtitles.toUtf8().constData(), -1, -1,
+                            -1);
     }
     int SetVolume(int id, int volume) { return KVL_SetVolume(id, volume); }
     double GetPosition(int id) { return double(KVL_GetPosition(id)); }
@@ -80,8 +82,10 @@ public slots:
     {
         KVL_Rect rect = {};
         KVL_GetGraphicsViewport(&rect);
-        return QVariantMap{{QStringLiteral("x"), rect.x}, {QStringLiteral("y"), rect.y},
-                           {QStringLiteral("w"), rect.width}, {QStringLiteral("h"), rect.height}};
+        return QVariantMap{{QStringLiteral("x"), rect.x},
+                           {QStringLiteral("y"), rect.y},
+                           {QStringLiteral("w"), rect.width},
+                           {QStringLiteral("h"), rect.height}};
     }
 };
 

@@ -105,15 +105,16 @@ struct Target
 class Soak
 {
 public:
-    explicit Soak(Target plugin) : plugin_(std::move(plugin)) {}
+    explicit Soak(Target plugin)
+        : plugin_(std::move(plugin))
+    {}
 
     // Loads the next page in place of the current one (no history entry) and waits for it.
     bool loadPage()
     {
         const QString next = (loads_ % 2) ? pageA_ : pageB_;
         plugin_.js(QString("location.replace('%1'); return 0;").arg(next));
-        if (!QTest::qWaitFor([&] { return plugin_.view()->url().toString() == next; }, 10000)
-            || !plugin_.waitForLoad())
+        if (!QTest::qWaitFor([&] { return plugin_.view()->url().toString() == next; }, 10000) || !plugin_.waitForLoad())
             return false;
         ++loads_;
         return true;
@@ -251,8 +252,8 @@ int main(int argc, char* argv[])
 
     bool ok = true;
     const long growth = end.rssKb - warm.rssKb;
-    std::printf("rss growth after warm-up: %ld kB (allowed %ld kB); fds %d -> %d\n", growth, allowedKb,
-                warm.fds, end.fds);
+    std::printf("rss growth after warm-up: %ld kB (allowed %ld kB); fds %d -> %d\n", growth, allowedKb, warm.fds,
+                end.fds);
     if (growth > allowedKb) {
         std::fprintf(stderr, "soak: the resident set grew by %ld kB\n", growth);
         ok = false;

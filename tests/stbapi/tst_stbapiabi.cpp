@@ -93,49 +93,58 @@ void StbApiAbiTest::wholeSixtyFourBitValues_data()
     QTest::addColumn<Calls>("calls");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("file position and duration") << Calls([] {
-        const KVL_ID id = KVL_CreatePlayer();
-        KVL_PlayFile(id, "/mnt/stb/usb0/film.mkv", 4294967297LL, 8589934593LL, 25, "s.srt", -1, -1, -1);
-        KVL_GetPosition(id);
-        KVL_GetDuration(id);
-    }) << QStringList{"KVL_CreatePlayer() = 1",
-                      R"(KVL_PlayFile(1, "/mnt/stb/usb0/film.mkv", 4294967297, 8589934593, 25, "s.srt", -1, -1, -1) = 0)",
-                      "KVL_GetPosition(1) = 4294967297", "KVL_GetDuration(1) = 8589934593"};
-    QTest::newRow("magnet size, position and duration") << Calls([] {
-        const KVL_ID id = KVL_CreatePlayer();
-        KVL_PlayMagnet(id, "magnet:?xt=urn:btih:cd", "Big", kMax, 6000000000LL, 9000000000LL, 29.97, 7,
-                       8, 9);
-        KVL_GetPosition(id);
-        KVL_GetDuration(id);
-    }) << QStringList{"KVL_CreatePlayer() = 1",
-                      R"(KVL_PlayMagnet(1, "magnet:?xt=urn:btih:cd", "Big", 9223372036854775807, 6000000000, 9000000000, 29.97, 7, 8, 9) = 0)",
-                      "KVL_GetPosition(1) = 6000000000", "KVL_GetDuration(1) = 9000000000"};
-    QTest::newRow("stream position moves on past 32 bits") << Calls([] {
-        const KVL_ID id = KVL_CreatePlayer();
-        KVL_PlayRtsp(id, "rtsp://h/live", 4294967295LL, 3, -1, -1, -1);
-        kvlemu::advanceClock(2500);
-        KVL_GetPosition(id);
-    }) << QStringList{"KVL_CreatePlayer() = 1",
-                      R"(KVL_PlayRtsp(1, "rtsp://h/live", 4294967295, 3, -1, -1, -1) = 0)",
-                      "KVL_GetPosition(1) = 4294967297"};
-    QTest::newRow("seeks to the ends of 64 bits") << Calls([] {
-        const KVL_ID id = KVL_CreatePlayer();
-        KVL_PlayRtsp(id, "rtsp://h/live", 0, 0, -1, -1, -1);
-        KVL_SetPosition(id, kMax);
-        KVL_GetPosition(id);
-        KVL_SetPosition(id, (int64_t(1) << 40) + 1);
-        KVL_GetPosition(id);
-        KVL_SetPosition(id, -4294967297LL);
-        KVL_SetPosition(id, kMin);
-        KVL_GetPosition(id);
-    }) << QStringList{"KVL_CreatePlayer() = 1",
-                      R"(KVL_PlayRtsp(1, "rtsp://h/live", 0, 0, -1, -1, -1) = 0)",
-                      "KVL_SetPosition(1, 9223372036854775807) = 0",
-                      "KVL_GetPosition(1) = 9223372036854775807",
-                      "KVL_SetPosition(1, 1099511627777) = 0", "KVL_GetPosition(1) = 1099511627777",
-                      "KVL_SetPosition(1, -4294967297) = -1",
-                      "KVL_SetPosition(1, -9223372036854775808) = -1",
-                      "KVL_GetPosition(1) = 1099511627777"};
+    QTest::newRow("file position and duration")
+        << Calls([] {
+               const KVL_ID id = KVL_CreatePlayer();
+               KVL_PlayFile(id, "/mnt/stb/usb0/film.mkv", 4294967297LL, 8589934593LL, 25, "s.srt", -1, -1, -1);
+               KVL_GetPosition(id);
+               KVL_GetDuration(id);
+           })
+        << QStringList{
+               "KVL_CreatePlayer() = 1",
+               R"(KVL_PlayFile(1, "/mnt/stb/usb0/film.mkv", 4294967297, 8589934593, 25, "s.srt", -1, -1, -1) = 0)",
+               "KVL_GetPosition(1) = 4294967297", "KVL_GetDuration(1) = 8589934593"};
+    QTest::newRow("magnet size, position and duration")
+        << Calls([] {
+               const KVL_ID id = KVL_CreatePlayer();
+               KVL_PlayMagnet(id, "magnet:?xt=urn:btih:cd", "Big", kMax, 6000000000LL, 9000000000LL, 29.97, 7, 8, 9);
+               KVL_GetPosition(id);
+               KVL_GetDuration(id);
+           })
+        << QStringList{
+               "KVL_CreatePlayer() = 1",
+               R"(KVL_PlayMagnet(1, "magnet:?xt=urn:btih:cd", "Big", 9223372036854775807, 6000000000, 9000000000, 29.97, 7, 8, 9) = 0)",
+               "KVL_GetPosition(1) = 6000000000", "KVL_GetDuration(1) = 9000000000"};
+    QTest::newRow("stream position moves on past 32 bits")
+        << Calls([] {
+               const KVL_ID id = KVL_CreatePlayer();
+               KVL_PlayRtsp(id, "rtsp://h/live", 4294967295LL, 3, -1, -1, -1);
+               kvlemu::advanceClock(2500);
+               KVL_GetPosition(id);
+           })
+        << QStringList{"KVL_CreatePlayer() = 1", R"(KVL_PlayRtsp(1, "rtsp://h/live", 4294967295, 3, -1, -1, -1) = 0)",
+                       "KVL_GetPosition(1) = 4294967297"};
+    QTest::newRow("seeks to the ends of 64 bits")
+        << Calls([] {
+               const KVL_ID id = KVL_CreatePlayer();
+               KVL_PlayRtsp(id, "rtsp://h/live", 0, 0, -1, -1, -1);
+               KVL_SetPosition(id, kMax);
+               KVL_GetPosition(id);
+               KVL_SetPosition(id, (int64_t(1) << 40) + 1);
+               KVL_GetPosition(id);
+               KVL_SetPosition(id, -4294967297LL);
+               KVL_SetPosition(id, kMin);
+               KVL_GetPosition(id);
+           })
+        << QStringList{"KVL_CreatePlayer() = 1",
+                       R"(KVL_PlayRtsp(1, "rtsp://h/live", 0, 0, -1, -1, -1) = 0)",
+                       "KVL_SetPosition(1, 9223372036854775807) = 0",
+                       "KVL_GetPosition(1) = 9223372036854775807",
+                       "KVL_SetPosition(1, 1099511627777) = 0",
+                       "KVL_GetPosition(1) = 1099511627777",
+                       "KVL_SetPosition(1, -4294967297) = -1",
+                       "KVL_SetPosition(1, -9223372036854775808) = -1",
+                       "KVL_GetPosition(1) = 1099511627777"};
 }
 
 void StbApiAbiTest::wholeSixtyFourBitValues()

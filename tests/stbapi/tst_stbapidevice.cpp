@@ -21,7 +21,8 @@ Q_DECLARE_METATYPE(TextQuery)
 
 namespace {
 
-void handler(int) {}
+void handler(int)
+{}
 
 // Frees what the library allocated for the caller.
 struct FreeDeleter
@@ -139,8 +140,8 @@ void StbApiDeviceTest::unknownIds()
 void StbApiDeviceTest::unknownIdsLeaveOutPointersNull()
 {
     using TrackListCall = int (*)(KVL_ID, KVL_TrackInfo**, int*);
-    for (TrackListCall get : {KVL_GetVideoTrackList, KVL_GetAudioTrackList,
-                              KVL_GetSubtitleTrackList, KVL_GetTeletextTrackList}) {
+    for (TrackListCall get :
+         {KVL_GetVideoTrackList, KVL_GetAudioTrackList, KVL_GetSubtitleTrackList, KVL_GetTeletextTrackList}) {
         KVL_TrackInfo sentinel;
         KVL_TrackInfo* list = &sentinel;
         int count = 5;
@@ -165,34 +166,28 @@ void StbApiDeviceTest::forcedResults_data()
     QTest::newRow("non-negative: setter takes effect")
         << "KVL_SetCurrentLayout" << 7 << NumberCall([] { return KVL_SetCurrentLayout(2); })
         << Check([] { return kvlemu::state().layout == 2; });
-    QTest::newRow("-127: the record stays as it was")
-        << "KVL_GetGraphicsViewport" << -127 << NumberCall([] {
-               KVL_Rect rect = {9, 9, 9, 9};
-               const int result = KVL_GetGraphicsViewport(&rect);
-               return rect.x == 9 ? result : 1000.0;
-           })
-        << Check([] { return true; });
-    QTest::newRow("other negative on a getter: out-pointers null")
-        << "KVL_GetOrder" << -2 << NumberCall([] {
-               int* order = reinterpret_cast<int*>(&order);
-               int count = 3;
-               const int result = KVL_GetOrder(&order, &count);
-               Allocated<int> owned(order);
-               return !order && count == 0 ? result : 1000.0;
-           })
-        << Check([] { return true; });
+    QTest::newRow("-127: the record stays as it was") << "KVL_GetGraphicsViewport" << -127 << NumberCall([] {
+        KVL_Rect rect = {9, 9, 9, 9};
+        const int result = KVL_GetGraphicsViewport(&rect);
+        return rect.x == 9 ? result : 1000.0;
+    }) << Check([] { return true; });
+    QTest::newRow("other negative on a getter: out-pointers null") << "KVL_GetOrder" << -2 << NumberCall([] {
+        int* order = reinterpret_cast<int*>(&order);
+        int count = 3;
+        const int result = KVL_GetOrder(&order, &count);
+        Allocated<int> owned(order);
+        return !order && count == 0 ? result : 1000.0;
+    }) << Check([] { return true; });
     QTest::newRow("failed create makes no player")
         << "KVL_CreatePlayer" << -1 << NumberCall([] { return KVL_CreatePlayer(); })
         << Check([] { return kvlemu::state().players.empty() && KVL_GetPlayersCount() == 0; });
-    QTest::newRow("64-bit result")
-        << "KVL_GetPosition" << -9 << NumberCall([] { return double(KVL_GetPosition(KVL_CreatePlayer())); })
-        << Check([] { return true; });
-    QTest::newRow("double result")
-        << "KVL_GetZoom" << 3 << NumberCall([] { return KVL_GetZoom(KVL_CreatePlayer()); })
-        << Check([] { return true; });
+    QTest::newRow("64-bit result") << "KVL_GetPosition" << -9
+                                   << NumberCall([] { return double(KVL_GetPosition(KVL_CreatePlayer())); })
+                                   << Check([] { return true; });
+    QTest::newRow("double result") << "KVL_GetZoom" << 3 << NumberCall([] { return KVL_GetZoom(KVL_CreatePlayer()); })
+                                   << Check([] { return true; });
     QTest::newRow("replaces success of an unknown id")
-        << "KVL_GetVolume" << 0 << NumberCall([] { return KVL_GetVolume(kUnknown); })
-        << Check([] { return true; });
+        << "KVL_GetVolume" << 0 << NumberCall([] { return KVL_GetVolume(kUnknown); }) << Check([] { return true; });
 }
 
 void StbApiDeviceTest::forcedResults()
@@ -225,10 +220,14 @@ void StbApiDeviceTest::failedTextQueriesHandNothingOut_data()
 {
     QTest::addColumn<TextQuery>("query");
     QTest::addColumn<QString>("function");
-    QTest::addColumn<int>("forced");       // 0: none, the text is missing instead
+    QTest::addColumn<int>("forced"); // 0: none, the text is missing instead
     QTest::addColumn<QByteArray>("leftText"); // null: the library leaves null
 
-    const struct { TextQuery query; const char* name; } queries[] = {
+    const struct
+    {
+        TextQuery query;
+        const char* name;
+    } queries[] = {
         {KVL_GetDeviceModel, "KVL_GetDeviceModel"},
         {KVL_GetFirmwareVersion, "KVL_GetFirmwareVersion"},
         {KVL_GetDeviceSerialNumber, "KVL_GetDeviceSerialNumber"},
@@ -237,8 +236,7 @@ void StbApiDeviceTest::failedTextQueriesHandNothingOut_data()
         const QByteArray name(q.name);
         QTest::newRow(name + ", no text") << q.query << q.name << 0 << QByteArray();
         QTest::newRow(name + ", forced failure over a text") << q.query << q.name << -3 << QByteArray();
-        QTest::newRow(name + ", forced positive result over a text")
-            << q.query << q.name << 1 << QByteArray();
+        QTest::newRow(name + ", forced positive result over a text") << q.query << q.name << 1 << QByteArray();
         QTest::newRow(name + ", static text left") << q.query << q.name << 0 << QByteArray("MB-800 left");
         QTest::newRow(name + ", static text left by a forced failure")
             << q.query << q.name << -3 << QByteArray("MB-800 left");

@@ -36,7 +36,12 @@ QString probe(const QString& what)
     if (what == "graphics") {
         const KVL_Rect& g = box.graphicsViewport;
         return QString("%1,%2,%3,%4 alpha %5 visible %6")
-            .arg(g.x).arg(g.y).arg(g.width).arg(g.height).arg(box.graphicsAlpha).arg(box.graphicsVisible);
+            .arg(g.x)
+            .arg(g.y)
+            .arg(g.width)
+            .arg(g.height)
+            .arg(box.graphicsAlpha)
+            .arg(box.graphicsVisible);
     }
     if (what == "chromaKey")
         return QString("%1,%2,%3").arg(box.chromaKey.r).arg(box.chromaKey.g).arg(box.chromaKey.b);
@@ -67,8 +72,11 @@ QString probe(const QString& what)
     for (const KVL_TrackInfo& t : p.audioTracks)
         audio << QString::number(t.id);
     return QString("volume %1 mute %2 audio [%3] multicast \"%4\" %5")
-        .arg(p.volume).arg(p.mute).arg(audio.join(','))
-        .arg(QString::fromLatin1(p.multicast.ip_port)).arg(p.multicast.state);
+        .arg(p.volume)
+        .arg(p.mute)
+        .arg(audio.join(','))
+        .arg(QString::fromLatin1(p.multicast.ip_port))
+        .arg(p.multicast.state);
 }
 
 QString text(char* allocated)
@@ -181,27 +189,26 @@ void StbApiDeviceFileTest::refused_data()
 
     QTest::newRow("unknown top-level key")
         << QByteArray(R"({"hdmiState": 0, "modle": "MB420"})") << R"(unknown key "modle")";
-    QTest::newRow("unknown nested key")
-        << QByteArray(R"({"graphics": {"alpah": 1}})") << R"(unknown key "graphics.alpah")";
+    QTest::newRow("unknown nested key") << QByteArray(R"({"graphics": {"alpah": 1}})")
+                                        << R"(unknown key "graphics.alpah")";
     QTest::newRow("unknown key in a track")
         << QByteArray(R"({"playerDefaults": {"audioTracks": [{"id": 1}, {"lang": "x"}]}})")
         << R"(unknown key "playerDefaults.audioTracks[1].lang")";
-    QTest::newRow("text for an integer")
-        << QByteArray(R"({"hdmiState": "1"})") << R"(key "hdmiState": expected an integer, found a string)";
+    QTest::newRow("text for an integer") << QByteArray(R"({"hdmiState": "1"})")
+                                         << R"(key "hdmiState": expected an integer, found a string)";
     QTest::newRow("fraction for an integer")
         << QByteArray(R"({"order": [1, 2.5]})") << R"(key "order[1]": expected an integer, found 2.5)";
     QTest::newRow("integer out of range")
         << QByteArray(R"({"chromaKey": {"r": 256}})") << R"(key "chromaKey.r": 256 is out of range 0..255)";
-    QTest::newRow("number for a text")
-        << QByteArray(R"({"model": 420})") << R"(key "model": expected a string or null, found a number)";
-    QTest::newRow("object for an array")
-        << QByteArray(R"({"recordings": {}})") << R"(key "recordings": expected an array, found an object)";
+    QTest::newRow("number for a text") << QByteArray(R"({"model": 420})")
+                                       << R"(key "model": expected a string or null, found a number)";
+    QTest::newRow("object for an array") << QByteArray(R"({"recordings": {}})")
+                                         << R"(key "recordings": expected an array, found an object)";
     QTest::newRow("text longer than its field")
         << QByteArray(R"({"playerDefaults": {"multicast": {"ip_port": "239.255.255.255:65535/abcdefghijk"}}})")
         << R"(key "playerDefaults.multicast.ip_port": longer than 31 bytes)";
-    QTest::newRow("boot parameter value too long")
-        << ("{\"bootParams\": {\"k\": \"" + QByteArray(256, 'v') + "\"}}")
-        << R"(key "bootParams.k": longer than 255 bytes)";
+    QTest::newRow("boot parameter value too long") << ("{\"bootParams\": {\"k\": \"" + QByteArray(256, 'v') + "\"}}")
+                                                   << R"(key "bootParams.k": longer than 255 bytes)";
     QTest::newRow("result of an unknown function")
         << QByteArray(R"({"results": {"KVL_GetGraphicViewport": -127}})")
         << R"(key "results.KVL_GetGraphicViewport": no library function of that name returns a number)";
@@ -210,27 +217,23 @@ void StbApiDeviceFileTest::refused_data()
         << R"(key "results.KVL_GetRecordFilename": no library function of that name returns a number)";
     QTest::newRow("media neither clock nor real")
         << QByteArray(R"({"media": "live"})") << R"(key "media": expected "clock" or "real", found "live")";
-    QTest::newRow("media not a text")
-        << QByteArray(R"({"media": 1})") << R"(key "media": expected a string, found a number)";
-    QTest::newRow("records flag not a boolean")
-        << QByteArray(R"({"events": [{"records": 1, "value": 7}]})")
-        << R"(key "events[0].records": expected true or false, found a number)";
+    QTest::newRow("media not a text") << QByteArray(R"({"media": 1})")
+                                      << R"(key "media": expected a string, found a number)";
+    QTest::newRow("records flag not a boolean") << QByteArray(R"({"events": [{"records": 1, "value": 7}]})")
+                                                << R"(key "events[0].records": expected true or false, found a number)";
     QTest::newRow("event without its id")
         << QByteArray(R"({"events": [{"afterMs": 0, "id": -128, "event": 144}, {"event": 144}]})")
         << R"(key "events[1]": needs "id" and "event" (or "records": true))";
-    QTest::newRow("negative delay")
-        << QByteArray(R"({"events": [{"afterMs": -1, "records": true}]})")
-        << R"(key "events[0].afterMs": -1 is out of range 0..2147483647)";
-    QTest::newRow("recording id twice")
-        << QByteArray(R"({"recordings": [{"id": 4}, {"id": 4}]})")
-        << R"(key "recordings[1].id": 4 is used twice)";
+    QTest::newRow("negative delay") << QByteArray(R"({"events": [{"afterMs": -1, "records": true}]})")
+                                    << R"(key "events[0].afterMs": -1 is out of range 0..2147483647)";
+    QTest::newRow("recording id twice") << QByteArray(R"({"recordings": [{"id": 4}, {"id": 4}]})")
+                                        << R"(key "recordings[1].id": 4 is used twice)";
     QTest::newRow("negative player limit")
         << QByteArray(R"({"playerLimit": -1})") << R"(key "playerLimit": -1 is out of range 0..2147483647)";
     QTest::newRow("source without a name")
         << QByteArray(R"({"sources": {"": {}}})") << R"(key "sources.": a source needs its URL or path)";
-    QTest::newRow("unknown key of a source")
-        << QByteArray(R"({"sources": {"udp://239.1.1.1:1234": {"fail": {}}}})")
-        << R"(unknown key "sources.udp://239.1.1.1:1234.fail")";
+    QTest::newRow("unknown key of a source") << QByteArray(R"({"sources": {"udp://239.1.1.1:1234": {"fail": {}}}})")
+                                             << R"(unknown key "sources.udp://239.1.1.1:1234.fail")";
     QTest::newRow("a failure's delay negative")
         << QByteArray(R"({"sources": {"/mnt/stb/a.ts": {"fails": {"event": 1, "afterMs": -5}}}})")
         << R"(key "sources./mnt/stb/a.ts.fails.afterMs": -5 is out of range 0..2147483647)";
@@ -239,15 +242,14 @@ void StbApiDeviceFileTest::refused_data()
         << R"(key "sources./mnt/stb/a.ts.audioTracks": expected an array, found an object)";
     QTest::newRow("array at the top level")
         << QByteArray("[1]") << "expected an object at the top level, found an array";
-    QTest::newRow("trailing comma")
-        << QByteArray(R"({"model": "MB420",})") << "not valid JSON: ";
+    QTest::newRow("trailing comma") << QByteArray(R"({"model": "MB420",})") << "not valid JSON: ";
     QTest::newRow("empty file") << QByteArray() << "not valid JSON: ";
 
     // A key given twice: Qt would silently keep the last one.
-    QTest::newRow("top-level key twice")
-        << QByteArray(R"({"model": "A", "hdmiState": 0, "model": "B"})") << R"(key "model": given twice)";
-    QTest::newRow("nested key twice")
-        << QByteArray(R"({"bootParams": {"k": "1", "j": "2", "k": "3"}})") << R"(key "bootParams.k": given twice)";
+    QTest::newRow("top-level key twice") << QByteArray(R"({"model": "A", "hdmiState": 0, "model": "B"})")
+                                         << R"(key "model": given twice)";
+    QTest::newRow("nested key twice") << QByteArray(R"({"bootParams": {"k": "1", "j": "2", "k": "3"}})")
+                                      << R"(key "bootParams.k": given twice)";
     QTest::newRow("key twice in an element of an array")
         << QByteArray(R"({"events": [{"records": true}, {"id": 1, "event": 2, "id": 1}]})")
         << R"(key "events[1].id": given twice)";
@@ -311,39 +313,37 @@ void StbApiDeviceFileTest::laterFileOverEarlier_data()
     QTest::addColumn<QString>("expected");
 
     // Objects of fields keep what the later file leaves out.
-    QTest::newRow("graphics")
-        << QByteArray(R"({"graphics": {"x": 5, "alpha": 7, "visible": 0}})")
-        << QByteArray(R"({"graphics": {"x": 6, "height": 720}})") << "graphics"
-        << "6,0,1920,720 alpha 7 visible 0";
-    QTest::newRow("chroma key")
-        << QByteArray(R"({"chromaKey": {"r": 1, "g": 2}})") << QByteArray(R"({"chromaKey": {"g": 3}})")
-        << "chromaKey" << "1,3,0";
-    QTest::newRow("device texts")
-        << QByteArray(R"({"model": null, "serial": "S1"})") << QByteArray(R"({"firmware": "3.0"})") << "texts"
-        << "none 3.0 S1";
-    QTest::newRow("player defaults")
-        << QByteArray(R"({"playerDefaults": {"volume": 10, "mute": 1, "audioTracks": [{"id": 1}, {"id": 2}]}})")
-        << QByteArray(R"({"playerDefaults": {"volume": 20}})") << "player"
-        << "volume 20 mute 1 audio [1,2] multicast \"\" 0";
+    QTest::newRow("graphics") << QByteArray(R"({"graphics": {"x": 5, "alpha": 7, "visible": 0}})")
+                              << QByteArray(R"({"graphics": {"x": 6, "height": 720}})") << "graphics"
+                              << "6,0,1920,720 alpha 7 visible 0";
+    QTest::newRow("chroma key") << QByteArray(R"({"chromaKey": {"r": 1, "g": 2}})")
+                                << QByteArray(R"({"chromaKey": {"g": 3}})") << "chromaKey"
+                                << "1,3,0";
+    QTest::newRow("device texts") << QByteArray(R"({"model": null, "serial": "S1"})")
+                                  << QByteArray(R"({"firmware": "3.0"})") << "texts"
+                                  << "none 3.0 S1";
+    QTest::newRow("player defaults") << QByteArray(
+        R"({"playerDefaults": {"volume": 10, "mute": 1, "audioTracks": [{"id": 1}, {"id": 2}]}})")
+                                     << QByteArray(R"({"playerDefaults": {"volume": 20}})") << "player"
+                                     << "volume 20 mute 1 audio [1,2] multicast \"\" 0";
     // Lists, maps and the multicast record are replaced whole.
-    QTest::newRow("track list")
-        << QByteArray(R"({"playerDefaults": {"audioTracks": [{"id": 1}, {"id": 2}]}})")
-        << QByteArray(R"({"playerDefaults": {"audioTracks": [{"id": 3}]}})") << "player"
-        << "volume 50 mute 0 audio [3] multicast \"\" 0";
-    QTest::newRow("multicast")
-        << QByteArray(R"({"playerDefaults": {"multicast": {"ip_port": "239.1.1.1:1234", "state": 1}}})")
-        << QByteArray(R"({"playerDefaults": {"multicast": {"state": 1}}})") << "player"
-        << "volume 50 mute 0 audio [] multicast \"\" 1";
-    QTest::newRow("boot parameters")
-        << QByteArray(R"({"bootParams": {"a": "1", "b": "2"}})") << QByteArray(R"({"bootParams": {"b": "3"}})")
-        << "bootParams" << "b=3";
+    QTest::newRow("track list") << QByteArray(R"({"playerDefaults": {"audioTracks": [{"id": 1}, {"id": 2}]}})")
+                                << QByteArray(R"({"playerDefaults": {"audioTracks": [{"id": 3}]}})") << "player"
+                                << "volume 50 mute 0 audio [3] multicast \"\" 0";
+    QTest::newRow("multicast") << QByteArray(
+        R"({"playerDefaults": {"multicast": {"ip_port": "239.1.1.1:1234", "state": 1}}})")
+                               << QByteArray(R"({"playerDefaults": {"multicast": {"state": 1}}})") << "player"
+                               << "volume 50 mute 0 audio [] multicast \"\" 1";
+    QTest::newRow("boot parameters") << QByteArray(R"({"bootParams": {"a": "1", "b": "2"}})")
+                                     << QByteArray(R"({"bootParams": {"b": "3"}})") << "bootParams"
+                                     << "b=3";
     QTest::newRow("recordings, numbered after the later file's")
-        << QByteArray(R"({"recordings": [{"id": 5}, {}]})") << QByteArray(R"({"recordings": [{}]})")
-        << "recordings" << "1, next 2";
+        << QByteArray(R"({"recordings": [{"id": 5}, {}]})") << QByteArray(R"({"recordings": [{}]})") << "recordings"
+        << "1, next 2";
     // Forced results add up.
-    QTest::newRow("results")
-        << QByteArray(R"({"results": {"KVL_GetHdmiState": -4}})")
-        << QByteArray(R"({"results": {"KVL_GetCurrentLayout": -5}})") << "results" << "-4 -5";
+    QTest::newRow("results") << QByteArray(R"({"results": {"KVL_GetHdmiState": -4}})")
+                             << QByteArray(R"({"results": {"KVL_GetCurrentLayout": -5}})") << "results"
+                             << "-4 -5";
 }
 
 void StbApiDeviceFileTest::laterFileOverEarlier()

@@ -120,7 +120,7 @@ void StbApiEventsTest::deliveredOnTheLibraryThread_data()
         KVL_RegisterEventHandler(KVL_GLOBAL_ID, 144, handlerB);
         kvlemu::fireEvent(KVL_GLOBAL_ID, 137, 5);
         kvlemu::fireEvent(KVL_GLOBAL_ID, 143, 6); // nobody listens
-        kvlemu::fireEvent(3, 137, 7);             // another id
+        kvlemu::fireEvent(3, 137, 7); // another id
     }) << QByteArray("A") << QList<int>{5};
     QTest::newRow("recordings callback") << Trigger([] {
         KVL_SetRecordsSharedCallback(handlerA);

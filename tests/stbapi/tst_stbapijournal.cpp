@@ -18,7 +18,8 @@ Q_DECLARE_METATYPE(Calls)
 
 namespace {
 
-void handler(int) {}
+void handler(int)
+{}
 
 QStringList journalLines()
 {
@@ -55,33 +56,32 @@ void StbApiJournalTest::lines_data()
     QTest::addColumn<Calls>("calls");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("no arguments") << Calls([] { KVL_GetPlayersCount(); })
-                                  << QStringList{"KVL_GetPlayersCount() = 0"};
+    QTest::newRow("no arguments") << Calls([] { KVL_GetPlayersCount(); }) << QStringList{"KVL_GetPlayersCount() = 0"};
     QTest::newRow("resolution record") << Calls([] {
         const KVL_Resolution r = {1280, 720};
         KVL_SetResolution(&r);
     }) << QStringList{R"(KVL_SetResolution({"width":1280,"height":720}) = 0)"};
     QTest::newRow("null record") << Calls([] { KVL_SetResolution(nullptr); })
                                  << QStringList{"KVL_SetResolution(null) = -1"};
-    QTest::newRow("rectangle and out-rectangle") << Calls([] {
-        const KVL_Rect in = {10, -20, 720, 576};
-        KVL_Rect out;
-        KVL_SetGraphicsViewport(&in);
-        KVL_GetGraphicsViewport(&out);
-        KVL_GetGraphicsViewport(nullptr);
-    }) << QStringList{R"(KVL_SetGraphicsViewport({"x":10,"y":-20,"width":720,"height":576}) = 0)",
-                      "KVL_GetGraphicsViewport(&) = 0", "KVL_GetGraphicsViewport(null) = -1"};
+    QTest::newRow("rectangle and out-rectangle")
+        << Calls([] {
+               const KVL_Rect in = {10, -20, 720, 576};
+               KVL_Rect out;
+               KVL_SetGraphicsViewport(&in);
+               KVL_GetGraphicsViewport(&out);
+               KVL_GetGraphicsViewport(nullptr);
+           })
+        << QStringList{R"(KVL_SetGraphicsViewport({"x":10,"y":-20,"width":720,"height":576}) = 0)",
+                       "KVL_GetGraphicsViewport(&) = 0", "KVL_GetGraphicsViewport(null) = -1"};
     QTest::newRow("unsigned argument") << Calls([] {
         KVL_SetGraphicsAlphaLevel(255u);
         KVL_SetGraphicsAlphaLevel(4294967295u);
-    }) << QStringList{"KVL_SetGraphicsAlphaLevel(255) = 0",
-                      "KVL_SetGraphicsAlphaLevel(4294967295) = -1"};
+    }) << QStringList{"KVL_SetGraphicsAlphaLevel(255) = 0", "KVL_SetGraphicsAlphaLevel(4294967295) = -1"};
     QTest::newRow("chroma key by value") << Calls([] {
         KVL_SetChromaKey(KVL_ChromaKey{18, 52, 86, 255});
         KVL_ChromaKey key;
         KVL_GetChromaKey(&key);
-    }) << QStringList{R"(KVL_SetChromaKey({"r":18,"g":52,"b":86,"a":255}) = 0)",
-                      "KVL_GetChromaKey(&) = 0"};
+    }) << QStringList{R"(KVL_SetChromaKey({"r":18,"g":52,"b":86,"a":255}) = 0)", "KVL_GetChromaKey(&) = 0"};
     QTest::newRow("array with count") << Calls([] {
         const int order[] = {2, 0};
         KVL_SetOrder(order, 2);
@@ -90,22 +90,26 @@ void StbApiJournalTest::lines_data()
         int count = 0;
         KVL_GetOrder(&out, &count);
         std::free(out);
-    }) << QStringList{"KVL_SetOrder([2,0], 2) = 0", "KVL_SetOrder(null, 0) = 0",
-                      "KVL_GetOrder(&, &) = 0"};
+    }) << QStringList{"KVL_SetOrder([2,0], 2) = 0", "KVL_SetOrder(null, 0) = 0", "KVL_GetOrder(&, &) = 0"};
     QTest::newRow("play file") << Calls([] {
         const KVL_ID id = KVL_CreatePlayer();
         KVL_PlayFile(id, "/mnt/stb/usb0/film.mkv", 0, 0, 25, "", -1, -1, -1);
-    }) << QStringList{"KVL_CreatePlayer() = 1",
-                      R"(KVL_PlayFile(1, "/mnt/stb/usb0/film.mkv", 0, 0, 25, "", -1, -1, -1) = 0)"};
-    QTest::newRow("64-bit integers and doubles") << Calls([] {
-        const KVL_ID id = KVL_CreatePlayer();
-        KVL_PlayMagnet(id, "magnet:?xt=urn:btih:ab", "Film", 4294967296000LL, -1, 9007199254740993LL,
-                       23.976, -1, -1, -1);
-        KVL_GetDuration(id);
-        KVL_GetFps(id);
-    }) << QStringList{"KVL_CreatePlayer() = 1",
-                      R"(KVL_PlayMagnet(1, "magnet:?xt=urn:btih:ab", "Film", 4294967296000, -1, 9007199254740993, 23.976, -1, -1, -1) = 0)",
-                      "KVL_GetDuration(1) = 9007199254740993", "KVL_GetFps(1) = 23.976"};
+    })
+                               << QStringList{
+                                      "KVL_CreatePlayer() = 1",
+                                      R"(KVL_PlayFile(1, "/mnt/stb/usb0/film.mkv", 0, 0, 25, "", -1, -1, -1) = 0)"};
+    QTest::newRow("64-bit integers and doubles")
+        << Calls([] {
+               const KVL_ID id = KVL_CreatePlayer();
+               KVL_PlayMagnet(id, "magnet:?xt=urn:btih:ab", "Film", 4294967296000LL, -1, 9007199254740993LL, 23.976, -1,
+                              -1, -1);
+               KVL_GetDuration(id);
+               KVL_GetFps(id);
+           })
+        << QStringList{
+               "KVL_CreatePlayer() = 1",
+               R"(KVL_PlayMagnet(1, "magnet:?xt=urn:btih:ab", "Film", 4294967296000, -1, 9007199254740993, 23.976, -1, -1, -1) = 0)",
+               "KVL_GetDuration(1) = 9007199254740993", "KVL_GetFps(1) = 23.976"};
     QTest::newRow("shortest doubles") << Calls([] {
         const KVL_ID id = KVL_CreatePlayer();
         KVL_SetZoom(id, 1.5);
@@ -114,30 +118,32 @@ void StbApiJournalTest::lines_data()
         KVL_SetZoom(id, 1e-7);
         KVL_SetZoom(id, 0.1 + 0.2); // needs all 17 digits to read back
         KVL_GetZoom(99);
-    }) << QStringList{"KVL_CreatePlayer() = 1", "KVL_SetZoom(1, 1.5) = 0", "KVL_SetZoom(1, 0.1) = 0",
-                      "KVL_GetZoom(1) = 0.1", "KVL_SetZoom(1, 1e-07) = 0",
-                      "KVL_SetZoom(1, 0.30000000000000004) = 0", "KVL_GetZoom(99) = -127"};
-    QTest::newRow("text escaped as JSON") << Calls([] {
-        KVL_UpgradeFirmware("http://h/\"q\"\\b\n\t\x01/\xc3\xa9");
-    }) << QStringList{R"(KVL_UpgradeFirmware("http://h/\"q\"\\b\n\t\u0001/é") = 0)"};
+    }) << QStringList{"KVL_CreatePlayer() = 1", "KVL_SetZoom(1, 1.5) = 0",   "KVL_SetZoom(1, 0.1) = 0",
+                      "KVL_GetZoom(1) = 0.1",   "KVL_SetZoom(1, 1e-07) = 0", "KVL_SetZoom(1, 0.30000000000000004) = 0",
+                      "KVL_GetZoom(99) = -127"};
+    QTest::newRow("text escaped as JSON") << Calls([] { KVL_UpgradeFirmware("http://h/\"q\"\\b\n\t\x01/\xc3\xa9"); })
+                                          << QStringList{R"(KVL_UpgradeFirmware("http://h/\"q\"\\b\n\t\u0001/é") = 0)"};
     QTest::newRow("null text") << Calls([] { KVL_UpgradeFirmware(nullptr); })
                                << QStringList{"KVL_UpgradeFirmware(null) = -1"};
-    QTest::newRow("callbacks and callback results") << Calls([] {
-        KVL_RegisterEventHandler(-128, 137, handler);
-        KVL_GetEventHandler(-128, 137);
-        KVL_DeleteEventHandler(-128, 137);
-        KVL_GetEventHandler(-128, 137);
-        KVL_RegisterEventHandler(-128, 144, nullptr);
-    }) << QStringList{"KVL_RegisterEventHandler(-128, 137, fn) = 0",
-                      "KVL_GetEventHandler(-128, 137) = fn", "KVL_DeleteEventHandler(-128, 137) = 0",
-                      "KVL_GetEventHandler(-128, 137) = null",
-                      "KVL_RegisterEventHandler(-128, 144, null) = -1"};
-    QTest::newRow("text results and unsigned start") << Calls([] {
-        KVL_AddRecord("udp://239.1.1.1:1234", "news.ts", 4294967295u, 3600);
-        KVL_GetRecordFilename(1);
-        KVL_GetRecordFilename(9);
-    }) << QStringList{R"(KVL_AddRecord("udp://239.1.1.1:1234", "news.ts", 4294967295, 3600) = 1)",
-                      R"(KVL_GetRecordFilename(1) = "news.ts")", "KVL_GetRecordFilename(9) = null"};
+    QTest::newRow("callbacks and callback results")
+        << Calls([] {
+               KVL_RegisterEventHandler(-128, 137, handler);
+               KVL_GetEventHandler(-128, 137);
+               KVL_DeleteEventHandler(-128, 137);
+               KVL_GetEventHandler(-128, 137);
+               KVL_RegisterEventHandler(-128, 144, nullptr);
+           })
+        << QStringList{"KVL_RegisterEventHandler(-128, 137, fn) = 0", "KVL_GetEventHandler(-128, 137) = fn",
+                       "KVL_DeleteEventHandler(-128, 137) = 0", "KVL_GetEventHandler(-128, 137) = null",
+                       "KVL_RegisterEventHandler(-128, 144, null) = -1"};
+    QTest::newRow("text results and unsigned start")
+        << Calls([] {
+               KVL_AddRecord("udp://239.1.1.1:1234", "news.ts", 4294967295u, 3600);
+               KVL_GetRecordFilename(1);
+               KVL_GetRecordFilename(9);
+           })
+        << QStringList{R"(KVL_AddRecord("udp://239.1.1.1:1234", "news.ts", 4294967295, 3600) = 1)",
+                       R"(KVL_GetRecordFilename(1) = "news.ts")", "KVL_GetRecordFilename(9) = null"};
     QTest::newRow("out-parameters") << Calls([] {
         char* model = nullptr;
         KVL_GetDeviceModel(&model);
@@ -153,11 +159,14 @@ void StbApiJournalTest::lines_data()
         char value[KVL_BOOT_PARAM_VALUE_SIZE];
         KVL_SetBootParamValue("hdmi_config", "auto");
         KVL_GetBootParamValue("hdmi_config", value);
-    }) << QStringList{"KVL_GetDeviceModel(&) = 0", "KVL_GetDeviceModel(null) = -1",
-                      "KVL_CreatePlayer() = 1", "KVL_GetAudioTrackList(1, &, &) = 0",
-                      "KVL_GetLastMulticastEvent(1, &) = 0",
-                      R"(KVL_SetBootParamValue("hdmi_config", "auto") = 0)",
-                      R"(KVL_GetBootParamValue("hdmi_config", &) = 0)"};
+    })
+                                    << QStringList{"KVL_GetDeviceModel(&) = 0",
+                                                   "KVL_GetDeviceModel(null) = -1",
+                                                   "KVL_CreatePlayer() = 1",
+                                                   "KVL_GetAudioTrackList(1, &, &) = 0",
+                                                   "KVL_GetLastMulticastEvent(1, &) = 0",
+                                                   R"(KVL_SetBootParamValue("hdmi_config", "auto") = 0)",
+                                                   R"(KVL_GetBootParamValue("hdmi_config", &) = 0)"};
     QTest::newRow("forced result") << Calls([] {
         kvlemu::forceResult("KVL_GetHdmiState", -3);
         KVL_GetHdmiState();
@@ -230,7 +239,7 @@ QMap<QString, QString> declaredFunctions()
 bool isNumber(const QString& result)
 {
     return !result.contains(QLatin1Char('*')) && result != QLatin1String("void")
-           && result != QLatin1String("KVL_EventCallback");
+        && result != QLatin1String("KVL_EventCallback");
 }
 
 } // namespace

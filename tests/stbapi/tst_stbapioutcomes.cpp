@@ -169,17 +169,17 @@ void StbApiOutcomesTest::filesOnTheBox()
 void StbApiOutcomesTest::hdmiEventsSetTheState_data()
 {
     QTest::addColumn<QByteArray>("json"); // a timed event, or none
-    QTest::addColumn<int>("fired");       // fired through the control header, or -1
+    QTest::addColumn<int>("fired"); // fired through the control header, or -1
     QTest::addColumn<int>("state");
 
     QTest::newRow("unplugged by a timed event")
         << QByteArray(R"({"events": [{"afterMs": 0, "id": -128, "event": 144, "value": 0}]})") << -1 << 0;
     QTest::newRow("unplugged by a fired event") << QByteArray("{}") << 0 << 0;
-    QTest::newRow("plugged in again")
-        << QByteArray(R"({"hdmiState": 0, "events": [{"afterMs": 0, "id": -128, "event": 144, "value": 1}]})")
-        << -1 << 1;
-    QTest::newRow("another event leaves it") << QByteArray(R"({"events": [{"id": -128, "event": 137, "value": 0}]})")
-                                             << -1 << 1;
+    QTest::newRow("plugged in again") << QByteArray(
+        R"({"hdmiState": 0, "events": [{"afterMs": 0, "id": -128, "event": 144, "value": 1}]})")
+                                      << -1 << 1;
+    QTest::newRow("another event leaves it")
+        << QByteArray(R"({"events": [{"id": -128, "event": 137, "value": 0}]})") << -1 << 1;
 }
 
 void StbApiOutcomesTest::hdmiEventsSetTheState()
@@ -200,8 +200,10 @@ void StbApiOutcomesTest::finishedRecordingLeavesItsFile_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("left"); // under the root; empty: nothing anywhere
 
-    QTest::newRow("a name: in the recordings directory") << true << "news.ts" << "mnt/stb/records/news.ts";
-    QTest::newRow("a path in the storage") << true << "/mnt/stb/usb0/rec/film.ts" << "mnt/stb/usb0/rec/film.ts";
+    QTest::newRow("a name: in the recordings directory") << true << "news.ts"
+                                                         << "mnt/stb/records/news.ts";
+    QTest::newRow("a path in the storage") << true << "/mnt/stb/usb0/rec/film.ts"
+                                           << "mnt/stb/usb0/rec/film.ts";
     QTest::newRow("a path outside the storage") << true << "/etc/film.ts" << QString();
     QTest::newRow("a name that climbs out") << true << "../../../etc/film.ts" << QString();
     QTest::newRow("without a root") << false << "news.ts" << QString();

@@ -71,15 +71,22 @@ void recordingEvent(int value)
 // A player made with handlers for the events it reports by itself.
 Step newPlayer()
 {
-    return call([](KVL_ID& id) {
-        id = KVL_CreatePlayer();
-        for (const auto& [event, handler] :
-             {std::pair{1, &playerEvent<1>}, {2, &playerEvent<2>}, {3, &playerEvent<3>}, {4, &playerEvent<4>},
-              {6, &playerEvent<6>}, {7, &playerEvent<7>}, {8, &playerEvent<8>}, {9, &playerEvent<9>},
-              {11, &playerEvent<11>}})
-            KVL_RegisterEventHandler(id, event, handler);
-        return id;
-    }, 1);
+    return call(
+        [](KVL_ID& id) {
+            id = KVL_CreatePlayer();
+            for (const auto& [event, handler] : {std::pair{1, &playerEvent<1>},
+                                                 {2, &playerEvent<2>},
+                                                 {3, &playerEvent<3>},
+                                                 {4, &playerEvent<4>},
+                                                 {6, &playerEvent<6>},
+                                                 {7, &playerEvent<7>},
+                                                 {8, &playerEvent<8>},
+                                                 {9, &playerEvent<9>},
+                                                 {11, &playerEvent<11>}})
+                KVL_RegisterEventHandler(id, event, handler);
+            return id;
+        },
+        1);
 }
 
 // The device file's text, loaded as a step of its own.
@@ -185,42 +192,43 @@ void StbApiPlayersTest::players_data()
 
     QTest::newRow("a file plays to its end")
         << Steps{newPlayer(), playFile(0, 3), after(1000), after(1000), after(1000), after(5000)}
-        << QStringList{"| 0 idle x1", "1 | 0 playing x1", "3@1 | 1 playing x1", "3@2 | 2 playing x1",
-                       "1 | 3 stopped x1", "| 3 stopped x1"};
+        << QStringList{"| 0 idle x1",        "1 | 0 playing x1", "3@1 | 1 playing x1",
+                       "3@2 | 2 playing x1", "1 | 3 stopped x1", "| 3 stopped x1"};
     QTest::newRow("from a position, ending between two ticks")
         << Steps{newPlayer(), playFile(100, 102), after(2500)}
         << QStringList{"| 0 idle x1", "1 | 100 playing x1", "3@101 1 | 102 stopped x1"};
     QTest::newRow("pause holds the position, continue goes on from it")
-        << Steps{newPlayer(), playFile(0, 100), after(1500),
-                 call([](KVL_ID& id) { return KVL_Pause(id); }), after(3000),
-                 call([](KVL_ID& id) { return KVL_Continue(id); }), after(1000), after(500)}
-        << QStringList{"| 0 idle x1", "1 | 0 playing x1", "3@1 | 1 playing x1", "1 | 1 paused x1",
+        << Steps{newPlayer(), playFile(0, 100),
+                 after(1500), call([](KVL_ID& id) { return KVL_Pause(id); }),
+                 after(3000), call([](KVL_ID& id) { return KVL_Continue(id); }),
+                 after(1000), after(500)}
+        << QStringList{"| 0 idle x1",   "1 | 0 playing x1", "3@1 | 1 playing x1", "1 | 1 paused x1",
                        "| 1 paused x1", "1 | 1 playing x1", "3@2 | 2 playing x1", "| 3 playing x1"};
     QTest::newRow("faster: twice the pace, the end sooner")
-        << Steps{newPlayer(), playFile(0, 10), after(1000),
-                 call([](KVL_ID& id) { return KVL_SetSpeed(id, 2); }), after(2000), after(2500)}
-        << QStringList{"| 0 idle x1", "1 | 0 playing x1", "3@1 | 1 playing x1", "| 1 playing x2",
-                       "3@3 3@5 | 5 playing x2", "3@7 3@9 1 | 10 stopped x2"};
+        << Steps{newPlayer(), playFile(0, 10), after(1000), call([](KVL_ID& id) { return KVL_SetSpeed(id, 2); }),
+                 after(2000), after(2500)}
+        << QStringList{"| 0 idle x1",    "1 | 0 playing x1",       "3@1 | 1 playing x1",
+                       "| 1 playing x2", "3@3 3@5 | 5 playing x2", "3@7 3@9 1 | 10 stopped x2"};
     QTest::newRow("rewinding stops at the start and plays on")
         << Steps{newPlayer(), playFile(10, 100), call([](KVL_ID& id) { return KVL_SetSpeed(id, -4); }),
-                 after(1000), after(1000), after(500), after(1000)}
-        << QStringList{"| 0 idle x1", "1 | 10 playing x1", "| 10 playing x-4", "3@6 | 6 playing x-4",
-                       "3@2 | 2 playing x-4", "1 | 0 playing x1", "3@1 | 1 playing x1"};
+                 after(1000), after(1000),       after(500),
+                 after(1000)}
+        << QStringList{"| 0 idle x1",         "1 | 10 playing x1", "| 10 playing x-4",  "3@6 | 6 playing x-4",
+                       "3@2 | 2 playing x-4", "1 | 0 playing x1",  "3@1 | 1 playing x1"};
     QTest::newRow("speed 0 stands still and still reports")
-        << Steps{newPlayer(), playFile(5, 100), call([](KVL_ID& id) { return KVL_SetSpeed(id, 0); }),
-                 after(2000)}
+        << Steps{newPlayer(), playFile(5, 100), call([](KVL_ID& id) { return KVL_SetSpeed(id, 0); }), after(2000)}
         << QStringList{"| 0 idle x1", "1 | 5 playing x1", "| 5 playing x0", "3@5 3@5 | 5 playing x0"};
     QTest::newRow("seeking reports the new position; past the end stops")
-        << Steps{newPlayer(), playFile(0, 100), after(1000),
-                 call([](KVL_ID& id) { return KVL_SetPosition(id, 50); }), after(1000),
-                 call([](KVL_ID& id) { return KVL_SetPosition(id, 200); }), after(1000)}
-        << QStringList{"| 0 idle x1", "1 | 0 playing x1", "3@1 | 1 playing x1", "3@50 | 50 playing x1",
+        << Steps{newPlayer(), playFile(0, 100),
+                 after(1000), call([](KVL_ID& id) { return KVL_SetPosition(id, 50); }),
+                 after(1000), call([](KVL_ID& id) { return KVL_SetPosition(id, 200); }),
+                 after(1000)}
+        << QStringList{"| 0 idle x1",          "1 | 0 playing x1",         "3@1 | 1 playing x1", "3@50 | 50 playing x1",
                        "3@51 | 51 playing x1", "3@200 1 | 200 stopped x1", "| 200 stopped x1"};
     QTest::newRow("paused seek reports, the clock stays still")
         << Steps{newPlayer(), playFile(0, 100), call([](KVL_ID& id) { return KVL_Pause(id); }),
                  call([](KVL_ID& id) { return KVL_SetPosition(id, 40); }), after(2000)}
-        << QStringList{"| 0 idle x1", "1 | 0 playing x1", "1 | 0 paused x1", "3@40 | 40 paused x1",
-                       "| 40 paused x1"};
+        << QStringList{"| 0 idle x1", "1 | 0 playing x1", "1 | 0 paused x1", "3@40 | 40 paused x1", "| 40 paused x1"};
     QTest::newRow("a live stream has no end")
         << Steps{newPlayer(), call([](KVL_ID& id) { return KVL_PlayHttp(id, "http://h/live.ts", "", -1, -1, -1); }),
                  after(3000)}
@@ -250,16 +258,26 @@ void StbApiPlayersTest::players_data()
                  call([](KVL_ID&) { return kvlemu::breakStream(99, 1) ? 0 : -1; }, -1)}
         << QStringList{"| 0 idle x1", "| 0 idle x1", "| 0 idle x1"};
     QTest::newRow("the network away: streams break, plays fail until it is back, files play on")
-        << Steps{newPlayer(), playStream("http://cdn/a.ts"), call([](KVL_ID&) { kvlemu::dropNetwork(2000); return 0; }),
-                 playStream("rtsp://cam/1"), playFile(0, 100), after(2000), playStream("http://cdn/a.ts")}
-        << QStringList{"| 0 idle x1", "1 | 0 playing x1", "1 | 0 stopped x1", "1 | 0 stopped x1",
+        << Steps{newPlayer(),
+                 playStream("http://cdn/a.ts"),
+                 call([](KVL_ID&) {
+                     kvlemu::dropNetwork(2000);
+                     return 0;
+                 }),
+                 playStream("rtsp://cam/1"),
+                 playFile(0, 100),
+                 after(2000),
+                 playStream("http://cdn/a.ts")}
+        << QStringList{"| 0 idle x1",      "1 | 0 playing x1",       "1 | 0 stopped x1", "1 | 0 stopped x1",
                        "1 | 0 playing x1", "3@1 3@2 | 2 playing x1", "1 | 0 playing x1"};
     QTest::newRow("unicast and other sources join nothing")
         << Steps{newPlayer(), playStream("udp://192.168.1.5:1234"), playStream("udp://not-an-address:1"),
                  call([](KVL_ID& id) { return KVL_PlayHttp(id, "udp://239.1.1.1:1234", "", -1, -1, -1); })}
         << QStringList{"| 0 idle x1", "1 | 0 playing x1", "1 | 0 playing x1", "1 | 0 playing x1"};
     QTest::newRow("volume and mute report changes while a source is open")
-        << Steps{newPlayer(), call([](KVL_ID& id) { return KVL_SetVolume(id, 40); }), playFile(0, 100),
+        << Steps{newPlayer(),
+                 call([](KVL_ID& id) { return KVL_SetVolume(id, 40); }),
+                 playFile(0, 100),
                  call([](KVL_ID& id) { return KVL_SetVolume(id, 40); }),
                  call([](KVL_ID& id) { return KVL_SetVolume(id, 60); }),
                  call([](KVL_ID& id) { return KVL_SetVolume(id, 101); }, -1),
@@ -269,11 +287,13 @@ void StbApiPlayersTest::players_data()
                  call([](KVL_ID& id) { return KVL_SetMute(id, 0); }),
                  call([](KVL_ID& id) { return KVL_Stop(id); }),
                  call([](KVL_ID& id) { return KVL_SetVolume(id, 10); })}
-        << QStringList{"| 0 idle x1", "| 0 idle x1", "1 | 0 playing x1", "| 0 playing x1", "7 | 0 playing x1",
-                       "| 0 playing x1", "9 | 0 playing x1", "| 0 playing x1", "1 | 0 paused x1",
-                       "9 | 0 paused x1", "1 | 0 stopped x1", "| 0 stopped x1"};
+        << QStringList{"| 0 idle x1",      "| 0 idle x1",     "1 | 0 playing x1", "| 0 playing x1",
+                       "7 | 0 playing x1", "| 0 playing x1",  "9 | 0 playing x1", "| 0 playing x1",
+                       "1 | 0 paused x1",  "9 | 0 paused x1", "1 | 0 stopped x1", "| 0 stopped x1"};
     QTest::newRow("stream choices and zoom report changes while a source is open")
-        << Steps{newPlayer(), call([](KVL_ID& id) { return KVL_SetAudioPid(id, 258); }), playFile(0, 100),
+        << Steps{newPlayer(),
+                 call([](KVL_ID& id) { return KVL_SetAudioPid(id, 258); }),
+                 playFile(0, 100),
                  call([](KVL_ID& id) { return KVL_SetAudioPid(id, 258); }),
                  call([](KVL_ID& id) { return KVL_SetAudioPid(id, 259); }),
                  call([](KVL_ID& id) { return KVL_SetSubtitlePid(id, 260); }),
@@ -283,39 +303,52 @@ void StbApiPlayersTest::players_data()
                  call([](KVL_ID& id) { return KVL_SetZoom(id, 0); }, -1),
                  call([](KVL_ID& id) { return KVL_Stop(id); }),
                  call([](KVL_ID& id) { return KVL_SetAudioPid(id, 257); })}
-        << QStringList{"| 0 idle x1", "| 0 idle x1", "1 | 0 playing x1", "| 0 playing x1", "4 | 0 playing x1",
-                       "6 | 0 playing x1", "| 0 playing x1", "8 | 0 playing x1", "| 0 playing x1",
-                       "| 0 playing x1", "1 | 0 stopped x1", "| 0 stopped x1"};
+        << QStringList{"| 0 idle x1",      "| 0 idle x1",      "1 | 0 playing x1", "| 0 playing x1",
+                       "4 | 0 playing x1", "6 | 0 playing x1", "| 0 playing x1",   "8 | 0 playing x1",
+                       "| 0 playing x1",   "| 0 playing x1",   "1 | 0 stopped x1", "| 0 stopped x1"};
     QTest::newRow("a failing source stops at once and reports with its event")
         << Steps{device(R"({"sources": {"http://h/gone.ts": {"fails": {"event": 2, "afterMs": 500}}}})"),
-                 newPlayer(), call([](KVL_ID& id) { return KVL_PlayHttp(id, "http://h/gone.ts", "", -1, -1, -1); }),
-                 after(499), after(1), after(2000)}
-        << QStringList{"| closed", "| 0 idle x1", "| 0 stopped x1", "| 0 stopped x1", "2 | 0 stopped x1",
-                       "| 0 stopped x1"};
+                 newPlayer(),
+                 call([](KVL_ID& id) { return KVL_PlayHttp(id, "http://h/gone.ts", "", -1, -1, -1); }),
+                 after(499),
+                 after(1),
+                 after(2000)}
+        << QStringList{"| closed",       "| 0 idle x1",      "| 0 stopped x1",
+                       "| 0 stopped x1", "2 | 0 stopped x1", "| 0 stopped x1"};
     QTest::newRow("a failing channel leaves the group of the one before")
         << Steps{device(R"({"sources": {"udp://239.9.9.9:1234": {"fails": {}}}})"), newPlayer(),
                  playStream("udp://239.1.1.1:1234"), playStream("udp://239.9.9.9:1234"), after(1000)}
         << QStringList{"| closed", "| 0 idle x1", "11 1 | 0 playing x1 join 239.1.1.1:1234",
                        "11 1 | 0 stopped x1 leave 239.1.1.1:1234", "| 0 stopped x1 leave 239.1.1.1:1234"};
     QTest::newRow("a source's duration ends it; other sources play on")
-        << Steps{device(R"({"sources": {"http://h/clip.mp4": {"duration": 2}}})"), newPlayer(),
+        << Steps{device(R"({"sources": {"http://h/clip.mp4": {"duration": 2}}})"),
+                 newPlayer(),
                  call([](KVL_ID& id) { return KVL_PlayHttp(id, "http://h/clip.mp4", "", -1, -1, -1); }),
-                 after(1000), after(1000),
+                 after(1000),
+                 after(1000),
                  call([](KVL_ID& id) { return KVL_PlayHttp(id, "http://h/live.ts", "", -1, -1, -1); }),
                  after(3000)}
-        << QStringList{"| closed", "| 0 idle x1", "1 | 0 playing x1", "3@1 | 1 playing x1", "1 | 2 stopped x1",
-                       "1 | 0 playing x1", "3@1 3@2 3@3 | 3 playing x1"};
+        << QStringList{"| closed",         "| 0 idle x1",      "1 | 0 playing x1",          "3@1 | 1 playing x1",
+                       "1 | 2 stopped x1", "1 | 0 playing x1", "3@1 3@2 3@3 | 3 playing x1"};
     QTest::newRow("refused transport changes nothing")
-        << Steps{newPlayer(), call([](KVL_ID& id) { return KVL_Pause(id); }, -1), playFile(0, 100),
+        << Steps{newPlayer(),
+                 call([](KVL_ID& id) { return KVL_Pause(id); }, -1),
+                 playFile(0, 100),
                  call([](KVL_ID& id) { return KVL_Continue(id); }, -1),
-                 call([](KVL_ID& id) { return KVL_SetPosition(id, -1); }, -1), after(1000)}
-        << QStringList{"| 0 idle x1", "| 0 idle x1", "1 | 0 playing x1", "| 0 playing x1", "| 0 playing x1",
-                       "3@1 | 1 playing x1"};
+                 call([](KVL_ID& id) { return KVL_SetPosition(id, -1); }, -1),
+                 after(1000)}
+        << QStringList{"| 0 idle x1",    "| 0 idle x1",    "1 | 0 playing x1",
+                       "| 0 playing x1", "| 0 playing x1", "3@1 | 1 playing x1"};
     QTest::newRow("stop twice reports once; play again starts over")
-        << Steps{newPlayer(), playFile(0, 100), after(2000), call([](KVL_ID& id) { return KVL_Stop(id); }),
-                 call([](KVL_ID& id) { return KVL_Stop(id); }), after(1000), playFile(0, 100)}
-        << QStringList{"| 0 idle x1", "1 | 0 playing x1", "3@1 3@2 | 2 playing x1", "1 | 2 stopped x1",
-                       "| 2 stopped x1", "| 2 stopped x1", "1 | 0 playing x1"};
+        << Steps{newPlayer(),
+                 playFile(0, 100),
+                 after(2000),
+                 call([](KVL_ID& id) { return KVL_Stop(id); }),
+                 call([](KVL_ID& id) { return KVL_Stop(id); }),
+                 after(1000),
+                 playFile(0, 100)}
+        << QStringList{"| 0 idle x1",    "1 | 0 playing x1", "3@1 3@2 | 2 playing x1", "1 | 2 stopped x1",
+                       "| 2 stopped x1", "| 2 stopped x1",   "1 | 0 playing x1"};
     QTest::newRow("a closed player's timers do nothing")
         << Steps{newPlayer(), playFile(0, 2), call([](KVL_ID& id) { return KVL_ClosePlayer(id); }), after(5000)}
         << QStringList{"| 0 idle x1", "1 | 0 playing x1", "| closed", "| closed"};
@@ -334,32 +367,31 @@ void StbApiPlayersTest::recordings_data()
     QTest::addColumn<QStringList>("expected"); // per step: events delivered | the recording's state
 
     const auto add = [](int64_t startOffset, int32_t duration) {
-        return call([=](KVL_ID& id) {
-            KVL_SetRecordsSharedCallback(recordingEvent);
-            id = KVL_AddRecord("udp://239.1.1.1:1234", "news.ts", uint32_t(kWallSeconds + startOffset), duration);
-            return id;
-        }, 1);
+        return call(
+            [=](KVL_ID& id) {
+                KVL_SetRecordsSharedCallback(recordingEvent);
+                id = KVL_AddRecord("udp://239.1.1.1:1234", "news.ts", uint32_t(kWallSeconds + startOffset), duration);
+                return id;
+            },
+            1);
     };
     QTest::newRow("scheduled, recording, done")
         << Steps{add(2, 3), after(1999), after(1), after(2999), after(1), after(60000)}
-        << QStringList{"| scheduled", "| scheduled", "139(1) | recording", "| recording", "139(1) | done",
-                       "| done"};
+        << QStringList{"| scheduled", "| scheduled", "139(1) | recording", "| recording", "139(1) | done", "| done"};
     QTest::newRow("a start in the past records at once")
-        << Steps{add(-10, 60), after(50000)}
-        << QStringList{"139(1) | recording", "139(1) | done"};
-    QTest::newRow("a time just over: both steps at once")
-        << Steps{add(-30, 10)} << QStringList{"139(1) 139(1) | done"};
+        << Steps{add(-10, 60), after(50000)} << QStringList{"139(1) | recording", "139(1) | done"};
+    QTest::newRow("a time just over: both steps at once") << Steps{add(-30, 10)} << QStringList{"139(1) 139(1) | done"};
     QTest::newRow("a start long past is missed until moved")
         << Steps{add(-61, 3600), after(60000),
                  call([](KVL_ID& id) { return KVL_SetRecordStartTime(id, kWallSeconds + 61); }), after(1000)}
         << QStringList{"| scheduled", "| scheduled", "| scheduled", "139(1) | recording"};
     QTest::newRow("a later start moves the plan")
-        << Steps{add(2, 3), call([](KVL_ID& id) { return KVL_SetRecordStartTime(id, kWallSeconds + 10); }),
-                 after(5000), after(5000), after(3000)}
+        << Steps{add(2, 3), call([](KVL_ID& id) { return KVL_SetRecordStartTime(id, kWallSeconds + 10); }), after(5000),
+                 after(5000), after(3000)}
         << QStringList{"| scheduled", "| scheduled", "| scheduled", "139(1) | recording", "139(1) | done"};
     QTest::newRow("a longer duration while recording")
-        << Steps{add(0, 2), after(1000), call([](KVL_ID& id) { return KVL_SetRecordDuration(id, 10); }),
-                 after(5000), after(4000)}
+        << Steps{add(0, 2), after(1000), call([](KVL_ID& id) { return KVL_SetRecordDuration(id, 10); }), after(5000),
+                 after(4000)}
         << QStringList{"139(1) | recording", "| recording", "| recording", "| recording", "139(1) | done"};
     const auto failRecording = [](int result) {
         return call([](KVL_ID& id) { return kvlemu::failRecording(id) ? 0 : -1; }, result);
@@ -367,11 +399,14 @@ void StbApiPlayersTest::recordings_data()
     QTest::newRow("a running recording fails, and says so once")
         << Steps{add(0, 60), after(1000), failRecording(0), after(60000), failRecording(-1)}
         << QStringList{"139(1) | recording", "| recording", "139(1) | failed", "| failed", "| failed"};
-    QTest::newRow("only a running recording fails")
-        << Steps{add(10, 60), failRecording(-1), after(10000)}
-        << QStringList{"| scheduled", "| scheduled", "139(1) | recording"};
+    QTest::newRow("only a running recording fails") << Steps{add(10, 60), failRecording(-1), after(10000)}
+                                                    << QStringList{"| scheduled", "| scheduled", "139(1) | recording"};
     QTest::newRow("the network away fails a running recording of a stream")
-        << Steps{add(0, 60), call([](KVL_ID&) { kvlemu::dropNetwork(1000); return 0; }), after(60000)}
+        << Steps{add(0, 60), call([](KVL_ID&) {
+                     kvlemu::dropNetwork(1000);
+                     return 0;
+                 }),
+                 after(60000)}
         << QStringList{"139(1) | recording", "139(1) | failed", "| failed"};
     QTest::newRow("a deleted recording does nothing")
         << Steps{add(1, 1), call([](KVL_ID& id) { return KVL_DeleteRecord(id); }), after(5000)}
@@ -382,7 +417,10 @@ void StbApiPlayersTest::recordings_data()
                      KVL_SetRecordsSharedCallback(recordingEvent);
                      id = 5;
                      return kvlemu::loadDeviceJson(R"({"recordings": [{"id": 5, "start": 1700000001,
-                                                   "duration": 1, "state": 0}]})", &error) ? 0 : -1;
+                                                   "duration": 1, "state": 0}]})",
+                                                   &error)
+                         ? 0
+                         : -1;
                  }),
                  after(5000)}
         << QStringList{"| scheduled", "| scheduled"};

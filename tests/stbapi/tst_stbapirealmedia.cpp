@@ -2,8 +2,8 @@
 // from the storage, over HTTP and over UDP, and sources that fail. Events are those of
 // the clock mode; positions, tracks and failures come from the pipeline.
 
-#include "platform/stbapi/stbapi_control.h"
 #include "httptestserver.h"
+#include "platform/stbapi/stbapi_control.h"
 #include "stbapitest.h"
 
 #include <QDir>
@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kStartMs = 10000; // a start, even on a loaded machine
-constexpr int kFailMs = 15000;  // past the stall a network source is given
+constexpr int kFailMs = 15000; // past the stall a network source is given
 const char kCardPath[] = "/mnt/stb/card.ts";
 
 std::mutex g_mutex;
@@ -34,8 +34,8 @@ void playerEvent(int value)
 {
     static const char* const names[] = {"idle", "playing", "paused", "stopped"};
     const int state = KVL_GetPlayerState(value);
-    const QString text = Event == 1 && state >= 0 && state <= 3 ? QStringLiteral("1 %1").arg(names[state])
-                                                                 : QString::number(Event);
+    const QString text =
+        Event == 1 && state >= 0 && state <= 3 ? QStringLiteral("1 %1").arg(names[state]) : QString::number(Event);
     std::lock_guard<std::mutex> lock(g_mutex);
     g_events << text;
 }
@@ -57,8 +57,11 @@ QStringList changes()
 KVL_ID newPlayer()
 {
     const KVL_ID id = KVL_CreatePlayer();
-    for (const auto& [event, handler] : {std::pair{1, &playerEvent<1>}, {3, &playerEvent<3>},
-                                         {4, &playerEvent<4>}, {6, &playerEvent<6>}, {7, &playerEvent<7>},
+    for (const auto& [event, handler] : {std::pair{1, &playerEvent<1>},
+                                         {3, &playerEvent<3>},
+                                         {4, &playerEvent<4>},
+                                         {6, &playerEvent<6>},
+                                         {7, &playerEvent<7>},
                                          {9, &playerEvent<9>}})
         KVL_RegisterEventHandler(id, event, handler);
     return id;
@@ -111,7 +114,8 @@ void StbApiRealMediaTest::initTestCase()
     QFile card(QStringLiteral(KORVEL_TEST_MEDIA));
     if (!card.open(QIODevice::ReadOnly))
         QSKIP(qPrintable(QStringLiteral("the test card %1 was not made (scripts/make-media.sh needs "
-                                        "gst-launch-1.0 and GStreamer's plug-ins)").arg(card.fileName())));
+                                        "gst-launch-1.0 and GStreamer's plug-ins)")
+                             .arg(card.fileName())));
     card_ = card.readAll();
     QVERIFY(root_.isValid());
     QVERIFY(QDir(root_.path()).mkpath(QStringLiteral("mnt/stb")));
@@ -286,10 +290,14 @@ void StbApiRealMediaTest::failures_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("source");
-    QTest::newRow("undecodable file") << "file" << "/mnt/stb/garbage.ts";
-    QTest::newRow("http 404") << "http" << "/missing.ts";
-    QTest::newRow("http server stops sending") << "http" << "/silent.ts";
-    QTest::newRow("udp nobody sends") << "udp" << "";
+    QTest::newRow("undecodable file") << "file"
+                                      << "/mnt/stb/garbage.ts";
+    QTest::newRow("http 404") << "http"
+                              << "/missing.ts";
+    QTest::newRow("http server stops sending") << "http"
+                                               << "/silent.ts";
+    QTest::newRow("udp nobody sends") << "udp"
+                                      << "";
 }
 
 void StbApiRealMediaTest::failures()
@@ -321,8 +329,8 @@ void StbApiRealMediaTest::magnetStaysOnTheClock()
 {
     // No torrent client here: it plays at once, as in the clock mode, with no pipeline.
     const KVL_ID id = newPlayer();
-    QCOMPARE(KVL_PlayMagnet(id, "magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567", "film", 0, 0, 60,
-                            25, -1, -1, -1),
+    QCOMPARE(KVL_PlayMagnet(id, "magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567", "film", 0, 0, 60, 25,
+                            -1, -1, -1),
              0);
     QCOMPARE(KVL_GetPlayerState(id), int(kvlemu::PlayerPlaying));
     QCOMPARE(KVL_GetDuration(id), int64_t(60));

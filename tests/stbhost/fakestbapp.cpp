@@ -55,7 +55,13 @@ void onRecords(int value)
                            .arg(deviceText(KVL_GetDeviceModel), deviceText(KVL_GetFirmwareVersion),
                                 deviceText(KVL_GetDeviceSerialNumber)));
     if (value == 0 && g_app)
-        QMetaObject::invokeMethod(g_app, [] { if (g_app) emit g_app->exit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            g_app,
+            [] {
+                if (g_app)
+                    emit g_app->exit();
+            },
+            Qt::QueuedConnection);
 }
 } // namespace
 

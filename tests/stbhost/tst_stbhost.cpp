@@ -126,10 +126,10 @@ void TestStbHost::badArguments_data()
     QTest::newRow("--inspect port 0") << QStringList{"--inspect", "0", "plugindir"} << "'0'";
     QTest::newRow("--inspect port too large") << QStringList{"--inspect", "65536", "plugindir"} << "'65536'";
     QTest::newRow("--inspect of words") << QStringList{"--inspect", "on", "plugindir"} << "'on'";
-    QTest::newRow("--inspect of a host name") << QStringList{"--inspect", "box.local:9222", "plugindir"}
-                                              << "'box.local:9222'";
-    QTest::newRow("--inspect IPv6 without brackets") << QStringList{"--inspect", "::1:9222", "plugindir"}
-                                                     << "'::1:9222'";
+    QTest::newRow("--inspect of a host name")
+        << QStringList{"--inspect", "box.local:9222", "plugindir"} << "'box.local:9222'";
+    QTest::newRow("--inspect IPv6 without brackets")
+        << QStringList{"--inspect", "::1:9222", "plugindir"} << "'::1:9222'";
     QTest::newRow("--media of another word") << QStringList{"--media", "live", "plugindir"} << "'live'";
 }
 
@@ -166,9 +166,9 @@ void TestStbHost::pluginRefused_data()
     QTest::newRow("other interface") << FAKE_OTHER_PLUGIN << QStringList{}
                                      << "does not answer the interface com.Korvel.Plugin.StbInterface/2.0";
     QTest::newRow("no inspector switch for --inspect") << FAKE_APP_PLUGIN << QStringList{"--inspect", "9222"}
-        << "does not export korvel_set_inspector, needed for --inspect";
-    QTest::newRow("no box seam under --root") << FAKE_OTHER_PLUGIN << QStringList{"--root", "box"}
-                                              << "korvel_set_box_root";
+                                                       << "does not export korvel_set_inspector, needed for --inspect";
+    QTest::newRow("no box seam under --root")
+        << FAKE_OTHER_PLUGIN << QStringList{"--root", "box"} << "korvel_set_box_root";
 }
 
 void TestStbHost::pluginRefused()
@@ -222,34 +222,31 @@ void TestStbHost::runsPlugin_data()
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QStringList>("environment"); // NAME=VALUE to set, NAME alone to unset
     QTest::addColumn<QStringList>("expectedCalls");
-    QTest::addColumn<QColor>("shotColour");       // blue as shown, green once F1 came
+    QTest::addColumn<QColor>("shotColour"); // blue as shown, green once F1 came
 
     const QStringList seam{"korvel_set_box_root @DIR@/box", "korvel_set_box_shell"};
-    const QStringList hostCalls{"setFullPath plugindir", "appName", "appDescription", "appLogo",
-                                "appLogoSmall", "supportsSD", "show fullscreen"};
+    const QStringList hostCalls{"setFullPath plugindir", "appName",    "appDescription", "appLogo",
+                                "appLogoSmall",          "supportsSD", "show fullscreen"};
     const QStringList exitOnF1{"F1", "exit returned", "destroyed"};
     const QStringList offscreen{"instance offscreen"};
 
-    QTest::newRow("exit() under --root")
-        << QStringList{"--root", "box"} << "exit" << QStringList{}
-        << seam + offscreen + hostCalls + exitOnF1 << QColor(Qt::green);
+    QTest::newRow("exit() under --root") << QStringList{"--root", "box"} << "exit" << QStringList{}
+                                         << seam + offscreen + hostCalls + exitOnF1 << QColor(Qt::green);
     QTest::newRow("exit() without --root")
-        << QStringList{} << "exit" << QStringList{}
-        << offscreen + hostCalls + exitOnF1 << QColor(Qt::green);
+        << QStringList{} << "exit" << QStringList{} << offscreen + hostCalls + exitOnF1 << QColor(Qt::green);
     QTest::newRow("exit() emitted twice deletes once")
         << QStringList{} << "exit-twice" << QStringList{}
         << offscreen + hostCalls + QStringList{"F1", "exit returned", "exit returned", "destroyed"}
         << QColor(Qt::green);
     QTest::newRow("slow start: the fixed size holds")
-        << QStringList{} << "exit" << QStringList{"FAKESTBAPP_SLOW_START=1"}
-        << offscreen + hostCalls + exitOnF1 << QColor(Qt::green);
+        << QStringList{} << "exit" << QStringList{"FAKESTBAPP_SLOW_START=1"} << offscreen + hostCalls + exitOnF1
+        << QColor(Qt::green);
     QTest::newRow("--quit-after without exit()")
         << QStringList{"--quit-after", "100"} << "stay" << QStringList{}
         << offscreen + hostCalls + QStringList{"destroyed"} << QColor(Qt::blue);
     QTest::newRow("device file and journal accepted")
-        << QStringList{"--root", "box", "--device", "@DIR@/device.json", "--journal", "@DIR@/journal.txt"}
-        << "exit" << QStringList{}
-        << seam + offscreen + hostCalls + exitOnF1 << QColor(Qt::green);
+        << QStringList{"--root", "box", "--device", "@DIR@/device.json", "--journal", "@DIR@/journal.txt"} << "exit"
+        << QStringList{} << seam + offscreen + hostCalls + exitOnF1 << QColor(Qt::green);
     QTest::newRow("no display: offscreen")
         << QStringList{} << "exit" << QStringList{"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}
         << offscreen + hostCalls + exitOnF1 << QColor(Qt::green);
@@ -280,18 +277,16 @@ void TestStbHost::runsPlugin()
             env.insert(change.left(equals), change.mid(equals + 1));
     }
     const QString shot = dir_->filePath(QStringLiteral("shot.png"));
-    const Run run = runHost(inDir(options) + QStringList{"--plugin", FAKE_APP_PLUGIN, "--screenshot", shot,
-                                                        "plugindir"}, env);
+    const Run run =
+        runHost(inDir(options) + QStringList{"--plugin", FAKE_APP_PLUGIN, "--screenshot", shot, "plugindir"}, env);
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QCOMPARE(calls(), inDir(expectedCalls));
 
     // Standard output is the plug-in's alone; what the host read goes to stderr.
     QCOMPARE(run.out, QByteArray("fake plug-in output\n"));
     const QList<QByteArray> errLines = run.err.split('\n');
-    for (const char* line : {"stbhost: appName: \"Fake App\"",
-                             "stbhost: appDescription: \"Records the host's calls\"",
-                             "stbhost: appLogo: 45x40", "stbhost: appLogoSmall: 30x20",
-                             "stbhost: supportsSD: true"})
+    for (const char* line : {"stbhost: appName: \"Fake App\"", "stbhost: appDescription: \"Records the host's calls\"",
+                             "stbhost: appLogo: 45x40", "stbhost: appLogoSmall: 30x20", "stbhost: supportsSD: true"})
         QVERIFY2(errLines.contains(line), line);
 
     const QImage image(shot, "PNG");
@@ -306,10 +301,11 @@ void TestStbHost::outputNotWritable_data()
     QTest::addColumn<QStringList>("expectedCalls");
 
     // The screenshot fails after the run: the plug-in still goes the normal way.
-    QTest::newRow("screenshot") << "--screenshot"
-                                << QStringList{"instance offscreen", "setFullPath plugindir", "appName",
-                                               "appDescription", "appLogo", "appLogoSmall", "supportsSD",
-                                               "show fullscreen", "F1", "exit returned", "destroyed"};
+    QTest::newRow("screenshot")
+        << "--screenshot"
+        << QStringList{
+               "instance offscreen", "setFullPath plugindir", "appName", "appDescription", "appLogo",  "appLogoSmall",
+               "supportsSD",         "show fullscreen",       "F1",      "exit returned",  "destroyed"};
     QTest::newRow("journal") << "--journal" << QStringList{};
 }
 
@@ -332,15 +328,20 @@ void TestStbHost::shellCommand_data()
     QTest::addColumn<QString>("fakeSaw");
     QTest::addColumn<QString>("journalLine"); // empty: none
 
-    QTest::newRow("reboot") << true << "reboot" << "shell reboot = 0" << "system(\"reboot\")";
-    QTest::newRow("journaled, not run")
-        << true << "touch @DIR@/ran" << "shell touch @DIR@/ran = 0" << "system(\"touch @DIR@/ran\")";
-    QTest::newRow("quotes and backslash")
-        << true << "echo \"a\\b\"" << "shell echo \"a\\b\" = 0" << "system(\"echo \\\"a\\\\b\\\"\")";
-    QTest::newRow("UTF-8 passes as it is")
-        << true << "echo Gr\u00fc\u00dfe" << "shell echo Gr\u00fc\u00dfe = 0" << "system(\"echo Gr\u00fc\u00dfe\")";
-    QTest::newRow("without --root no handler")
-        << false << "reboot" << "shell reboot without handler" << QString();
+    QTest::newRow("reboot") << true << "reboot"
+                            << "shell reboot = 0"
+                            << "system(\"reboot\")";
+    QTest::newRow("journaled, not run") << true << "touch @DIR@/ran"
+                                        << "shell touch @DIR@/ran = 0"
+                                        << "system(\"touch @DIR@/ran\")";
+    QTest::newRow("quotes and backslash") << true << "echo \"a\\b\""
+                                          << "shell echo \"a\\b\" = 0"
+                                          << "system(\"echo \\\"a\\\\b\\\"\")";
+    QTest::newRow("UTF-8 passes as it is") << true << "echo Gr\u00fc\u00dfe"
+                                           << "shell echo Gr\u00fc\u00dfe = 0"
+                                           << "system(\"echo Gr\u00fc\u00dfe\")";
+    QTest::newRow("without --root no handler") << false << "reboot"
+                                               << "shell reboot without handler" << QString();
 }
 
 void TestStbHost::shellCommand()
@@ -396,15 +397,14 @@ void TestStbHost::realMediaWithoutPlugins()
     QCOMPARE(run.exitCode, status);
     // Refused with its reason: a plug-in not installed, or no GStreamer in this build.
     QVERIFY2(run.err.contains(reason.toUtf8()), run.err.constData());
-    QVERIFY2(run.err.contains("is not installed") || run.err.contains("built without GStreamer"),
-             run.err.constData());
+    QVERIFY2(run.err.contains("is not installed") || run.err.contains("built without GStreamer"), run.err.constData());
     QVERIFY(!QFile::exists(dir_->filePath(QStringLiteral("calls.txt"))));
 }
 
 void TestStbHost::withoutEmulatorControls_data()
 {
     QTest::addColumn<bool>("plain"); // a libstbapi without the emulator's controls
-    QTest::addColumn<int>("notes");  // lines saying they are missing
+    QTest::addColumn<int>("notes"); // lines saying they are missing
     QTest::addColumn<bool>("journal");
 
     QTest::newRow("the stand-in") << false << 0 << true;

@@ -40,41 +40,38 @@ QStringList TestStbHostConsole::calls() const
 
 void TestStbHostConsole::commands_data()
 {
-    QTest::addColumn<QByteArray>("input");      // "records 0" follows: it ends the fake plug-in
-    QTest::addColumn<bool>("lastLineEnd");      // whether that last line has its line end
-    QTest::addColumn<QStringList>("received");  // what the fake plug-in's handlers saw, in order
-    QTest::addColumn<QStringList>("answers");   // patterns of lines on standard error
+    QTest::addColumn<QByteArray>("input"); // "records 0" follows: it ends the fake plug-in
+    QTest::addColumn<bool>("lastLineEnd"); // whether that last line has its line end
+    QTest::addColumn<QStringList>("received"); // what the fake plug-in's handlers saw, in order
+    QTest::addColumn<QStringList>("answers"); // patterns of lines on standard error
 
     const QString defaults = QStringLiteral("records event 0, model MB420, firmware 2.4.1, serial SN00001234");
     QTest::newRow("hdmi unplugged and plugged in")
-        << QByteArray("hdmi 0\nhdmi 1\n") << true
-        << QStringList{"hdmi event 0", "hdmi event 1", defaults}
+        << QByteArray("hdmi 0\nhdmi 1\n") << true << QStringList{"hdmi event 0", "hdmi event 1", defaults}
         << QStringList{"^stbhost: HDMI unplugged: event 144 of id -128 fired with value 0$",
                        "^stbhost: HDMI plugged in: event 144 of id -128 fired with value 1$"};
     QTest::newRow("boot-parameter sync")
         << QByteArray("sync\n") << true << QStringList{"sync event -128", defaults}
         << QStringList{"^stbhost: boot parameters synchronised: event 137 of id -128 fired with value -128$"};
     QTest::newRow("raw events, heard and unheard")
-        << QByteArray("event 1 5 42\n  event   1 6 7  \n") << true
-        << QStringList{"player event 5, value 42", defaults}
+        << QByteArray("event 1 5 42\n  event   1 6 7  \n") << true << QStringList{"player event 5, value 42", defaults}
         << QStringList{"^stbhost: event 5 of id 1 fired with value 42$",
                        "^stbhost: event 6 of id 1 fired with value 7 \\(nothing is registered for it\\)$"};
     QTest::newRow("device texts, one failing")
         << QByteArray("model MB 42  x\nfirmware\nserial SN42\n") << true
         << QStringList{"records event 0, model MB 42  x, firmware null, serial SN42"}
         << QStringList{"^stbhost: model is now \"MB 42  x\"$", "^stbhost: firmware query fails from now on$"};
-    QTest::newRow("players")
-        << QByteArray("players\n") << true << QStringList{defaults}
-        << QStringList{"^stbhost: player 1: playing \"udp://239.1.1.1:1234\", \\d+ s of 0 s, speed 1, "
-                       "volume 50, mute 0, audio pid -1, subtitle pid -1, multicast join 239.1.1.1:1234$"};
-    QTest::newRow("help")
-        << QByteArray("help\n") << true << QStringList{defaults}
-        << QStringList{"^stbhost: commands, one per line:$", "^stbhost:   hdmi 0\\|1 ", "^stbhost:   players "};
+    QTest::newRow("players") << QByteArray("players\n") << true << QStringList{defaults}
+                             << QStringList{
+                                    "^stbhost: player 1: playing \"udp://239.1.1.1:1234\", \\d+ s of 0 s, speed 1, "
+                                    "volume 50, mute 0, audio pid -1, subtitle pid -1, multicast join 239.1.1.1:1234$"};
+    QTest::newRow("help") << QByteArray("help\n") << true << QStringList{defaults}
+                          << QStringList{"^stbhost: commands, one per line:$", "^stbhost:   hdmi 0\\|1 ",
+                                         "^stbhost:   players "};
     QTest::newRow("mistakes are answered and change nothing")
         << QByteArray("bogus\nhdmi 2\nevent 1 x 3\nrecords\n\n") << true << QStringList{defaults}
-        << QStringList{"^stbhost: unknown command \"bogus\"; help lists the commands$",
-                       "^stbhost: usage: hdmi 0\\|1$", "^stbhost: usage: event ID EVENT VALUE",
-                       "^stbhost: usage: records VALUE$"};
+        << QStringList{"^stbhost: unknown command \"bogus\"; help lists the commands$", "^stbhost: usage: hdmi 0\\|1$",
+                       "^stbhost: usage: event ID EVENT VALUE", "^stbhost: usage: records VALUE$"};
     QTest::newRow("keys of the remote, by name, by Qt's name, with modifiers")
         << QByteArray("key Return\nkey back ok\nkey Ctrl+L\nkey a\nkey Bogus\n") << true << QStringList{defaults}
         << QStringList{"^stbhost: unknown key \"Bogus\"; help keys lists the names$"};

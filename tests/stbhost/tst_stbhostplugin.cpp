@@ -4,10 +4,10 @@
 
 #include "hostoptions.h"
 #include "journallines.h"
-#include "testdata.h"
 #include "pluginhost.h"
 #include "scriptrunner.h"
 #include "stbapi_control.h"
+#include "testdata.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,8 +16,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 #include <QWebFrame>
 #include <QWebView>
 
@@ -111,9 +111,8 @@ QStringList StbHostPluginTest::journal() const
 void StbHostPluginTest::endedThroughF1()
 {
     HostOptions options;
-    QCOMPARE(options.parse({"stbhost", "--root", root_->path(), "--journal", work_->filePath("journal"),
-                            "--plugin", BROWSER_PLUGIN, "--screenshot", work_->filePath("shot.png"),
-                            pluginDir()}),
+    QCOMPARE(options.parse({"stbhost", "--root", root_->path(), "--journal", work_->filePath("journal"), "--plugin",
+                            BROWSER_PLUGIN, "--screenshot", work_->filePath("shot.png"), pluginDir()}),
              HostOptions::Result::Run);
     PluginHost host(options);
     QCOMPARE(host.start(), 0);
@@ -184,9 +183,9 @@ void StbHostPluginTest::runAsProgram()
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");
     host.setProcessEnvironment(env);
-    host.start(STBHOST, {"--root", root_->path(), "--journal", work_->filePath("journal"),
-                         "--quit-after", "3000", "--screenshot", work_->filePath("shot.png"),
-                         pluginDir()});
+    host.start(STBHOST,
+               {"--root", root_->path(), "--journal", work_->filePath("journal"), "--quit-after", "3000",
+                "--screenshot", work_->filePath("shot.png"), pluginDir()});
     QVERIFY(host.waitForFinished(30000));
     QCOMPARE(host.exitStatus(), QProcess::NormalExit);
     QCOMPARE(host.exitCode(), 0);
@@ -202,8 +201,8 @@ void StbHostPluginTest::runAsProgram()
     QVERIFY2(inOrder(lines, kStartCalls, &from), qPrintable(lines.join('\n')));
     QVERIFY2(inOrder(lines, kTeardownCalls, &from), qPrintable(lines.join('\n')));
     // Nothing of the box was written outside its root.
-    QVERIFY(!QFile::exists("/tmp/page.html") || QFileInfo("/tmp/page.html").lastModified()
-                                                    < QDateTime::currentDateTime().addSecs(-60));
+    QVERIFY(!QFile::exists("/tmp/page.html")
+            || QFileInfo("/tmp/page.html").lastModified() < QDateTime::currentDateTime().addSecs(-60));
 }
 
 // Offscreen nobody sees a page's dialog: its text is in the output, and the console's
@@ -212,12 +211,18 @@ void StbHostPluginTest::dialogAnsweredFromTheConsole_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("answer");
-    QTest::newRow("OK") << "Return" << "true";
-    QTest::newRow("Select") << "Select" << "true";
-    QTest::newRow("Back") << "Back" << "false";
-    QTest::newRow("Escape") << "Escape" << "false";
-    QTest::newRow("the remote's ok") << "ok" << "true";
-    QTest::newRow("the remote's back") << "back" << "false";
+    QTest::newRow("OK") << "Return"
+                        << "true";
+    QTest::newRow("Select") << "Select"
+                            << "true";
+    QTest::newRow("Back") << "Back"
+                          << "false";
+    QTest::newRow("Escape") << "Escape"
+                            << "false";
+    QTest::newRow("the remote's ok") << "ok"
+                                     << "true";
+    QTest::newRow("the remote's back") << "back"
+                                       << "false";
 }
 
 void StbHostPluginTest::dialogAnsweredFromTheConsole()
@@ -256,11 +261,10 @@ void StbHostPluginTest::dialogAnsweredFromTheConsole()
     QVERIFY(inOrder(journal(), kTeardownCalls, &from));
 }
 
-
 void StbHostPluginTest::videoUnderThePlane_data()
 {
-    QTest::addColumn<QString>("plane");  // what the page sets of the graphics plane and the player
-    QTest::addColumn<QColor>("ui");      // the page's red bar over nothing
+    QTest::addColumn<QString>("plane"); // what the page sets of the graphics plane and the player
+    QTest::addColumn<QColor>("ui"); // the page's red bar over nothing
     QTest::addColumn<QColor>("overlap"); // the bar over the video
     QTest::addColumn<QPoint>("videoAt"); // where the page is transparent over the video
     QTest::addColumn<QColor>("video");
@@ -301,23 +305,24 @@ void StbHostPluginTest::videoUnderThePlane()
     page.close();
 
     HostOptions options;
-    QCOMPARE(options.parse({"stbhost", "--root", root_->path(), "--media", "real", "--plugin", BROWSER_PLUGIN,
-                            pluginDir()}),
-             HostOptions::Result::Run);
+    QCOMPARE(
+        options.parse({"stbhost", "--root", root_->path(), "--media", "real", "--plugin", BROWSER_PLUGIN, pluginDir()}),
+        HostOptions::Result::Run);
     PluginHost host(options);
     QCOMPARE(host.start(), 0);
     QTRY_VERIFY(shownBrowser());
     QWebFrame* frame = shownBrowser()->page()->mainFrame();
     QTRY_COMPARE(frame->title(), QStringLiteral("home"));
     frame->evaluateJavaScript("var id = StbMedia.CreatePlayer(); StbMedia.SetPlayerViewPort(id, 960, 0, 960, 540);"
-                              "StbMedia.PlayFile(id, '/mnt/stb/card.ts', 0, 0, 25, '');" + plane);
+                              "StbMedia.PlayFile(id, '/mnt/stb/card.ts', 0, 0, 25, '');"
+                              + plane);
     QTRY_VERIFY_WITH_TIMEOUT(!kvlemu::videoFrames().empty(), 10000);
     const QImage shot = ScriptRunner::picture(shownPlugin()).toImage();
     QCOMPARE(shot.size(), QSize(1920, 1080));
     const auto near = [&](QPoint at, const QColor& want) {
         const QColor got = shot.pixelColor(at);
         const bool close = qAbs(got.red() - want.red()) < 40 && qAbs(got.green() - want.green()) < 40
-                           && qAbs(got.blue() - want.blue()) < 40;
+            && qAbs(got.blue() - want.blue()) < 40;
         if (!close)
             qWarning() << "at" << at << "found" << got.name() << "not" << want.name();
         return close;
@@ -325,8 +330,8 @@ void StbHostPluginTest::videoUnderThePlane()
     QVERIFY(near({500, 50}, ui));
     QVERIFY(near({980, 50}, overlap));
     QVERIFY(near(videoAt, video));
-    QVERIFY(near({500, 600}, Qt::black));            // neither page nor video
-    QVERIFY(near({1500, 800}, Qt::black));           // below the video window
+    QVERIFY(near({500, 600}, Qt::black)); // neither page nor video
+    QVERIFY(near({1500, 800}, Qt::black)); // below the video window
     // The host's window shows the video under the page too.
     const QImage window = shownPlugin()->grab().toImage();
     QCOMPARE(window.pixelColor(videoAt), shot.pixelColor(videoAt));

@@ -71,9 +71,9 @@ void TestStbHostScript::init()
     }
     QFile manifest(pluginDir() + QStringLiteral("/PluginManifest.xml"));
     QVERIFY(manifest.open(QIODevice::WriteOnly));
-    manifest.write(TestData::read(
-        QStringLiteral("manifests/homepage-1280x720.xml"),
-        {{"HOME", QUrl::fromLocalFile(dir_->filePath(QStringLiteral("home.html"))).toEncoded()}}));
+    manifest.write(
+        TestData::read(QStringLiteral("manifests/homepage-1280x720.xml"),
+                       {{"HOME", QUrl::fromLocalFile(dir_->filePath(QStringLiteral("home.html"))).toEncoded()}}));
 }
 
 TestStbHostScript::Run TestStbHostScript::runHost(const QByteArray& script, const QByteArray& input,
@@ -91,9 +91,10 @@ TestStbHostScript::Run TestStbHostScript::runHost(const QByteArray& script, cons
     host.setProcessEnvironment(env);
     host.setWorkingDirectory(dir_->path());
     // --quit-after only in case a script never ends.
-    host.start(QStringLiteral(STBHOST), options + QStringList{"--root", dir_->filePath("root"), "--journal",
-                                                              dir_->filePath("journal"), "--script", scriptFile(),
-                                                              "--quit-after", "120000", pluginDir()});
+    host.start(QStringLiteral(STBHOST),
+               options
+                   + QStringList{"--root", dir_->filePath("root"), "--journal", dir_->filePath("journal"), "--script",
+                                 scriptFile(), "--quit-after", "120000", pluginDir()});
     Run run;
     if (!host.waitForStarted())
         return run;
@@ -116,82 +117,94 @@ void TestStbHostScript::scripts_data()
     QTest::addColumn<QStringList>("answers"); // patterns each matching a whole line of standard error, in order
 
     const QByteArray ready = "wait document.title === 'home' && window.keys !== undefined 30000\n";
-    QTest::newRow("quit with a status")
-        << ready + "quit 7\n" << 7 << QStringList{"^stbhost: @SCRIPT@:1: true after \\d+ ms$"};
+    QTest::newRow("quit with a status") << ready + "quit 7\n"
+                                        << 7 << QStringList{"^stbhost: @SCRIPT@:1: true after \\d+ ms$"};
     QTest::newRow("a wait that runs out fails the run, naming its line")
-        << "# a comment\n\n" + ready + "wait window.never === true 200\nquit 0\n" << 1
-        << QStringList{"^stbhost: @SCRIPT@:4: wait timed out after 200 ms: window\\.never === true; last value: false$"};
+        << "# a comment\n\n" + ready + "wait window.never === true 200\nquit 0\n"
+        << 1
+        << QStringList{
+               "^stbhost: @SCRIPT@:4: wait timed out after 200 ms: window\\.never === true; last value: false$"};
     // A falsy value, in JSON where it has one.
     QTest::newRow("a wait's last value, undefined")
-        << ready + "wait document.title === 'home' && window.never 100\n" << 1
-        << QStringList{"^stbhost: @SCRIPT@:2: wait timed out after 100 ms: document\\.title === 'home' && window\\.never"
-                       "; last value: undefined$"};
+        << ready + "wait document.title === 'home' && window.never 100\n"
+        << 1
+        << QStringList{
+               "^stbhost: @SCRIPT@:2: wait timed out after 100 ms: document\\.title === 'home' && window\\.never"
+               "; last value: undefined$"};
     QTest::newRow("a wait's last value, an empty text")
-        << ready + "wait document.title.slice(9) 100\n" << 1
+        << ready + "wait document.title.slice(9) 100\n"
+        << 1
         << QStringList{"^stbhost: @SCRIPT@:2: wait timed out after 100 ms: document\\.title\\.slice\\(9\\)"
                        "; last value: \"\"$"};
     QTest::newRow("a wait that throws until the time is out says why")
-        << ready + "wait nothing.here 100\n" << 1
+        << ready + "wait nothing.here 100\n"
+        << 1
         << QStringList{"^stbhost: @SCRIPT@:2: wait timed out after 100 ms: nothing\\.here "
                        "\\(ReferenceError: Can't find variable: nothing\\)$"};
     QTest::newRow("eval answers the JSON of its result")
-        << ready + "eval ({n: 1 + 1, s: 'x\"y', list: [StbMedia.CreatePlayer()]})\neval undefined\n"
-                   "eval var a = 3; a * 2\neval document.title\nquit\n"
+        << ready
+            + "eval ({n: 1 + 1, s: 'x\"y', list: [StbMedia.CreatePlayer()]})\neval undefined\n"
+              "eval var a = 3; a * 2\neval document.title\nquit\n"
         << 0
         << QStringList{"^stbhost: @SCRIPT@:2: \\{\"n\":2,\"s\":\"x\\\\\"y\",\"list\":\\[1\\]\\}$",
                        "^stbhost: @SCRIPT@:3: undefined$", "^stbhost: @SCRIPT@:4: 6$",
                        "^stbhost: @SCRIPT@:5: \"home\"$"};
     QTest::newRow("an eval that throws is answered; the portal runs on")
-        << ready + "eval nothing.here\neval throw new Error('bad')\neval 1 +\neval 'still here'\nquit 4\n" << 4
+        << ready + "eval nothing.here\neval throw new Error('bad')\neval 1 +\neval 'still here'\nquit 4\n"
+        << 4
         << QStringList{"^stbhost: @SCRIPT@:2: eval threw: ReferenceError: Can't find variable: nothing$",
-                       "^stbhost: @SCRIPT@:3: eval threw: Error: bad$", "^stbhost: @SCRIPT@:4: eval threw: SyntaxError: .*$",
-                       "^stbhost: @SCRIPT@:5: \"still here\"$"};
+                       "^stbhost: @SCRIPT@:3: eval threw: Error: bad$",
+                       "^stbhost: @SCRIPT@:4: eval threw: SyntaxError: .*$", "^stbhost: @SCRIPT@:5: \"still here\"$"};
     QTest::newRow("keys reach the page through the view's key path")
-        << ready + "key up down left right ok back exit channel-up channel-down 0 9\nkey T Space 0x1000007\n"
-                   "key red green yellow blue volume-up volume-down mute\n"
-                   "eval window.keys.join(' ')\nquit\n"
+        << ready
+            + "key up down left right ok back exit channel-up channel-down 0 9\nkey T Space 0x1000007\n"
+              "key red green yellow blue volume-up volume-down mute\n"
+              "eval window.keys.join(' ')\nquit\n"
         << 0
-        << QStringList{"^stbhost: @SCRIPT@:5: \"38 40 37 39 13 8 27 33 34 48 57 84 32 46 113 114 115 116 175 174 173\"$"};
+        << QStringList{
+               "^stbhost: @SCRIPT@:5: \"38 40 37 39 13 8 27 33 34 48 57 84 32 46 113 114 115 116 175 174 173\"$"};
     QTest::newRow("the key-repeat filter drops a repeated key within its period")
-        << ready + "eval StbDisplay.SetKeyEventPeriod(60000)\nkey down down up down\n"
-                   "eval window.keys.join(' ')\nquit\n"
+        << ready
+            + "eval StbDisplay.SetKeyEventPeriod(60000)\nkey down down up down\n"
+              "eval window.keys.join(' ')\nquit\n"
         << 0 << QStringList{"^stbhost: @SCRIPT@:2: 0$", "^stbhost: @SCRIPT@:4: \"40 38 40\"$"};
-    QTest::newRow("a screenshot has the plug-in's size")
-        << ready + "screenshot @DIR@/shot.png\neval 'taken'\nquit\n" << 0 << QStringList{"^stbhost: @SCRIPT@:3: \"taken\"$"};
+    QTest::newRow("a screenshot has the plug-in's size") << ready + "screenshot @DIR@/shot.png\neval 'taken'\nquit\n"
+                                                         << 0 << QStringList{"^stbhost: @SCRIPT@:3: \"taken\"$"};
     QTest::newRow("a screenshot that cannot be written fails the run")
-        << ready + "screenshot @DIR@/no/such/dir/shot.png\nquit\n" << 73
-        << QStringList{"^stbhost: @SCRIPT@:2: cannot write the screenshot @DIR@/no/such/dir/shot.png$"};
+        << ready + "screenshot @DIR@/no/such/dir/shot.png\nquit\n"
+        << 73 << QStringList{"^stbhost: @SCRIPT@:2: cannot write the screenshot @DIR@/no/such/dir/shot.png$"};
     QTest::newRow("load and reload wait for the page")
-        << ready + "load @DIR@/other.html\neval document.title\neval window.mark = 1\nreload\n"
-                   "eval typeof window.mark\nload file://@DIR@/home.html\neval document.title\nquit\n"
+        << ready
+            + "load @DIR@/other.html\neval document.title\neval window.mark = 1\nreload\n"
+              "eval typeof window.mark\nload file://@DIR@/home.html\neval document.title\nquit\n"
         << 0
         << QStringList{"^stbhost: @SCRIPT@:3: \"other\"$", "^stbhost: @SCRIPT@:4: 1$",
                        "^stbhost: @SCRIPT@:6: \"undefined\"$", "^stbhost: @SCRIPT@:8: \"home\"$"};
     QTest::newRow("the box's commands run from a script, in order")
         << ready + "hdmi 0\neval StbDisplay.GetHdmiState()\nmodel MB 9\neval StbDisplay.DeviceModel\nquit\n"
         << 0
-        << QStringList{"^stbhost: HDMI unplugged: event 144 of id -128 fired with value 0$",
-                       "^stbhost: @SCRIPT@:3: 0$", "^stbhost: model is now \"MB 9\"$",
-                       "^stbhost: @SCRIPT@:5: \"MB 9\"$"};
-    QTest::newRow("live faults reach the page")
-        << ready + "eval window.ev = []; StbMedia.SetEventCallback(function (v, c) { if (c !== 3) window.ev.push(c); });"
-                   " StbMedia.PlayStream(StbMedia.CreatePlayer(), 'udp://239.1.1.1:1234')\n"
-                   "break-stream 1\n"
-                   "wait window.ev.join() === '11,1,11,1' 5000\n"
-                   "break-stream 1\nnetwork-down 60000\n"
-                   "eval [StbMedia.PlayStream(1, 'http://cdn/a.ts'), StbMedia.GetPlayerState(1)]\n"
-                   "fail-recording 7\nquit\n"
-        << 0
-        << QStringList{"^stbhost: @SCRIPT@:2: 0$", "^stbhost: stream of player 1 broken: event 1$",
-                       "^stbhost: @SCRIPT@:4: true after \\d+ ms$", "^stbhost: player 1 plays nothing$",
-                       "^stbhost: network down for 60000 ms$", "^stbhost: @SCRIPT@:7: \\[0,3\\]$",
-                       "^stbhost: recording 7 is not running$"};
-    QTest::newRow("sleep lets time pass in the page")
-        << ready + "eval window.t = 0, setTimeout(function () { window.t = 1; }, 100), 0\nsleep 300\n"
-                   "eval window.t\nquit\n"
-        << 0 << QStringList{"^stbhost: @SCRIPT@:4: 1$"};
-    QTest::newRow("F1 ends the plug-in, and with it the run")
-        << ready + "key F1\nsleep 60000\nquit 9\n" << 0 << QStringList{};
+        << QStringList{"^stbhost: HDMI unplugged: event 144 of id -128 fired with value 0$", "^stbhost: @SCRIPT@:3: 0$",
+                       "^stbhost: model is now \"MB 9\"$", "^stbhost: @SCRIPT@:5: \"MB 9\"$"};
+    QTest::newRow("live faults reach the page") << ready
+            + "eval window.ev = []; StbMedia.SetEventCallback(function (v, c) { if (c !== 3) window.ev.push(c); });"
+              " StbMedia.PlayStream(StbMedia.CreatePlayer(), 'udp://239.1.1.1:1234')\n"
+              "break-stream 1\n"
+              "wait window.ev.join() === '11,1,11,1' 5000\n"
+              "break-stream 1\nnetwork-down 60000\n"
+              "eval [StbMedia.PlayStream(1, 'http://cdn/a.ts'), StbMedia.GetPlayerState(1)]\n"
+              "fail-recording 7\nquit\n" << 0
+                                                << QStringList{"^stbhost: @SCRIPT@:2: 0$",
+                                                               "^stbhost: stream of player 1 broken: event 1$",
+                                                               "^stbhost: @SCRIPT@:4: true after \\d+ ms$",
+                                                               "^stbhost: player 1 plays nothing$",
+                                                               "^stbhost: network down for 60000 ms$",
+                                                               "^stbhost: @SCRIPT@:7: \\[0,3\\]$",
+                                                               "^stbhost: recording 7 is not running$"};
+    QTest::newRow("sleep lets time pass in the page") << ready
+            + "eval window.t = 0, setTimeout(function () { window.t = 1; }, 100), 0\nsleep 300\n"
+              "eval window.t\nquit\n" << 0 << QStringList{"^stbhost: @SCRIPT@:4: 1$"};
+    QTest::newRow("F1 ends the plug-in, and with it the run") << ready + "key F1\nsleep 60000\nquit 9\n"
+                                                              << 0 << QStringList{};
 }
 
 void TestStbHostScript::scripts()
@@ -227,16 +240,21 @@ void TestStbHostScript::refusedScript_data()
 
     QTest::newRow("unknown command") << QByteArray("quit\n\n# fine\npres ok\n")
                                      << R"(4: unknown command "pres"; help lists the commands)";
-    QTest::newRow("unknown key") << QByteArray("key up bogus down\n") << R"(1: unknown key "bogus"; help keys lists the names)";
-    QTest::newRow("key without keys") << QByteArray("key\n") << "1: usage: key NAME|CODE ... (help keys lists the names)";
-    QTest::newRow("key code out of range") << QByteArray("key 0\nkey 99999999999\n") << R"(2: unknown key "99999999999"; help keys lists the names)";
+    QTest::newRow("unknown key") << QByteArray("key up bogus down\n")
+                                 << R"(1: unknown key "bogus"; help keys lists the names)";
+    QTest::newRow("key without keys") << QByteArray("key\n")
+                                      << "1: usage: key NAME|CODE ... (help keys lists the names)";
+    QTest::newRow("key code out of range")
+        << QByteArray("key 0\nkey 99999999999\n") << R"(2: unknown key "99999999999"; help keys lists the names)";
     QTest::newRow("wait without a timeout")
         << QByteArray("wait window.ready\n")
         << R"(1: usage: wait JS TIMEOUT_MS (the timeout last, in milliseconds), not "window.ready")";
     QTest::newRow("wait with a negative timeout")
-        << QByteArray("wait ready -5\n") << R"(1: usage: wait JS TIMEOUT_MS (the timeout last, in milliseconds), not "ready -5")";
+        << QByteArray("wait ready -5\n")
+        << R"(1: usage: wait JS TIMEOUT_MS (the timeout last, in milliseconds), not "ready -5")";
     QTest::newRow("sleep of words") << QByteArray("sleep soon\n") << R"(1: usage: sleep MS (milliseconds), not "soon")";
-    QTest::newRow("quit with a status too big") << QByteArray("quit 256\n") << R"(1: usage: quit [STATUS] (0 to 255), not "256")";
+    QTest::newRow("quit with a status too big")
+        << QByteArray("quit 256\n") << R"(1: usage: quit [STATUS] (0 to 255), not "256")";
     QTest::newRow("eval of nothing") << QByteArray("eval   \n") << "1: usage: eval JS";
     QTest::newRow("a box command's own usage") << QByteArray("hdmi 2\n") << "1: usage: hdmi 0|1";
     QTest::newRow("load of two words") << QByteArray("load a b\n") << R"(1: not a URL: "a b")";
@@ -262,8 +280,8 @@ void TestStbHostScript::refusedScript()
 void TestStbHostScript::standardInput()
 {
     // Typed commands that go wrong are answered and the plug-in runs on.
-    const Run run = runHost("wait document.title === 'home' 30000\n",
-                            "key bogus\nwait false 10\neval nothing.here\nquit 5\n");
+    const Run run =
+        runHost("wait document.title === 'home' 30000\n", "key bogus\nwait false 10\neval nothing.here\nquit 5\n");
     const QString err = run.err.join(QLatin1Char('\n'));
     QVERIFY2(run.exitCode == 5, qPrintable(err));
     for (const char* line : {"stbhost: unknown key \"bogus\"; help keys lists the names",
@@ -356,12 +374,13 @@ void TestStbHostScript::inspector()
         "wait document.title === 'home' 30000\n"
         "eval window.answer = null; var r = new XMLHttpRequest(); r.onreadystatechange = function () {"
         " if (r.readyState === 4) window.answer = r.status + ' ' + r.responseText; };"
-        " r.open('GET', 'http://127.0.0.1:" + port.toLatin1() + "/'); r.send(); 'asked'\n"
-        "wait window.answer !== null 20000\n"
-        "eval window.answer === '0 '\n"
-        "quit\n";
-    const Run run = runHost(script, QByteArray(),
-                            on ? QStringList{"--inspect", "127.0.0.1:" + port} : QStringList());
+        " r.open('GET', 'http://127.0.0.1:"
+        + port.toLatin1()
+        + "/'); r.send(); 'asked'\n"
+          "wait window.answer !== null 20000\n"
+          "eval window.answer === '0 '\n"
+          "quit\n";
+    const Run run = runHost(script, QByteArray(), on ? QStringList{"--inspect", "127.0.0.1:" + port} : QStringList());
     const QString err = run.err.join(QLatin1Char('\n'));
     QVERIFY2(run.exitCode == 0, qPrintable(err));
     const QString answer = QStringLiteral("stbhost: %1:4: true").arg(scriptFile());

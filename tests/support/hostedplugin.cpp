@@ -32,8 +32,7 @@ HostedPlugin::HostedPlugin(const QString& pluginFile, const QByteArray& homeBody
     const QString home = writePage("home.html", homeBody);
     QFile manifest(root_->filePath(QString(kPluginBoxDir) + "/PluginManifest.xml"));
     if (manifest.open(QIODevice::WriteOnly)) {
-        manifest.write(TestData::read(QStringLiteral("manifests/homepage-1280x720.xml"),
-                                      {{"HOME", home.toUtf8()}}));
+        manifest.write(TestData::read(QStringLiteral("manifests/homepage-1280x720.xml"), {{"HOME", home.toUtf8()}}));
     }
 }
 
@@ -43,8 +42,7 @@ QString HostedPlugin::writePage(const QString& name, const QByteArray& body)
 {
     QFile page(work_->filePath(name));
     if (page.open(QIODevice::WriteOnly)) {
-        page.write("<html><head><title>" + name.toUtf8() + "</title></head><body>" + body
-                   + "</body></html>");
+        page.write("<html><head><title>" + name.toUtf8() + "</title></head><body>" + body + "</body></html>");
     }
     return QUrl::fromLocalFile(page.fileName()).toString();
 }
@@ -53,8 +51,7 @@ bool HostedPlugin::start()
 {
     kvlemu::reset();
     HostOptions options;
-    if (options.parse({"stbhost", "--root", root_->path(), "--plugin", pluginFile_,
-                       root_->filePath(kPluginBoxDir)})
+    if (options.parse({"stbhost", "--root", root_->path(), "--plugin", pluginFile_, root_->filePath(kPluginBoxDir)})
         != HostOptions::Result::Run)
         return false;
     host_.reset(new PluginHost(options));

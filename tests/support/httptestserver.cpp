@@ -10,7 +10,10 @@
 class HttpTestServer::Listener : public QTcpServer
 {
 public:
-    explicit Listener(HttpTestServer* owner) : QTcpServer(owner), owner_(owner) {}
+    explicit Listener(HttpTestServer* owner)
+        : QTcpServer(owner)
+        , owner_(owner)
+    {}
 
     QSslCertificate certificate;
     QSslKey key;
@@ -32,8 +35,7 @@ protected:
         socket->setLocalCertificate(certificate);
         socket->setPrivateKey(key);
         // A handshake the client refuses must not leave the connection hanging.
-        connect(socket, QOverload<const QList<QSslError>&>::of(&QSslSocket::sslErrors), socket,
-                &QSslSocket::abort);
+        connect(socket, QOverload<const QList<QSslError>&>::of(&QSslSocket::sslErrors), socket, &QSslSocket::abort);
         connect(socket, &QSslSocket::encrypted, owner_, [this] { ++owner_->encrypted_; });
         owner_->accept(socket);
         socket->startServerEncryption();
@@ -46,8 +48,7 @@ private:
 HttpTestServer::HttpTestServer(QObject* parent)
     : QObject(parent)
     , server_(new Listener(this))
-{
-}
+{}
 
 void HttpTestServer::accept(QTcpSocket* socket)
 {
@@ -127,11 +128,13 @@ void HttpTestServer::answer(QTcpSocket* socket, const QString& path)
 {
     const QHash<QByteArray, QByteArray>& headers = headers_.value(path);
     if (headers.value("upgrade").toLower() == "websocket") {
-        const QByteArray accept = QCryptographicHash::hash(
-            headers.value("sec-websocket-key") + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
-            QCryptographicHash::Sha1).toBase64();
+        const QByteArray accept =
+            QCryptographicHash::hash(headers.value("sec-websocket-key") + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
+                                     QCryptographicHash::Sha1)
+                .toBase64();
         socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
-                      "Connection: Upgrade\r\nSec-WebSocket-Accept: " + accept + "\r\n\r\n");
+                      "Connection: Upgrade\r\nSec-WebSocket-Accept: "
+                      + accept + "\r\n\r\n");
         return;
     }
     const auto it = pages_.constFind(path);
@@ -149,8 +152,7 @@ void HttpTestServer::answer(QTcpSocket* socket, const QString& path)
     case Mode::Fail:
         // Cut off after the head: a reset before any answer would make the
         // client resend the request on its own, which hides how often a page asked.
-        socket->write(head.replace("Content-Length: " + QByteArray::number(page.body.size()),
-                                   "Content-Length: 100000")
+        socket->write(head.replace("Content-Length: " + QByteArray::number(page.body.size()), "Content-Length: 100000")
                       + page.body.left(10));
         socket->disconnectFromHost();
         break;

@@ -20,9 +20,9 @@ class HttpTestServer : public QObject
 public:
     enum class Mode {
         Serve, // 200 with the body at once
-        Fail,  // the connection ends in the middle of the answer
+        Fail, // the connection ends in the middle of the answer
         Stall, // the request is never answered
-        Slow,  // the body in ten pieces, one every delayMs
+        Slow, // the body in ten pieces, one every delayMs
     };
 
     explicit HttpTestServer(QObject* parent = nullptr);
@@ -41,8 +41,7 @@ public:
         return headers_.value(path).value(name.toLower());
     }
 
-    void setPage(const QString& path, const QByteArray& body, Mode mode = Mode::Serve,
-                 int delayMs = 0);
+    void setPage(const QString& path, const QByteArray& body, Mode mode = Mode::Serve, int delayMs = 0);
     void setMode(const QString& path, Mode mode);
     int requestCount(const QString& path) const { return counts_.value(path); }
     int totalRequests() const;
@@ -51,7 +50,8 @@ signals:
     void requested(const QString& path);
 
 private:
-    struct Page {
+    struct Page
+    {
         QByteArray body;
         Mode mode = Mode::Serve;
         int delayMs = 0;

@@ -31,16 +31,16 @@ void TestPage::publish(const QString& name, QObject* object)
 QVariant TestPage::value(QWebFrame* frame, const QString& body)
 {
     // The line feeds keep a trailing line comment of body from taking the rest.
-    return frame->evaluateJavaScript(QStringLiteral("(function() { try { return (function() {\n")
-                                     + body
+    return frame->evaluateJavaScript(QStringLiteral("(function() { try { return (function() {\n") + body
                                      + QStringLiteral("\n})(); } catch (e) { return '") + thrown
                                      + QStringLiteral("' + e; } })()"));
 }
 
 QString TestPage::json(QWebFrame* frame, const QString& body)
 {
-    return value(frame, QStringLiteral("var r = (function() {\n") + body
-                            + QStringLiteral("\n})(); return r === undefined ? 'undefined' : String(JSON.stringify(r));"))
+    return value(frame,
+                 QStringLiteral("var r = (function() {\n") + body
+                     + QStringLiteral("\n})(); return r === undefined ? 'undefined' : String(JSON.stringify(r));"))
         .toString();
 }
 

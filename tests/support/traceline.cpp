@@ -58,11 +58,21 @@ std::optional<QString> text(const QString& message)
         }
         const QChar escape = in.at(++i);
         switch (escape.unicode()) {
-        case 'b': out += QLatin1Char('\b'); break;
-        case 'f': out += QLatin1Char('\f'); break;
-        case 'n': out += QLatin1Char('\n'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        case 't': out += QLatin1Char('\t'); break;
+        case 'b':
+            out += QLatin1Char('\b');
+            break;
+        case 'f':
+            out += QLatin1Char('\f');
+            break;
+        case 'n':
+            out += QLatin1Char('\n');
+            break;
+        case 'r':
+            out += QLatin1Char('\r');
+            break;
+        case 't':
+            out += QLatin1Char('\t');
+            break;
         case 'u':
         case 'U': {
             const int digits = escape == QLatin1Char('u') ? 4 : 8;
@@ -74,7 +84,9 @@ std::optional<QString> text(const QString& message)
             i += digits;
             break;
         }
-        default: out += escape; break;
+        default:
+            out += escape;
+            break;
         }
     }
     return out;

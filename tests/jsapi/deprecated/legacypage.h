@@ -9,9 +9,9 @@
 #include "browser/eventnotifier.h"
 #include "browser/korvelstbbrowser.h"
 #include "common/other/boxsystem.h"
-#include "messagecapture.h"
 #include "jsapi/deprecated/stb_display.h"
 #include "jsapi/deprecated/stb_media.h"
+#include "messagecapture.h"
 #include "stbapi_control.h"
 #include "testpage.h"
 #include "traceline.h"
@@ -50,14 +50,14 @@ public:
         page_ = std::make_unique<TestPage>();
         publish();
         // As the browser view delivers a pair: the last event first, then the page.
-        QObject::connect(EventNotifier::instance(), &EventNotifier::eventOccured, page_->view(),
-                         [this](int value, int type) {
-                             if (media_)
-                                 media_->setLastEvent(value, type);
-                             frame()->evaluateJavaScript(
-                                 QStringLiteral("pairs.push([%1, %2]);").arg(value).arg(type));
-                         },
-                         Qt::QueuedConnection);
+        QObject::connect(
+            EventNotifier::instance(), &EventNotifier::eventOccured, page_->view(),
+            [this](int value, int type) {
+                if (media_)
+                    media_->setLastEvent(value, type);
+                frame()->evaluateJavaScript(QStringLiteral("pairs.push([%1, %2]);").arg(value).arg(type));
+            },
+            Qt::QueuedConnection);
         kvlemu::clearJournal();
     }
 
@@ -87,10 +87,7 @@ public:
     }
 
     // Publishes a further object, such as a current twin.
-    void publish(const QString& name, QObject* object)
-    {
-        frame()->addToJavaScriptWindowObject(name, object);
-    }
+    void publish(const QString& name, QObject* object) { frame()->addToJavaScriptWindowObject(name, object); }
 
     // The type of the expression's value and the value: "number 0", "string [\n]",
     // or "thrown: " and the error.
@@ -104,16 +101,14 @@ public:
     // The expression's value as JSON text, or "thrown: " and the error.
     QString js(const QString& expression)
     {
-        return run(QStringLiteral("return r === undefined ? 'undefined' : JSON.stringify(r);"),
-                   expression);
+        return run(QStringLiteral("return r === undefined ? 'undefined' : JSON.stringify(r);"), expression);
     }
 
     // The page's own JSON reader over the text the expression gives, with the trailing
     // comma of a listing taken out; what it read, as JSON text.
     QString parsed(const QString& expression)
     {
-        return run(QStringLiteral("return JSON.stringify(JSON.parse(withoutTrailingComma(r)));"),
-                   expression);
+        return run(QStringLiteral("return JSON.stringify(JSON.parse(withoutTrailingComma(r)));"), expression);
     }
 
     // Event pairs the page received so far, as JSON.
@@ -136,8 +131,7 @@ public:
         if (!QDir().mkpath(QFileInfo(path).path()))
             return false;
         QFile file(path);
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            && file.write(content) == content.size();
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
     }
 
     QByteArray readFile(const QString& boxPath) const
@@ -173,10 +167,11 @@ public:
 private:
     QString run(const QString& tail, const QString& expression)
     {
-        return page_->value(QStringLiteral("function withoutTrailingComma(t) {"
-                                           " return t.replace(/,\\n\\]$/, '\\n]'); }"
-                                           " var r = (%1); %2")
-                                .arg(expression, tail))
+        return page_
+            ->value(QStringLiteral("function withoutTrailingComma(t) {"
+                                   " return t.replace(/,\\n\\]$/, '\\n]'); }"
+                                   " var r = (%1); %2")
+                        .arg(expression, tail))
             .toString();
     }
 

@@ -34,23 +34,33 @@ void JsonTextTest::escapes_data()
         controlEscapes += QStringLiteral("\\u%1").arg(c, 4, 16, QLatin1Char('0'));
     }
 
-    QTest::newRow("plain") << "abc 123" << "abc 123";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("quotation mark") << "a\"b" << "a\\\"b";
-    QTest::newRow("backslash") << "a\\b" << "a\\\\b";
-    QTest::newRow("backslash before a quotation mark") << "\\\"" << "\\\\\\\"";
-    QTest::newRow("backslash at the end") << "dir\\" << "dir\\\\";
-    QTest::newRow("slash stays") << "/mnt/stb/a b" << "/mnt/stb/a b";
+    QTest::newRow("plain") << "abc 123"
+                           << "abc 123";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("quotation mark") << "a\"b"
+                                    << "a\\\"b";
+    QTest::newRow("backslash") << "a\\b"
+                               << "a\\\\b";
+    QTest::newRow("backslash before a quotation mark") << "\\\""
+                                                       << "\\\\\\\"";
+    QTest::newRow("backslash at the end") << "dir\\"
+                                          << "dir\\\\";
+    QTest::newRow("slash stays") << "/mnt/stb/a b"
+                                 << "/mnt/stb/a b";
     QTest::newRow("every control character, NUL included") << controls << controlEscapes;
-    QTest::newRow("line feed and tab in text") << "a\nb\tc" << "a\\u000ab\\u0009c";
-    QTest::newRow("delete stays") << "\x7f" << "\x7f";
-    QTest::newRow("8-bit characters stay") << QString::fromLatin1("\x80\x9f\xa0\xe9\xff")
-        << QString::fromLatin1("\x80\x9f\xa0\xe9\xff");
+    QTest::newRow("line feed and tab in text") << "a\nb\tc"
+                                               << "a\\u000ab\\u0009c";
+    QTest::newRow("delete stays") << "\x7f"
+                                  << "\x7f";
+    QTest::newRow("8-bit characters stay")
+        << QString::fromLatin1("\x80\x9f\xa0\xe9\xff") << QString::fromLatin1("\x80\x9f\xa0\xe9\xff");
     QTest::newRow("non-ASCII stays") << QString::fromUtf8("Фильм 🎬") << QString::fromUtf8("Фильм 🎬");
-    QTest::newRow("line and paragraph separators")
-        << QString::fromUtf8("a\u2028b\u2029c") << "a\\u2028b\\u2029c";
-    QTest::newRow("placeholders stay") << "%1 %2" << "%1 %2";
-    QTest::newRow("an escape already written") << "\\u0041" << "\\\\u0041";
+    QTest::newRow("line and paragraph separators") << QString::fromUtf8("a\u2028b\u2029c") << "a\\u2028b\\u2029c";
+    QTest::newRow("placeholders stay") << "%1 %2"
+                                       << "%1 %2";
+    QTest::newRow("an escape already written") << "\\u0041"
+                                               << "\\\\u0041";
     // Latin-1 fields are checked several bytes at a time: what needs escaping is found
     // at every place in a word and across words, beside bytes that differ from a
     // quotation mark or a backslash only in the top bit, and from 0x20 by one.
@@ -91,8 +101,7 @@ void JsonTextTest::escapes()
     QCOMPARE(result, contents);
 
     QJsonParseError error{};
-    const QJsonDocument document =
-        QJsonDocument::fromJson(("[\"" + result + "\"]").toUtf8(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(("[\"" + result + "\"]").toUtf8(), &error);
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(document.array().at(0).toString(), text);
 }

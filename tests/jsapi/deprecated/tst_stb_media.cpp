@@ -5,9 +5,9 @@
 #include "legacypage.h"
 
 #include "bridgeprobe.h"
-#include "mediaslotrows.h"
-#include "jsapi/stbmedia.h"
 #include "jsapi/mediashared.h"
+#include "jsapi/stbmedia.h"
+#include "mediaslotrows.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -50,8 +50,7 @@ QStringList registrations(int id)
 }
 
 // A track whose description field holds exactly these bytes, NUL-padded if shorter.
-KVL_TrackInfo rawTrack(int32_t id, const QByteArray& descr, int32_t supported = 1,
-                       int32_t encoding = 0)
+KVL_TrackInfo rawTrack(int32_t id, const QByteArray& descr, int32_t supported = 1, int32_t encoding = 0)
 {
     KVL_TrackInfo track = {};
     track.id = id;
@@ -129,37 +128,37 @@ void StbMediaLegacyTest::everySlot_data()
     QTest::addColumn<QString>("result");
 
     QTest::newRow("CreatePlayer") << Setup::NoPlayer << "stb_media.CreatePlayer()"
-        << QStringList{"stb_media.CreatePlayer()"}
-        << QStringList{"KVL_CreatePlayer() = 1"} + registrations(1) << "number 1";
-    QTest::newRow("ClosePlayer") << Setup::Idle << "stb_media.ClosePlayer(1)"
-        << QStringList{"stb_media.ClosePlayer(1)"} << QStringList{"KVL_ClosePlayer(1) = 0"}
-        << "number 0";
-    QTest::newRow("PlayRtsp, from position 0") << Setup::Idle << "stb_media.PlayRtsp(1, 'rtsp://h/v', 2)"
+                                  << QStringList{"stb_media.CreatePlayer()"}
+                                  << QStringList{"KVL_CreatePlayer() = 1"} + registrations(1) << "number 1";
+    QTest::newRow("ClosePlayer") << Setup::Idle << "stb_media.ClosePlayer(1)" << QStringList{"stb_media.ClosePlayer(1)"}
+                                 << QStringList{"KVL_ClosePlayer(1) = 0"} << "number 0";
+    QTest::newRow("PlayRtsp, from position 0")
+        << Setup::Idle << "stb_media.PlayRtsp(1, 'rtsp://h/v', 2)"
         << QStringList{"stb_media.PlayRtsp(1, rtsp://h/v, 2)"}
         << QStringList{"KVL_PlayRtsp(1, \"rtsp://h/v\", 0, 2, -1, -1, -1) = 0"} << "number 0";
     QTest::newRow("GetVideoTrackList") << Setup::Idle << "stb_media.GetVideoTrackList(1)"
-        << QStringList{"stb_media.GetVideoTrackList(1)"}
-        << QStringList{"KVL_GetVideoTrackList(1, &, &) = 0"} << "string [\n]";
+                                       << QStringList{"stb_media.GetVideoTrackList(1)"}
+                                       << QStringList{"KVL_GetVideoTrackList(1, &, &) = 0"} << "string [\n]";
     QTest::newRow("GetAudioTrackList") << Setup::Idle << "stb_media.GetAudioTrackList(1)"
-        << QStringList{"stb_media.GetAudioTrackList(1)"}
-        << QStringList{"KVL_GetAudioTrackList(1, &, &) = 0"} << "string [\n]";
-    QTest::newRow("GetSubtitleTrackList") << Setup::Idle << "stb_media.GetSubtitleTrackList(1)"
-        << QStringList{"stb_media.GetSubtitleTrackList(1)"}
+                                       << QStringList{"stb_media.GetAudioTrackList(1)"}
+                                       << QStringList{"KVL_GetAudioTrackList(1, &, &) = 0"} << "string [\n]";
+    QTest::newRow("GetSubtitleTrackList")
+        << Setup::Idle << "stb_media.GetSubtitleTrackList(1)" << QStringList{"stb_media.GetSubtitleTrackList(1)"}
         << QStringList{"KVL_GetSubtitleTrackList(1, &, &) = 0"} << "string [\n]";
     QTest::newRow("GetPlayerViewPort") << Setup::Idle << "stb_media.GetPlayerViewPort(1)"
-        << QStringList{"stb_media.GetPlayerViewPort(1)"} << QStringList{"KVL_GetPlayerViewPort(1, &) = 0"}
-        << "string {\"x\":\"0\",\"y\":\"0\",\"width\":\"1920\",\"height\":\"1080\"}";
-    QTest::newRow("GetLastMulticastEvent") << Setup::Idle << "stb_media.GetLastMulticastEvent(1)"
-        << QStringList{"stb_media.GetLastMulticastEvent(1)"}
-        << QStringList{"KVL_GetLastMulticastEvent(1, &) = 0"}
-        << "string {\"ip_port\":\"\",\"state\":\"leave\"}";
-    QTest::newRow("getEventDescription, before any event") << Setup::NoPlayer
-        << "stb_media.getEventDescription()" << QStringList{"stb_media.getEventDescription()"}
+                                       << QStringList{"stb_media.GetPlayerViewPort(1)"}
+                                       << QStringList{"KVL_GetPlayerViewPort(1, &) = 0"}
+                                       << "string {\"x\":\"0\",\"y\":\"0\",\"width\":\"1920\",\"height\":\"1080\"}";
+    QTest::newRow("GetLastMulticastEvent")
+        << Setup::Idle << "stb_media.GetLastMulticastEvent(1)" << QStringList{"stb_media.GetLastMulticastEvent(1)"}
+        << QStringList{"KVL_GetLastMulticastEvent(1, &) = 0"} << "string {\"ip_port\":\"\",\"state\":\"leave\"}";
+    QTest::newRow("getEventDescription, before any event")
+        << Setup::NoPlayer << "stb_media.getEventDescription()" << QStringList{"stb_media.getEventDescription()"}
         << QStringList{} << "string {\"id\":\"0\",\"type\":\"0\"}";
-    QTest::newRow("onEvent, read") << Setup::NoPlayer << "stb_media.onEvent" << QStringList{}
-        << QStringList{} << "string ";
-    QTest::newRow("onEvent, written") << Setup::NoPlayer << "stb_media.onEvent = 'tick(%1)'"
-        << QStringList{} << QStringList{} << "string tick(%1)";
+    QTest::newRow("onEvent, read") << Setup::NoPlayer << "stb_media.onEvent" << QStringList{} << QStringList{}
+                                   << "string ";
+    QTest::newRow("onEvent, written") << Setup::NoPlayer << "stb_media.onEvent = 'tick(%1)'" << QStringList{}
+                                      << QStringList{} << "string tick(%1)";
 
     // The slots both media objects only forward.
     MediaSlots::addForwardingRows(QStringLiteral("stb_media"),
@@ -189,9 +188,9 @@ void StbMediaLegacyTest::everySlot()
 void StbMediaLegacyTest::noMembersOfTheCurrentObject_data()
 {
     QTest::addColumn<QString>("member");
-    for (const char* member : {"GetTeletextTrackList", "SetTeletextPid", "GetTeletextPid",
-                               "SetTeletextPage", "GetTeletextPage", "SetTeletextVisible",
-                               "IsTeletextVisible", "GetEventDescription", "SetEventCallback"})
+    for (const char* member :
+         {"GetTeletextTrackList", "SetTeletextPid", "GetTeletextPid", "SetTeletextPage", "GetTeletextPage",
+          "SetTeletextVisible", "IsTeletextVisible", "GetEventDescription", "SetEventCallback"})
         QTest::newRow(member) << member;
 }
 
@@ -208,42 +207,43 @@ void StbMediaLegacyTest::wrongArgumentTypes_data()
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<QString>("result"); // "thrown: ..." is the start of the bridge's error
 
-    QTest::newRow("numeric text for int") << "stb_media.SetVolume('1', '30')"
-        << QStringList{"KVL_SetVolume(1, 30) = 0"} << "number 0";
-    QTest::newRow("other text for int") << "stb_media.Stop('abc')"
-        << QStringList{"KVL_Stop(${asInt('abc')}) = -127"} << "number -127";
-    QTest::newRow("fraction for int") << "stb_media.SetVolume(1, 2.5)"
-        << QStringList{"KVL_SetVolume(1, 3) = 0"} << "number 0";
-    QTest::newRow("numeric text for 64-bit") << "stb_media.SetPosition(1, '5000000000')"
-        << QStringList{"KVL_SetPosition(1, 5000000000) = 0"} << "number 0";
+    QTest::newRow("numeric text for int")
+        << "stb_media.SetVolume('1', '30')" << QStringList{"KVL_SetVolume(1, 30) = 0"} << "number 0";
+    QTest::newRow("other text for int") << "stb_media.Stop('abc')" << QStringList{"KVL_Stop(${asInt('abc')}) = -127"}
+                                        << "number -127";
+    QTest::newRow("fraction for int") << "stb_media.SetVolume(1, 2.5)" << QStringList{"KVL_SetVolume(1, 3) = 0"}
+                                      << "number 0";
+    QTest::newRow("numeric text for 64-bit")
+        << "stb_media.SetPosition(1, '5000000000')" << QStringList{"KVL_SetPosition(1, 5000000000) = 0"} << "number 0";
     QTest::newRow("number for text") << "stb_media.PlayStream(1, 42)"
-        << QStringList{"KVL_PlayStream(1, \"42\", -1, -1, -1) = 0"} << "number 0";
-    QTest::newRow("null and undefined for text") << "stb_media.PlayHttp(1, null, undefined)"
-        << QStringList{"KVL_PlayHttp(1, \"\", \"\", -1, -1, -1) = 0"} << "number 0";
-    QTest::newRow("number as subtitle") << "stb_media.PlayFile(1, '/a.ts', 0, 0, 25, 0)"
-        << QStringList{"KVL_PlayFile(1, \"/mnt/stb/a.ts\", 0, 0, 25, \"0\", -1, -1, -1) = 0"}
+                                     << QStringList{"KVL_PlayStream(1, \"42\", -1, -1, -1) = 0"} << "number 0";
+    QTest::newRow("null and undefined for text")
+        << "stb_media.PlayHttp(1, null, undefined)" << QStringList{"KVL_PlayHttp(1, \"\", \"\", -1, -1, -1) = 0"}
         << "number 0";
-    QTest::newRow("null as subtitle") << "stb_media.PlayFile(1, '/a.ts', 0, 0, 25, null)"
-        << QStringList{"KVL_PlayFile(1, \"/mnt/stb/a.ts\", 0, 0, 25, \"\", -1, -1, -1) = 0"}
-        << "number 0";
-    QTest::newRow("invalid date as subtitle") << "stb_media.PlayFile(1, '/a.ts', 0, 0, 25, new Date(NaN))"
-        << QStringList{"KVL_PlayFile(1, \"/mnt/stb/a.ts\", 0, 0, 25, \"Invalid Date\", -1, -1, -1) = 0"}
-        << "number 0";
-    QTest::newRow("invalid date as position") << "stb_media.SetPosition(1, new Date(NaN))"
-        << QStringList{"KVL_SetPosition(1, ${asInt64(new Date(NaN))}) = ${returned}"}
-        << "number ${returned}";
+    QTest::newRow("number as subtitle")
+        << "stb_media.PlayFile(1, '/a.ts', 0, 0, 25, 0)"
+        << QStringList{"KVL_PlayFile(1, \"/mnt/stb/a.ts\", 0, 0, 25, \"0\", -1, -1, -1) = 0"} << "number 0";
+    QTest::newRow("null as subtitle")
+        << "stb_media.PlayFile(1, '/a.ts', 0, 0, 25, null)"
+        << QStringList{"KVL_PlayFile(1, \"/mnt/stb/a.ts\", 0, 0, 25, \"\", -1, -1, -1) = 0"} << "number 0";
+    QTest::newRow("invalid date as subtitle")
+        << "stb_media.PlayFile(1, '/a.ts', 0, 0, 25, new Date(NaN))"
+        << QStringList{"KVL_PlayFile(1, \"/mnt/stb/a.ts\", 0, 0, 25, \"Invalid Date\", -1, -1, -1) = 0"} << "number 0";
+    QTest::newRow("invalid date as position")
+        << "stb_media.SetPosition(1, new Date(NaN))"
+        << QStringList{"KVL_SetPosition(1, ${asInt64(new Date(NaN))}) = ${returned}"} << "number ${returned}";
     QTest::newRow("invalid date as fps") << "stb_media.SetZoom(1, new Date('garbage'))"
-        << QStringList{"KVL_SetZoom(1, nan) = -1"} << "number -1";
-    QTest::newRow("text for the id of a list") << "stb_media.GetAudioTrackList('abc')"
-        << QStringList{"KVL_GetAudioTrackList(${asInt('abc')}, &, &) = -127"}
+                                         << QStringList{"KVL_SetZoom(1, nan) = -1"} << "number -1";
+    QTest::newRow("text for the id of a list")
+        << "stb_media.GetAudioTrackList('abc')" << QStringList{"KVL_GetAudioTrackList(${asInt('abc')}, &, &) = -127"}
         << "string " + kListInvalidId;
-    QTest::newRow("object for the id of a record") << "stb_media.GetPlayerViewPort({})"
-        << QStringList{"KVL_GetPlayerViewPort(${asInt({})}, &) = -127"}
+    QTest::newRow("object for the id of a record")
+        << "stb_media.GetPlayerViewPort({})" << QStringList{"KVL_GetPlayerViewPort(${asInt({})}, &) = -127"}
         << "string " + kRecordInvalidId;
     QTest::newRow("missing argument") << "stb_media.Stop()" << QStringList{}
-        << "thrown: Error: too few arguments in call to Stop()";
+                                      << "thrown: Error: too few arguments in call to Stop()";
     QTest::newRow("null for int") << "stb_media.Stop(null)" << QStringList{}
-        << "thrown: Error: incompatible type of argument(s) in call to Stop()";
+                                  << "thrown: Error: incompatible type of argument(s) in call to Stop()";
 }
 
 void StbMediaLegacyTest::wrongArgumentTypes()
@@ -274,17 +274,29 @@ void StbMediaLegacyTest::playFile_data()
     QTest::addColumn<QString>("subtitles");
 
     QTest::newRow("relative to the storage") << "'/usb0/film.mkv', 0, 0, 25, ''"
-        << "/usb0/film.mkv, 0, 0, 25, " << "/mnt/stb/usb0/film.mkv" << "";
+                                             << "/usb0/film.mkv, 0, 0, 25, "
+                                             << "/mnt/stb/usb0/film.mkv"
+                                             << "";
     QTest::newRow("no separator added") << "'film.mkv', 0, 0, 25, 's.srt'"
-        << "film.mkv, 0, 0, 25, s.srt" << "/mnt/stbfilm.mkv" << "s.srt";
+                                        << "film.mkv, 0, 0, 25, s.srt"
+                                        << "/mnt/stbfilm.mkv"
+                                        << "s.srt";
     QTest::newRow("on the storage") << "'/mnt/stb/usb0/film.mkv', 0, 0, 25, ''"
-        << "/mnt/stb/usb0/film.mkv, 0, 0, 25, " << "/mnt/stb/usb0/film.mkv" << "";
+                                    << "/mnt/stb/usb0/film.mkv, 0, 0, 25, "
+                                    << "/mnt/stb/usb0/film.mkv"
+                                    << "";
     QTest::newRow("storage base inside") << "'/media/mnt/stb/a.ts', 0, 0, 25, ''"
-        << "/media/mnt/stb/a.ts, 0, 0, 25, " << "/media/mnt/stb/a.ts" << "";
+                                         << "/media/mnt/stb/a.ts, 0, 0, 25, "
+                                         << "/media/mnt/stb/a.ts"
+                                         << "";
     QTest::newRow("case counts") << "'/MNT/STB/a.ts', 0, 0, 25, ''"
-        << "/MNT/STB/a.ts, 0, 0, 25, " << "/mnt/stb/MNT/STB/a.ts" << "";
+                                 << "/MNT/STB/a.ts, 0, 0, 25, "
+                                 << "/mnt/stb/MNT/STB/a.ts"
+                                 << "";
     QTest::newRow("subtitle with placeholders") << "'/a.ts', 0, 0, 25, '%1.srt'"
-        << "/a.ts, 0, 0, 25, %1.srt" << "/mnt/stb/a.ts" << "%1.srt";
+                                                << "/a.ts, 0, 0, 25, %1.srt"
+                                                << "/mnt/stb/a.ts"
+                                                << "%1.srt";
 }
 
 void StbMediaLegacyTest::playFile()
@@ -299,9 +311,9 @@ void StbMediaLegacyTest::playFile()
     QCOMPARE(page_->typed("stb_media.PlayFile(1, " + arguments + ")"), QStringLiteral("number 0"));
     capture.stop();
     QCOMPARE(capture.traces(), quotedTraces({"stb_media.PlayFile(1, " + trace + ")"}));
-    QCOMPARE(LegacyPage::journal(),
-             QStringList{QStringLiteral("KVL_PlayFile(1, \"%1\", 0, 0, 25, \"%2\", -1, -1, -1) = 0")
-                             .arg(path, subtitles)});
+    QCOMPARE(
+        LegacyPage::journal(),
+        QStringList{QStringLiteral("KVL_PlayFile(1, \"%1\", 0, 0, 25, \"%2\", -1, -1, -1) = 0").arg(path, subtitles)});
 }
 
 void StbMediaLegacyTest::trackLists_data()
@@ -312,19 +324,20 @@ void StbMediaLegacyTest::trackLists_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("read"); // what JSON.parse makes of it
 
-    QTest::newRow("no audio tracks") << TrackKind::Audio << "GetAudioTrackList" << Tracks{}
-        << "[\n]" << "[]";
-    QTest::newRow("two audio tracks, in the library's order") << TrackKind::Audio
-        << "GetAudioTrackList" << Tracks{kvlemu::track(257, "eng"), kvlemu::track(256, "rus", 0)}
+    QTest::newRow("no audio tracks") << TrackKind::Audio << "GetAudioTrackList" << Tracks{} << "[\n]"
+                                     << "[]";
+    QTest::newRow("two audio tracks, in the library's order")
+        << TrackKind::Audio << "GetAudioTrackList" << Tracks{kvlemu::track(257, "eng"), kvlemu::track(256, "rus", 0)}
         << "[\n{\"id\":\"257\",\"descr\":\"eng\",\"supported\":\"1\"},\n"
            "{\"id\":\"256\",\"descr\":\"rus\",\"supported\":\"0\"},\n]"
         << "[{\"id\":\"257\",\"descr\":\"eng\",\"supported\":\"1\"},"
            "{\"id\":\"256\",\"descr\":\"rus\",\"supported\":\"0\"}]";
-    QTest::newRow("video track, encoding not read") << TrackKind::Video << "GetVideoTrackList"
-        << Tracks{kvlemu::track(-1, "H.264", 1, 7)}
+    QTest::newRow("video track, encoding not read")
+        << TrackKind::Video << "GetVideoTrackList" << Tracks{kvlemu::track(-1, "H.264", 1, 7)}
         << "[\n{\"id\":\"-1\",\"descr\":\"H.264\",\"supported\":\"1\"},\n]"
         << "[{\"id\":\"-1\",\"descr\":\"H.264\",\"supported\":\"1\"}]";
-    QTest::newRow("subtitle tracks with encoding") << TrackKind::Subtitle << "GetSubtitleTrackList"
+    QTest::newRow("subtitle tracks with encoding")
+        << TrackKind::Subtitle << "GetSubtitleTrackList"
         << Tracks{kvlemu::track(258, "rus", 1, 0), kvlemu::track(259, "deu", 1, 2)}
         << "[\n{\"id\":\"258\",\"descr\":\"rus\",\"supported\":\"1\",\"encoding\":\"0\"},\n"
            "{\"id\":\"259\",\"descr\":\"deu\",\"supported\":\"1\",\"encoding\":\"2\"},\n]"
@@ -347,8 +360,9 @@ void StbMediaLegacyTest::trackLists_data()
         fullText += entry + ",\n";
         fullRead += entry;
     }
-    QTest::newRow("forty full descriptions, some escaped") << TrackKind::Audio << "GetAudioTrackList" << full
-        << fullText + "]" << "[" + fullRead.join(',') + "]";
+    QTest::newRow("forty full descriptions, some escaped")
+        << TrackKind::Audio << "GetAudioTrackList" << full << fullText + "]"
+        << "[" + fullRead.join(',') + "]";
 }
 
 void StbMediaLegacyTest::trackLists()
@@ -369,18 +383,15 @@ void StbMediaLegacyTest::trackLists()
 
 void StbMediaLegacyTest::hostileDescriptions_data()
 {
-    QTest::addColumn<QByteArray>("descr");   // the library's bytes
-    QTest::addColumn<QString>("inserted");   // as the JSON text holds them
+    QTest::addColumn<QByteArray>("descr"); // the library's bytes
+    QTest::addColumn<QString>("inserted"); // as the JSON text holds them
 
     QTest::newRow("quotation marks") << QByteArray("say \"hi\"") << "say \\\"hi\\\"";
     QTest::newRow("backslashes") << QByteArray("C:\\dir\\") << "C:\\\\dir\\\\";
     QTest::newRow("escaped quote") << QByteArray("\\\"") << "\\\\\\\"";
-    QTest::newRow("closing the entry") << QByteArray("\"},{\"id\":\"9")
-        << "\\\"},{\\\"id\\\":\\\"9";
-    QTest::newRow("tab, line feed, carriage return") << QByteArray("a\tb\nc\rd")
-        << "a\\u0009b\\u000ac\\u000dd";
-    QTest::newRow("other control characters") << QByteArray("\x01\x1f\x7f")
-        << "\\u0001\\u001f\x7f";
+    QTest::newRow("closing the entry") << QByteArray("\"},{\"id\":\"9") << "\\\"},{\\\"id\\\":\\\"9";
+    QTest::newRow("tab, line feed, carriage return") << QByteArray("a\tb\nc\rd") << "a\\u0009b\\u000ac\\u000dd";
+    QTest::newRow("other control characters") << QByteArray("\x01\x1f\x7f") << "\\u0001\\u001f\x7f";
     QTest::newRow("non-ASCII bytes, each one character")
         << QByteArray("\xd1\x80\xd1\x83\xd1\x81 \xe9") << QString::fromLatin1("\xd1\x80\xd1\x83\xd1\x81 \xe9");
     QTest::newRow("placeholders") << QByteArray("%1 %2 %3 %4") << "%1 %2 %3 %4";
@@ -402,14 +413,12 @@ void StbMediaLegacyTest::hostileDescriptions()
 
     // Both readers take it and give back the text as the library reported it.
     const QString original = QString::fromLatin1(descr);
-    QCOMPARE(page_->frame()
-                 ->evaluateJavaScript("JSON.parse(" + call + ".replace(/,\\n\\]$/, '\\n]'))[0].descr")
-                 .toString(),
-             original);
+    QCOMPARE(
+        page_->frame()->evaluateJavaScript("JSON.parse(" + call + ".replace(/,\\n\\]$/, '\\n]'))[0].descr").toString(),
+        original);
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(
-        LegacyPage::withoutTrailingComma(page_->frame()->evaluateJavaScript(call).toString()).toUtf8(),
-        &error);
+        LegacyPage::withoutTrailingComma(page_->frame()->evaluateJavaScript(call).toString()).toUtf8(), &error);
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(document.array().size(), 2);
     QCOMPARE(document.array().at(0).toObject().value("descr").toString(), original);
@@ -425,8 +434,7 @@ void StbMediaLegacyTest::fullDescriptionFieldStopsAtItsEnd()
     KVL_TrackInfo track = rawTrack(7, full);
     QVERIFY(kvlemu::setPlayerTracks(1, TrackKind::Audio, {track}));
     QCOMPARE(page_->typed("stb_media.GetAudioTrackList(1)"),
-             "string [\n{\"id\":\"7\",\"descr\":\"" + QString::fromLatin1(full)
-                 + "\",\"supported\":\"1\"},\n]");
+             "string [\n{\"id\":\"7\",\"descr\":\"" + QString::fromLatin1(full) + "\",\"supported\":\"1\"},\n]");
 }
 
 void StbMediaLegacyTest::multicast_data()
@@ -436,15 +444,15 @@ void StbMediaLegacyTest::multicast_data()
     QTest::addColumn<QString>("text");
 
     QTest::newRow("joined") << QByteArray("239.1.1.1:1234") << 1
-        << "{\"ip_port\":\"239.1.1.1:1234\",\"state\":\"join\"}";
-    QTest::newRow("any non-zero state joins") << QByteArray("239.1.1.1:1234") << -5
-        << "{\"ip_port\":\"239.1.1.1:1234\",\"state\":\"join\"}";
+                            << "{\"ip_port\":\"239.1.1.1:1234\",\"state\":\"join\"}";
+    QTest::newRow("any non-zero state joins")
+        << QByteArray("239.1.1.1:1234") << -5 << "{\"ip_port\":\"239.1.1.1:1234\",\"state\":\"join\"}";
     QTest::newRow("left") << QByteArray("239.1.1.2:5000") << 0
-        << "{\"ip_port\":\"239.1.1.2:5000\",\"state\":\"leave\"}";
-    QTest::newRow("quote, backslash and control character") << QByteArray("a\"b\\c\x02") << 1
-        << "{\"ip_port\":\"a\\\"b\\\\c\\u0002\",\"state\":\"join\"}";
+                          << "{\"ip_port\":\"239.1.1.2:5000\",\"state\":\"leave\"}";
+    QTest::newRow("quote, backslash and control character")
+        << QByteArray("a\"b\\c\x02") << 1 << "{\"ip_port\":\"a\\\"b\\\\c\\u0002\",\"state\":\"join\"}";
     QTest::newRow("non-ASCII byte") << QByteArray("\xff:1") << 0
-        << QString::fromLatin1("{\"ip_port\":\"\xff:1\",\"state\":\"leave\"}");
+                                    << QString::fromLatin1("{\"ip_port\":\"\xff:1\",\"state\":\"leave\"}");
 }
 
 void StbMediaLegacyTest::multicast()
@@ -469,23 +477,22 @@ void StbMediaLegacyTest::invalidIds_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("pointerLeft"); // the library's own storage left in the list pointer
 
-    QTest::newRow("GetVideoTrackList") << "GetVideoTrackList" << "KVL_GetVideoTrackList(9, &, &) = -127"
-        << kListInvalidId << false;
-    QTest::newRow("GetAudioTrackList") << "GetAudioTrackList" << "KVL_GetAudioTrackList(9, &, &) = -127"
-        << kListInvalidId << false;
+    QTest::newRow("GetVideoTrackList") << "GetVideoTrackList"
+                                       << "KVL_GetVideoTrackList(9, &, &) = -127" << kListInvalidId << false;
+    QTest::newRow("GetAudioTrackList") << "GetAudioTrackList"
+                                       << "KVL_GetAudioTrackList(9, &, &) = -127" << kListInvalidId << false;
     QTest::newRow("GetSubtitleTrackList") << "GetSubtitleTrackList"
-        << "KVL_GetSubtitleTrackList(9, &, &) = -127" << kListInvalidId << false;
-    QTest::newRow("GetPlayerViewPort") << "GetPlayerViewPort" << "KVL_GetPlayerViewPort(9, &) = -127"
-        << kRecordInvalidId << false;
+                                          << "KVL_GetSubtitleTrackList(9, &, &) = -127" << kListInvalidId << false;
+    QTest::newRow("GetPlayerViewPort") << "GetPlayerViewPort"
+                                       << "KVL_GetPlayerViewPort(9, &) = -127" << kRecordInvalidId << false;
     QTest::newRow("GetLastMulticastEvent") << "GetLastMulticastEvent"
-        << "KVL_GetLastMulticastEvent(9, &) = -127" << kRecordInvalidId << false;
+                                           << "KVL_GetLastMulticastEvent(9, &) = -127" << kRecordInvalidId << false;
     // Released, that storage would abort the plug-in.
     const char* lists[] = {"Video", "Audio", "Subtitle"};
     for (const char* list : lists) {
         QTest::addRow("Get%sTrackList, storage of the library's own left", list)
             << QStringLiteral("Get%1TrackList").arg(list)
-            << QStringLiteral("KVL_Get%1TrackList(9, &, &) = -127").arg(list) << kListInvalidId
-            << true;
+            << QStringLiteral("KVL_Get%1TrackList(9, &, &) = -127").arg(list) << kListInvalidId << true;
     }
 }
 
@@ -529,11 +536,10 @@ void StbMediaLegacyTest::createPlayerRegistersTenLegacyHandlers()
 {
     QCOMPARE(page_->typed("stb_media.CreatePlayer()"), QStringLiteral("number 1"));
     const std::pair<int, KVL_EventCallback> handlers[] = {
-        {1, KorvelJSDeprecated::statcb}, {2, KorvelJSDeprecated::metacb},
-        {3, KorvelJSDeprecated::poscb},  {4, KorvelJSDeprecated::audcb},
-        {5, KorvelJSDeprecated::vidcb},  {6, KorvelJSDeprecated::subcb},
-        {7, KorvelJSDeprecated::volcb},  {8, KorvelJSDeprecated::zoomcb},
-        {9, KorvelJSDeprecated::mutecb}, {11, KorvelJSDeprecated::multcb},
+        {1, KorvelJSDeprecated::statcb},  {2, KorvelJSDeprecated::metacb}, {3, KorvelJSDeprecated::poscb},
+        {4, KorvelJSDeprecated::audcb},   {5, KorvelJSDeprecated::vidcb},  {6, KorvelJSDeprecated::subcb},
+        {7, KorvelJSDeprecated::volcb},   {8, KorvelJSDeprecated::zoomcb}, {9, KorvelJSDeprecated::mutecb},
+        {11, KorvelJSDeprecated::multcb},
     };
     for (const auto& [event, handler] : handlers)
         QVERIFY2(KVL_GetEventHandler(1, event) == handler, qPrintable(QString::number(event)));
@@ -547,16 +553,16 @@ void StbMediaLegacyTest::eventsReachThePageAndTheDescription()
     for (int event : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11})
         kvlemu::fireEvent(1, event, 100 + event);
     LegacyPage::deliverEvents();
-    QCOMPARE(page_->pairs(), QStringLiteral("[[101,1],[102,2],[103,3],[104,4],[105,5],[106,6],"
-                                            "[107,7],[108,8],[109,9],[111,11]]"));
+    QCOMPARE(page_->pairs(),
+             QStringLiteral("[[101,1],[102,2],[103,3],[104,4],[105,5],[106,6],"
+                            "[107,7],[108,8],[109,9],[111,11]]"));
     QCOMPARE(page_->typed("stb_media.getEventDescription()"),
              QStringLiteral("string {\"id\":\"111\",\"type\":\"11\"}"));
 
     // Pairs that no player raised, negative values with their sign.
     EventNotifier::instance()->notifyEvent(-128, 137);
     LegacyPage::deliverEvents();
-    QCOMPARE(page_->parsed("stb_media.getEventDescription()"),
-             QStringLiteral("{\"id\":\"-128\",\"type\":\"137\"}"));
+    QCOMPARE(page_->parsed("stb_media.getEventDescription()"), QStringLiteral("{\"id\":\"-128\",\"type\":\"137\"}"));
 }
 
 void StbMediaLegacyTest::createPlayerFailure()
@@ -580,8 +586,9 @@ void StbMediaLegacyTest::systemSoundIsLeftAlone()
     QCOMPARE(page_->typed("stb_media.CreatePlayer()"), QStringLiteral("number 1"));
     QCOMPARE(page_->typed("stb_media.SetVolume(1, 80)"), QStringLiteral("number 0"));
     QCOMPARE(page_->typed("stb_media.ClosePlayer(1)"), QStringLiteral("number 0"));
-    QCOMPARE(LegacyPage::journal(), (QStringList{"KVL_CreatePlayer() = 1"} + registrations(1)
-                                     + QStringList{"KVL_SetVolume(1, 80) = 0", "KVL_ClosePlayer(1) = 0"}));
+    QCOMPARE(LegacyPage::journal(),
+             (QStringList{"KVL_CreatePlayer() = 1"} + registrations(1)
+              + QStringList{"KVL_SetVolume(1, 80) = 0", "KVL_ClosePlayer(1) = 0"}));
     QCOMPARE(page_->readFile(kSoundSettings), QByteArray("[volume]\nvolumeValue=35\nmute=1\n"));
 }
 

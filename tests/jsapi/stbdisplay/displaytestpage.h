@@ -38,12 +38,12 @@ public:
         page_.reset(new TestPage);
         publish();
         // Stands in for the browser view's event delivery, queued as there.
-        QObject::connect(EventNotifier::instance(), &EventNotifier::eventOccured, page_->view(),
-                         [this](int value, int type) {
-                             frame()->evaluateJavaScript(
-                                 QStringLiteral("pairs.push([%1, %2]);").arg(value).arg(type));
-                         },
-                         Qt::QueuedConnection);
+        QObject::connect(
+            EventNotifier::instance(), &EventNotifier::eventOccured, page_->view(),
+            [this](int value, int type) {
+                frame()->evaluateJavaScript(QStringLiteral("pairs.push([%1, %2]);").arg(value).arg(type));
+            },
+            Qt::QueuedConnection);
     }
 
     ~DisplayTestPage()
@@ -61,8 +61,7 @@ public:
     // Publishes the current instance again, e.g. after a test replaced it.
     void publish()
     {
-        frame()->addToJavaScriptWindowObject(QStringLiteral("StbDisplay"),
-                                             KorvelJS::StbDisplay::inst_);
+        frame()->addToJavaScriptWindowObject(QStringLiteral("StbDisplay"), KorvelJS::StbDisplay::inst_);
         frame()->evaluateJavaScript(QStringLiteral("var pairs = [];"));
     }
 
@@ -85,8 +84,8 @@ public:
         if (!QDir().mkpath(QFileInfo(path).path()))
             return false;
         QFile file(path);
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            && file.write(content) == content.size() && file.setPermissions(permissions);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size()
+            && file.setPermissions(permissions);
     }
 
     QByteArray readFile(const QString& boxPath) const

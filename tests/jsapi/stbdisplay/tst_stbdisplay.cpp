@@ -15,14 +15,18 @@ using KorvelJS::StbDisplay;
 
 namespace {
 
-void foreign137(int) {}
-void foreign143(int) {}
-void foreign144(int) {}
-void later144(int) {}
+void foreign137(int)
+{}
+void foreign143(int)
+{}
+void foreign144(int)
+{}
+void later144(int)
+{}
 
 const QString kPluginDir = QStringLiteral("/sdk/qt/STBGUI_PLUGIN/stbbrowser");
-const QString kInstalledCopy = QStringLiteral(
-    "/home/user/config/plugins///sdk/qt/STBGUI_PLUGIN/stbbrowser/PluginManifest.xml");
+const QString kInstalledCopy =
+    QStringLiteral("/home/user/config/plugins///sdk/qt/STBGUI_PLUGIN/stbbrowser/PluginManifest.xml");
 
 const QByteArray kFixedManifest = TestData::read(QStringLiteral("manifests/fixed-1920x1080.xml"));
 
@@ -180,45 +184,66 @@ void StbDisplayTest::wrappersPassArgumentsAndResults_data()
                               << "0";
     QTest::newRow("viewport unchecked, native refusal passed on")
         << QString() << "SetGraphicsViewport(-1, 0, -5, 7)"
-        << R"(KVL_SetGraphicsViewport({"x":-1,"y":0,"width":-5,"height":7}) = -1)" << "-1";
+        << R"(KVL_SetGraphicsViewport({"x":-1,"y":0,"width":-5,"height":7}) = -1)"
+        << "-1";
     QTest::newRow("viewport texts coerced")
         << QString() << "SetGraphicsViewport('3', '', 2.9, 'x')"
         << R"(KVL_SetGraphicsViewport({"x":3,"y":0,"width":3,"height":${asInt('x')}}) = ${returned})"
         << "${returned}";
     QTest::newRow("visible") << QString() << "SetGraphicsVisible(0)"
-                             << "KVL_SetGraphicsVisible(0) = 0" << "0";
-    QTest::newRow("visible forced") << "KVL_SetGraphicsVisible" << "SetGraphicsVisible(1)"
-                                    << "KVL_SetGraphicsVisible(1) = -9" << "-9";
+                             << "KVL_SetGraphicsVisible(0) = 0"
+                             << "0";
+    QTest::newRow("visible forced") << "KVL_SetGraphicsVisible"
+                                    << "SetGraphicsVisible(1)"
+                                    << "KVL_SetGraphicsVisible(1) = -9"
+                                    << "-9";
     QTest::newRow("is visible") << QString() << "IsGraphicsVisible()"
-                                << "KVL_IsGraphicsVisible() = 1" << "1";
+                                << "KVL_IsGraphicsVisible() = 1"
+                                << "1";
     QTest::newRow("alpha") << QString() << "SetAlphaLevel(128)"
-                           << "KVL_SetGraphicsAlphaLevel(128) = 0" << "0";
+                           << "KVL_SetGraphicsAlphaLevel(128) = 0"
+                           << "0";
     QTest::newRow("alpha negative goes on unsigned") << QString() << "SetAlphaLevel(-1)"
                                                      << "KVL_SetGraphicsAlphaLevel(4294967295) = -1"
                                                      << "-1";
     QTest::newRow("get alpha") << QString() << "GetAlphaLevel()"
-                               << "KVL_GetGraphicsAlphaLevel() = 255" << "255";
+                               << "KVL_GetGraphicsAlphaLevel() = 255"
+                               << "255";
     QTest::newRow("is chroma key enabled") << QString() << "IsChromaKeyEnable()"
-                                           << "KVL_IsChromaKeyEnable() = 0" << "0";
+                                           << "KVL_IsChromaKeyEnable() = 0"
+                                           << "0";
     QTest::newRow("enable chroma key") << QString() << "SetChromaKeyEnable(1)"
-                                       << "KVL_SetChromaKeyEnable(1) = 0" << "0";
+                                       << "KVL_SetChromaKeyEnable(1) = 0"
+                                       << "0";
     QTest::newRow("layout") << QString() << "SetCurrentRMLayout(2)"
-                            << "KVL_SetCurrentLayout(2) = 0" << "0";
+                            << "KVL_SetCurrentLayout(2) = 0"
+                            << "0";
     QTest::newRow("layout out of range") << QString() << "SetCurrentRMLayout(9)"
-                                         << "KVL_SetCurrentLayout(9) = -1" << "-1";
+                                         << "KVL_SetCurrentLayout(9) = -1"
+                                         << "-1";
     QTest::newRow("get layout") << QString() << "GetCurrentRMLayout()"
-                                << "KVL_GetCurrentLayout() = 0" << "0";
+                                << "KVL_GetCurrentLayout() = 0"
+                                << "0";
     QTest::newRow("next layout") << QString() << "SwitchToNextRMLayout()"
-                                 << "KVL_SwitchToNextLayout() = 1" << "1";
+                                 << "KVL_SwitchToNextLayout() = 1"
+                                 << "1";
     QTest::newRow("outports") << QString() << "IsOutportsEnabled()"
-                              << "KVL_IsOutportsEnabled() = 1" << "1";
-    QTest::newRow("outports forced") << "KVL_IsOutportsEnabled" << "IsOutportsEnabled()"
-                                     << "KVL_IsOutportsEnabled() = -9" << "-9";
-    QTest::newRow("hdmi") << QString() << "GetHdmiState()" << "KVL_GetHdmiState() = 1" << "1";
-    QTest::newRow("sync") << QString() << "SyncBootParams()" << "KVL_SyncBootParams() = 0"
+                              << "KVL_IsOutportsEnabled() = 1"
+                              << "1";
+    QTest::newRow("outports forced") << "KVL_IsOutportsEnabled"
+                                     << "IsOutportsEnabled()"
+                                     << "KVL_IsOutportsEnabled() = -9"
+                                     << "-9";
+    QTest::newRow("hdmi") << QString() << "GetHdmiState()"
+                          << "KVL_GetHdmiState() = 1"
+                          << "1";
+    QTest::newRow("sync") << QString() << "SyncBootParams()"
+                          << "KVL_SyncBootParams() = 0"
                           << "0";
-    QTest::newRow("sync failure still 0") << "KVL_SyncBootParams" << "SyncBootParams()"
-                                          << "KVL_SyncBootParams() = -9" << "0";
+    QTest::newRow("sync failure still 0") << "KVL_SyncBootParams"
+                                          << "SyncBootParams()"
+                                          << "KVL_SyncBootParams() = -9"
+                                          << "0";
 }
 
 void StbDisplayTest::wrappersPassArgumentsAndResults()
@@ -241,24 +266,30 @@ void StbDisplayTest::slotsTraceTheirCalls_data()
 {
     QTest::addColumn<QString>("call");
     QTest::addColumn<QString>("trace");
-    const QStringList plain = {"IsGraphicsVisible()",  "GetAlphaLevel()",     "IsChromaKeyEnable()",
-                               "GetCurrentRMLayout()", "SwitchToNextRMLayout()", "IsOutportsEnabled()",
-                               "GetHdmiState()",       "SyncBootParams()",    "GetGraphicsViewport()",
-                               "GetChromaKey()",       "GetOrder()"};
+    const QStringList plain = {
+        "IsGraphicsVisible()",    "GetAlphaLevel()",     "IsChromaKeyEnable()", "GetCurrentRMLayout()",
+        "SwitchToNextRMLayout()", "IsOutportsEnabled()", "GetHdmiState()",      "SyncBootParams()",
+        "GetGraphicsViewport()",  "GetChromaKey()",      "GetOrder()"};
     for (const QString& call : plain)
         QTest::newRow(qPrintable(call)) << call << QStringLiteral("StbDisplay.") + call;
     QTest::newRow("viewport") << "SetGraphicsViewport(1, -2, '3', 4)"
                               << "StbDisplay.SetGraphicsViewport(1, -2, 3, 4)";
-    QTest::newRow("visible") << "SetGraphicsVisible(1)" << "StbDisplay.SetGraphicsVisible(1)";
-    QTest::newRow("alpha unsigned") << "SetAlphaLevel(-2)" << "StbDisplay.SetAlphaLevel(4294967294)";
-    QTest::newRow("chroma enable") << "SetChromaKeyEnable(0)" << "StbDisplay.SetChromaKeyEnable(0)";
-    QTest::newRow("layout") << "SetCurrentRMLayout(3)" << "StbDisplay.SetCurrentRMLayout(3)";
-    QTest::newRow("chroma key") << "SetChromaKey(1193046)" << "StbDisplay.SetChromaKey(1193046)";
-    QTest::newRow("order, list not shown") << "SetOrder([1, 2])" << "StbDisplay.SetOrder()";
+    QTest::newRow("visible") << "SetGraphicsVisible(1)"
+                             << "StbDisplay.SetGraphicsVisible(1)";
+    QTest::newRow("alpha unsigned") << "SetAlphaLevel(-2)"
+                                    << "StbDisplay.SetAlphaLevel(4294967294)";
+    QTest::newRow("chroma enable") << "SetChromaKeyEnable(0)"
+                                   << "StbDisplay.SetChromaKeyEnable(0)";
+    QTest::newRow("layout") << "SetCurrentRMLayout(3)"
+                            << "StbDisplay.SetCurrentRMLayout(3)";
+    QTest::newRow("chroma key") << "SetChromaKey(1193046)"
+                                << "StbDisplay.SetChromaKey(1193046)";
+    QTest::newRow("order, list not shown") << "SetOrder([1, 2])"
+                                           << "StbDisplay.SetOrder()";
     QTest::newRow("get boot param") << "GetBootParamValue('buf_time_udp')"
                                     << "StbDisplay.GetBootParamValue(buf_time_udp)";
-    QTest::newRow("set boot param, placeholders in the texts stay")
-        << "SetBootParamValue('%2', 'a%1b')" << "StbDisplay.SetBootParamValue(%2, a%1b)";
+    QTest::newRow("set boot param, placeholders in the texts stay") << "SetBootParamValue('%2', 'a%1b')"
+                                                                    << "StbDisplay.SetBootParamValue(%2, a%1b)";
 }
 
 void StbDisplayTest::slotsTraceTheirCalls()
@@ -274,10 +305,8 @@ void StbDisplayTest::graphicsViewport_data()
 {
     QTest::addColumn<int>("forced"); // 0: none
     QTest::addColumn<QString>("result");
-    QTest::newRow("device rectangle")
-        << 0 << R"({"height":1080,"status":"OK","width":1920,"x":0,"y":0})";
-    QTest::newRow("invalid id")
-        << -127 << R"({"code":30,"message":"Invalid Id","status":"FAIL"})";
+    QTest::newRow("device rectangle") << 0 << R"({"height":1080,"status":"OK","width":1920,"x":0,"y":0})";
+    QTest::newRow("invalid id") << -127 << R"({"code":30,"message":"Invalid Id","status":"FAIL"})";
     // Any other failure still counts as success; the record stays as it was made.
     QTest::newRow("other failure") << -3 << R"({"height":0,"status":"OK","width":0,"x":0,"y":0})";
 }
@@ -289,30 +318,33 @@ void StbDisplayTest::graphicsViewport()
     if (forced)
         QVERIFY(kvlemu::forceResult("KVL_GetGraphicsViewport", forced));
     QCOMPARE(page_->js(QStringLiteral("StbDisplay.GetGraphicsViewport()")), result);
-    QCOMPARE(DisplayTestPage::journal(),
-             QStringList{QStringLiteral("KVL_GetGraphicsViewport(&) = %1").arg(forced)});
+    QCOMPARE(DisplayTestPage::journal(), QStringList{QStringLiteral("KVL_GetGraphicsViewport(&) = %1").arg(forced)});
 }
 
 void StbDisplayTest::chromaKeyByteOrder_data()
 {
     QTest::addColumn<QString>("color");
     QTest::addColumn<QString>("record");
-    QTest::newRow("rgb") << "0x123456" << R"({"r":18,"g":52,"b":86,"a":255})";
-    QTest::newRow("top byte ignored") << "0x7f123456" << R"({"r":18,"g":52,"b":86,"a":255})";
-    QTest::newRow("negative, top byte set") << "-15584170" << R"({"r":18,"g":52,"b":86,"a":255})";
-    QTest::newRow("black") << "0" << R"({"r":0,"g":0,"b":0,"a":255})";
-    QTest::newRow("white") << "0xffffff" << R"({"r":255,"g":255,"b":255,"a":255})";
-    QTest::newRow("text coerced") << "'255'" << R"({"r":0,"g":0,"b":255,"a":255})";
+    QTest::newRow("rgb") << "0x123456"
+                         << R"({"r":18,"g":52,"b":86,"a":255})";
+    QTest::newRow("top byte ignored") << "0x7f123456"
+                                      << R"({"r":18,"g":52,"b":86,"a":255})";
+    QTest::newRow("negative, top byte set") << "-15584170"
+                                            << R"({"r":18,"g":52,"b":86,"a":255})";
+    QTest::newRow("black") << "0"
+                           << R"({"r":0,"g":0,"b":0,"a":255})";
+    QTest::newRow("white") << "0xffffff"
+                           << R"({"r":255,"g":255,"b":255,"a":255})";
+    QTest::newRow("text coerced") << "'255'"
+                                  << R"({"r":0,"g":0,"b":255,"a":255})";
 }
 
 void StbDisplayTest::chromaKeyByteOrder()
 {
     QFETCH(QString, color);
     QFETCH(QString, record);
-    QCOMPARE(page_->js(QStringLiteral("StbDisplay.SetChromaKey(%1)").arg(color)),
-             QStringLiteral("0"));
-    QCOMPARE(DisplayTestPage::journal(),
-             QStringList{QStringLiteral("KVL_SetChromaKey(%1) = 0").arg(record)});
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.SetChromaKey(%1)").arg(color)), QStringLiteral("0"));
+    QCOMPARE(DisplayTestPage::journal(), QStringList{QStringLiteral("KVL_SetChromaKey(%1) = 0").arg(record)});
 }
 
 void StbDisplayTest::chromaKeyReadBack_data()
@@ -321,8 +353,7 @@ void StbDisplayTest::chromaKeyReadBack_data()
     QTest::addColumn<QString>("result");
     QTest::newRow("18 52 86") << QByteArray(R"({"chromaKey": {"r": 18, "g": 52, "b": 86}})")
                               << QString::number(18 * 65536 + 52 * 256 + 86);
-    QTest::newRow("24 bits at most")
-        << QByteArray(R"({"chromaKey": {"r": 255, "g": 255, "b": 255}})") << "16777215";
+    QTest::newRow("24 bits at most") << QByteArray(R"({"chromaKey": {"r": 255, "g": 255, "b": 255}})") << "16777215";
 }
 
 void StbDisplayTest::chromaKeyReadBack()
@@ -340,14 +371,22 @@ void StbDisplayTest::setOrderConvertsEntries_data()
 {
     QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("journal");
-    QTest::newRow("numbers") << "[2, 0, 1]" << "KVL_SetOrder([2,0,1], 3) = 0";
-    QTest::newRow("empty") << "[]" << "KVL_SetOrder([], 0) = 0";
-    QTest::newRow("texts") << "['2', 'x']" << "KVL_SetOrder([2,0], 2) = 0";
-    QTest::newRow("negative and blank-padded text") << "[-1, ' 4 ']" << "KVL_SetOrder([-1,4], 2) = 0";
-    QTest::newRow("null entry") << "[null, 1]" << "KVL_SetOrder([0,1], 2) = 0";
-    QTest::newRow("invalid date entry") << "[new Date(NaN), 3]" << "KVL_SetOrder([0,3], 2) = 0";
-    QTest::newRow("valid date entry") << "[new Date(0)]" << "KVL_SetOrder([0], 1) = 0";
-    QTest::newRow("single number") << "5" << "KVL_SetOrder([5], 1) = 0";
+    QTest::newRow("numbers") << "[2, 0, 1]"
+                             << "KVL_SetOrder([2,0,1], 3) = 0";
+    QTest::newRow("empty") << "[]"
+                           << "KVL_SetOrder([], 0) = 0";
+    QTest::newRow("texts") << "['2', 'x']"
+                           << "KVL_SetOrder([2,0], 2) = 0";
+    QTest::newRow("negative and blank-padded text") << "[-1, ' 4 ']"
+                                                    << "KVL_SetOrder([-1,4], 2) = 0";
+    QTest::newRow("null entry") << "[null, 1]"
+                                << "KVL_SetOrder([0,1], 2) = 0";
+    QTest::newRow("invalid date entry") << "[new Date(NaN), 3]"
+                                        << "KVL_SetOrder([0,3], 2) = 0";
+    QTest::newRow("valid date entry") << "[new Date(0)]"
+                                      << "KVL_SetOrder([0], 1) = 0";
+    QTest::newRow("single number") << "5"
+                                   << "KVL_SetOrder([5], 1) = 0";
 }
 
 void StbDisplayTest::setOrderConvertsEntries()
@@ -369,8 +408,7 @@ void StbDisplayTest::getOrder_data()
     QTest::newRow("none") << QByteArray(R"({"order": []})") << 0 << false << "[]";
     QTest::newRow("failure") << QByteArray("{}") << -2 << false << failed;
     // Released, that pointer would abort the plug-in.
-    QTest::newRow("failure leaving a pointer that was never allocated")
-        << QByteArray("{}") << -2 << true << failed;
+    QTest::newRow("failure leaving a pointer that was never allocated") << QByteArray("{}") << -2 << true << failed;
 }
 
 void StbDisplayTest::getOrder()
@@ -386,8 +424,7 @@ void StbDisplayTest::getOrder()
     kvlemu::leavePointersOnFailure(staticOnFailure);
     kvlemu::clearJournal();
     QCOMPARE(page_->js(QStringLiteral("StbDisplay.GetOrder()")), result);
-    QCOMPARE(DisplayTestPage::journal(),
-             QStringList{QStringLiteral("KVL_GetOrder(&, &) = %1").arg(forced)});
+    QCOMPARE(DisplayTestPage::journal(), QStringList{QStringLiteral("KVL_GetOrder(&, &) = %1").arg(forced)});
 }
 
 void StbDisplayTest::bootParamsThroughTheLibrary_data()
@@ -397,13 +434,13 @@ void StbDisplayTest::bootParamsThroughTheLibrary_data()
     QTest::addColumn<QStringList>("journal");
     QTest::addColumn<QString>("stored"); // the value of the key "hdmi_config" afterwards
 
-    QTest::newRow("get") << "GetBootParamValue('hdmi_config')" << "\"auto\""
-                         << QStringList{R"(KVL_GetBootParamValue("hdmi_config", &) = 0)"} << "auto";
+    QTest::newRow("get") << "GetBootParamValue('hdmi_config')"
+                         << "\"auto\"" << QStringList{R"(KVL_GetBootParamValue("hdmi_config", &) = 0)"} << "auto";
     QTest::newRow("get unknown key, any case, asks the library")
-        << "GetBootParamValue('HDMI_CONFIG')" << "\"\""
-        << QStringList{R"(KVL_GetBootParamValue("HDMI_CONFIG", &) = -1)"} << "auto";
-    QTest::newRow("get 8-bit text") << "GetBootParamValue('name')" << "\"caf\u00c3\u00a9\""
-                                    << QStringList{R"(KVL_GetBootParamValue("name", &) = 0)"}
+        << "GetBootParamValue('HDMI_CONFIG')"
+        << "\"\"" << QStringList{R"(KVL_GetBootParamValue("HDMI_CONFIG", &) = -1)"} << "auto";
+    QTest::newRow("get 8-bit text") << "GetBootParamValue('name')"
+                                    << "\"caf\u00c3\u00a9\"" << QStringList{R"(KVL_GetBootParamValue("name", &) = 0)"}
                                     << "auto";
     const char* keys[] = {"hdmi_config", "buf_time_udp", "buf_time_http", "buf_time_hls"};
     for (const char* key : keys) {
@@ -413,21 +450,22 @@ void StbDisplayTest::bootParamsThroughTheLibrary_data()
             << (key == QByteArray("hdmi_config") ? "720p" : "auto");
     }
     QTest::newRow("set refused by the library")
-        << "SetBootParamValue('buf_time_hls', '" + QString(300, QLatin1Char('9')) + "')" << "1"
+        << "SetBootParamValue('buf_time_hls', '" + QString(300, QLatin1Char('9')) + "')"
+        << "1"
         << QStringList{QStringLiteral(R"(KVL_SetBootParamValue("buf_time_hls", "%1") = -1)")
                            .arg(QString(300, QLatin1Char('9')))}
         << "auto";
-    QTest::newRow("set value in UTF-8") << "SetBootParamValue('hdmi_config', 'é')" << "0"
-                                        << QStringList{R"(KVL_SetBootParamValue("hdmi_config", "é") = 0)"}
+    QTest::newRow("set value in UTF-8") << "SetBootParamValue('hdmi_config', 'é')"
+                                        << "0" << QStringList{R"(KVL_SetBootParamValue("hdmi_config", "é") = 0)"}
                                         << "\u00c3\u00a9";
-    QTest::newRow("set other key") << "SetBootParamValue('foo', '1')" << "1" << QStringList()
-                                   << "auto";
-    QTest::newRow("set key in other case") << "SetBootParamValue('Hdmi_Config', '1')" << "1"
-                                           << QStringList() << "auto";
-    QTest::newRow("set dfbres in other case") << "SetBootParamValue('DFBRES', '1280x720')" << "1"
-                                              << QStringList() << "auto";
-    QTest::newRow("set empty key") << "SetBootParamValue('', '')" << "1" << QStringList()
-                                   << "auto";
+    QTest::newRow("set other key") << "SetBootParamValue('foo', '1')"
+                                   << "1" << QStringList() << "auto";
+    QTest::newRow("set key in other case") << "SetBootParamValue('Hdmi_Config', '1')"
+                                           << "1" << QStringList() << "auto";
+    QTest::newRow("set dfbres in other case") << "SetBootParamValue('DFBRES', '1280x720')"
+                                              << "1" << QStringList() << "auto";
+    QTest::newRow("set empty key") << "SetBootParamValue('', '')"
+                                   << "1" << QStringList() << "auto";
 }
 
 void StbDisplayTest::bootParamsThroughTheLibrary()
@@ -437,8 +475,7 @@ void StbDisplayTest::bootParamsThroughTheLibrary()
     QFETCH(QStringList, journal);
     QFETCH(QString, stored);
     std::string error;
-    QVERIFY2(kvlemu::loadDeviceJson(R"({"bootParams": {"hdmi_config": "auto", "name": "café"}})",
-                                    &error),
+    QVERIFY2(kvlemu::loadDeviceJson(R"({"bootParams": {"hdmi_config": "auto", "name": "café"}})", &error),
              error.c_str());
     kvlemu::clearJournal();
     QCOMPARE(page_->js(QStringLiteral("StbDisplay.") + call), result);
@@ -476,13 +513,10 @@ void StbDisplayTest::bootParamValuesFillTheBuffer()
 void StbDisplayTest::dfbresRoundTrip()
 {
     configure(kFixedManifest);
-    QCOMPARE(page_->js(QStringLiteral("StbDisplay.GetBootParamValue('dfbres')")),
-             QStringLiteral("\"1920x1080\""));
-    QCOMPARE(page_->js(QStringLiteral("StbDisplay.SetBootParamValue('dfbres', '1280x720')")),
-             QStringLiteral("0"));
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.GetBootParamValue('dfbres')")), QStringLiteral("\"1920x1080\""));
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.SetBootParamValue('dfbres', '1280x720')")), QStringLiteral("0"));
     QTRY_COMPARE(page_->pairs(), QStringLiteral("[[-128,137]]"));
-    QCOMPARE(page_->js(QStringLiteral("StbDisplay.GetBootParamValue('dfbres')")),
-             QStringLiteral("\"1280x720\""));
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.GetBootParamValue('dfbres')")), QStringLiteral("\"1280x720\""));
     QCOMPARE(DisplayTestPage::journal(), QStringList());
 
     QDomDocument saved;
@@ -504,19 +538,16 @@ void StbDisplayTest::dfbresRoundTrip()
 void StbDisplayTest::dfbresSaveThatFails()
 {
     configure(kFixedManifest);
-    QCOMPARE(page_->js(QStringLiteral("StbDisplay.SetBootParamValue('dfbres', '1280x720')")),
-             QStringLiteral("0"));
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.SetBootParamValue('dfbres', '1280x720')")), QStringLiteral("0"));
     QTRY_COMPARE(page_->pairs(), QStringLiteral("[[-128,137]]"));
     const QByteArray saved = page_->readFile(kInstalledCopy);
     {
         const FullFileSystem full;
         QVERIFY(full.isValid());
-        QCOMPARE(page_->js(QStringLiteral("StbDisplay.SetBootParamValue('dfbres', '720x576')")),
-                 QStringLiteral("1"));
+        QCOMPARE(page_->js(QStringLiteral("StbDisplay.SetBootParamValue('dfbres', '720x576')")), QStringLiteral("1"));
     }
     QCOMPARE(page_->readFile(kInstalledCopy), saved);
-    QCOMPARE(page_->js(QStringLiteral("StbDisplay.GetBootParamValue('dfbres')")),
-             QStringLiteral("\"1280x720\""));
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.GetBootParamValue('dfbres')")), QStringLiteral("\"1280x720\""));
     EventNotifier::instance()->notifyEvent(0, 0);
     QTRY_COMPARE(page_->pairs(), QStringLiteral("[[-128,137],[0,0]]"));
     QCOMPARE(PluginConfigParser(QDir(page_->host(kPluginDir))).resolution(), QSize(1280, 720));
@@ -543,10 +574,8 @@ void StbDisplayTest::dfbresRefusedValues()
 {
     QFETCH(QString, value);
     configure(kFixedManifest);
-    QCOMPARE(page_->js(QStringLiteral("StbDisplay.SetBootParamValue('dfbres', '%1')").arg(value)),
-             QStringLiteral("1"));
-    QCOMPARE(page_->js(QStringLiteral("StbDisplay.GetBootParamValue('dfbres')")),
-             QStringLiteral("\"1920x1080\""));
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.SetBootParamValue('dfbres', '%1')").arg(value)), QStringLiteral("1"));
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.GetBootParamValue('dfbres')")), QStringLiteral("\"1920x1080\""));
     QCOMPARE(page_->readFile(kInstalledCopy), QByteArray("<missing>"));
     QTest::qWait(50);
     QCOMPARE(page_->pairs(), QStringLiteral("[]"));
@@ -568,8 +597,7 @@ void StbDisplayTest::dfbresSystemWide()
     configure(kSystemWideManifest, guiMode);
     QCOMPARE(page_->js(QStringLiteral("StbDisplay.GetBootParamValue('dfbres')")),
              QLatin1Char('"') + value + QLatin1Char('"'));
-    QCOMPARE(page_->js(QStringLiteral("StbDisplay.SetBootParamValue('dfbres', '1280x720')")),
-             QStringLiteral("1"));
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.SetBootParamValue('dfbres', '1280x720')")), QStringLiteral("1"));
     QCOMPARE(page_->js(QStringLiteral("StbDisplay.GetBootParamValue('dfbres')")),
              QLatin1Char('"') + value + QLatin1Char('"'));
     QCOMPARE(page_->readFile(kInstalledCopy), QByteArray("<missing>"));
@@ -581,10 +609,8 @@ void StbDisplayTest::dfbresWithoutConfiguration()
 {
     // Nothing to save into: refused, not reported as saved.
     QVERIFY(!PluginConfigParser::inst_);
-    QCOMPARE(page_->js(QStringLiteral("StbDisplay.SetBootParamValue('dfbres', '1280x720')")),
-             QStringLiteral("1"));
-    QCOMPARE(page_->js(QStringLiteral("StbDisplay.GetBootParamValue('dfbres')")),
-             QStringLiteral("\"-1x-1\""));
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.SetBootParamValue('dfbres', '1280x720')")), QStringLiteral("1"));
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.GetBootParamValue('dfbres')")), QStringLiteral("\"-1x-1\""));
     QTest::qWait(50);
     QCOMPARE(page_->pairs(), QStringLiteral("[]"));
 }

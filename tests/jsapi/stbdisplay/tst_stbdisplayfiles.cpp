@@ -4,8 +4,8 @@
 #include "displaytestpage.h"
 
 #include <QAtomicInt>
-#include <QScopeGuard>
 #include <QLocalServer>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <sys/resource.h>
@@ -71,10 +71,7 @@ private slots:
     void backgroundChildrenOutliveTheScript();
 
 private:
-    bool link(const QString& target, const QString& boxLink)
-    {
-        return QFile::link(target, page_->host(boxLink));
-    }
+    bool link(const QString& target, const QString& boxLink) { return QFile::link(target, page_->host(boxLink)); }
     bool makeStorage();
     bool makeScripts();
     // Files that scripts outside what the page may run leave behind when they run.
@@ -103,8 +100,13 @@ bool StbDisplayFilesTest::makeStorage()
         if (!QDir().mkpath(page_->host(base + dir)))
             return false;
     }
-    const char* files[] = {"usb0/film.mkv", "a.txt", "B.txt", ".hiddenfile", "name with blanks.ts",
-                           "quo\"te.ts", "\xd1\x84\xd0\xb8\xd0\xbb\xd1\x8c\xd0\xbc.ts"};
+    const char* files[] = {"usb0/film.mkv",
+                           "a.txt",
+                           "B.txt",
+                           ".hiddenfile",
+                           "name with blanks.ts",
+                           "quo\"te.ts",
+                           "\xd1\x84\xd0\xb8\xd0\xbb\xd1\x8c\xd0\xbc.ts"};
     for (const char* file : files) {
         if (!page_->writeFile(base + QString::fromUtf8(file), "x"))
             return false;
@@ -116,10 +118,8 @@ bool StbDisplayFilesTest::makeStorage()
         || !page_->writeFile(QStringLiteral("/etc/secret"), "secret")
         || !QDir().mkpath(page_->host(QStringLiteral("/etc/sub"))))
         return false;
-    if (!link(QStringLiteral("a.txt"), base + "link_to_file")
-        || !link(QStringLiteral("usb0"), base + "link_to_dir")
-        || !link(QStringLiteral("nowhere"), base + "broken")
-        || !link(QStringLiteral("../../etc"), base + "out_dir")
+    if (!link(QStringLiteral("a.txt"), base + "link_to_file") || !link(QStringLiteral("usb0"), base + "link_to_dir")
+        || !link(QStringLiteral("nowhere"), base + "broken") || !link(QStringLiteral("../../etc"), base + "out_dir")
         || !link(page_->host(QStringLiteral("/etc/secret")), base + "out_file"))
         return false;
     if (::mkfifo(QFile::encodeName(page_->host(base + "fifo")).constData(), 0600) != 0)
@@ -138,46 +138,71 @@ void StbDisplayFilesTest::listings_data()
     const QString base = R"([".","..","Alpha","beta","link_to_dir","out_dir","usb0"])";
     const QString empty = R"([".",".."])";
     const auto refused = [](const QString& dir) {
-        return QStringLiteral(R"({"code":"45","message":"%1No such directory","status":"FAIL"})")
-            .arg(dir);
+        return QStringLiteral(R"({"code":"45","message":"%1No such directory","status":"FAIL"})").arg(dir);
     };
 
-    QTest::newRow("dirs of the base itself") << "ListDirs" << "" << base;
-    QTest::newRow("dirs, leading slash") << "ListDirs" << "/" << base;
-    QTest::newRow("dirs of a subdirectory") << "ListDirs" << "usb0" << empty;
-    QTest::newRow("dirs, slash before the subdirectory") << "ListDirs" << "/usb0" << empty;
-    QTest::newRow("dirs, repeated slashes") << "ListDirs" << "//usb0//" << empty;
-    QTest::newRow("dirs, dot dot back into the base") << "ListDirs" << "usb0/.." << base;
-    QTest::newRow("dirs, link to a directory inside") << "ListDirs" << "link_to_dir" << empty;
-    QTest::newRow("dirs of a hidden directory named") << "ListDirs" << ".hidden" << empty;
-    QTest::newRow("dirs, link out and back in by name") << "ListDirs" << "out_dir/../usb0" << empty;
-    QTest::newRow("dirs, missing directory") << "ListDirs" << "nothing" << "[]";
-    QTest::newRow("dirs of a file") << "ListDirs" << "a.txt" << "[]";
-    QTest::newRow("dirs, parent refused") << "ListDirs" << ".." << refused("..");
-    QTest::newRow("dirs, parent after a slash refused") << "ListDirs" << "/.." << refused("/..");
-    QTest::newRow("dirs, sibling beginning with stb") << "ListDirs" << "../stbx" << refused("../stbx");
-    QTest::newRow("dirs, sibling reached from below")
-        << "ListDirs" << "usb0/../../stb2" << refused("usb0/../../stb2");
-    QTest::newRow("dirs, system directory") << "ListDirs" << "../../etc" << refused("../../etc");
-    QTest::newRow("dirs, link leading out") << "ListDirs" << "out_dir" << refused("out_dir");
-    QTest::newRow("dirs, NUL") << "ListDirs" << "usb0\\u0000" << refused("usb0\\u0000");
-    QTest::newRow("files, NUL in a segment that dot dot takes back")
-        << "ListFiles" << "usb0\\u0000/.." << refused("usb0\\u0000/..");
-    QTest::newRow("dirs, below a link leading out") << "ListDirs" << "out_dir/sub"
-                                                    << refused("out_dir/sub");
+    QTest::newRow("dirs of the base itself") << "ListDirs"
+                                             << "" << base;
+    QTest::newRow("dirs, leading slash") << "ListDirs"
+                                         << "/" << base;
+    QTest::newRow("dirs of a subdirectory") << "ListDirs"
+                                            << "usb0" << empty;
+    QTest::newRow("dirs, slash before the subdirectory") << "ListDirs"
+                                                         << "/usb0" << empty;
+    QTest::newRow("dirs, repeated slashes") << "ListDirs"
+                                            << "//usb0//" << empty;
+    QTest::newRow("dirs, dot dot back into the base") << "ListDirs"
+                                                      << "usb0/.." << base;
+    QTest::newRow("dirs, link to a directory inside") << "ListDirs"
+                                                      << "link_to_dir" << empty;
+    QTest::newRow("dirs of a hidden directory named") << "ListDirs"
+                                                      << ".hidden" << empty;
+    QTest::newRow("dirs, link out and back in by name") << "ListDirs"
+                                                        << "out_dir/../usb0" << empty;
+    QTest::newRow("dirs, missing directory") << "ListDirs"
+                                             << "nothing"
+                                             << "[]";
+    QTest::newRow("dirs of a file") << "ListDirs"
+                                    << "a.txt"
+                                    << "[]";
+    QTest::newRow("dirs, parent refused") << "ListDirs"
+                                          << ".." << refused("..");
+    QTest::newRow("dirs, parent after a slash refused") << "ListDirs"
+                                                        << "/.." << refused("/..");
+    QTest::newRow("dirs, sibling beginning with stb") << "ListDirs"
+                                                      << "../stbx" << refused("../stbx");
+    QTest::newRow("dirs, sibling reached from below") << "ListDirs"
+                                                      << "usb0/../../stb2" << refused("usb0/../../stb2");
+    QTest::newRow("dirs, system directory") << "ListDirs"
+                                            << "../../etc" << refused("../../etc");
+    QTest::newRow("dirs, link leading out") << "ListDirs"
+                                            << "out_dir" << refused("out_dir");
+    QTest::newRow("dirs, NUL") << "ListDirs"
+                               << "usb0\\u0000" << refused("usb0\\u0000");
+    QTest::newRow("files, NUL in a segment that dot dot takes back") << "ListFiles"
+                                                                     << "usb0\\u0000/.." << refused("usb0\\u0000/..");
+    QTest::newRow("dirs, below a link leading out") << "ListDirs"
+                                                    << "out_dir/sub" << refused("out_dir/sub");
 
-    QTest::newRow("files of the base")
-        << "ListFiles" << ""
-        << "[\"B.txt\",\"a.txt\",\"link_to_file\",\"name with blanks.ts\",\"out_file\","
-           "\"quo\\\"te.ts\",\"\u0444\u0438\u043b\u044c\u043c.ts\"]";
-    QTest::newRow("files of a subdirectory") << "ListFiles" << "usb0" << R"(["film.mkv"])";
-    QTest::newRow("files, link to a directory inside") << "ListFiles" << "link_to_dir"
+    QTest::newRow("files of the base") << "ListFiles"
+                                       << ""
+                                       << "[\"B.txt\",\"a.txt\",\"link_to_file\",\"name with blanks.ts\",\"out_file\","
+                                          "\"quo\\\"te.ts\",\"\u0444\u0438\u043b\u044c\u043c.ts\"]";
+    QTest::newRow("files of a subdirectory") << "ListFiles"
+                                             << "usb0"
+                                             << R"(["film.mkv"])";
+    QTest::newRow("files, link to a directory inside") << "ListFiles"
+                                                       << "link_to_dir"
                                                        << R"(["film.mkv"])";
-    QTest::newRow("files, missing directory") << "ListFiles" << "missing/deeper" << "[]";
-    QTest::newRow("files, parent refused") << "ListFiles" << ".." << refused("..");
-    QTest::newRow("files, link leading out") << "ListFiles" << "out_dir" << refused("out_dir");
-    QTest::newRow("files, sibling beginning with stb") << "ListFiles" << "../stb2"
-                                                       << refused("../stb2");
+    QTest::newRow("files, missing directory") << "ListFiles"
+                                              << "missing/deeper"
+                                              << "[]";
+    QTest::newRow("files, parent refused") << "ListFiles"
+                                           << ".." << refused("..");
+    QTest::newRow("files, link leading out") << "ListFiles"
+                                             << "out_dir" << refused("out_dir");
+    QTest::newRow("files, sibling beginning with stb") << "ListFiles"
+                                                       << "../stb2" << refused("../stb2");
 }
 
 void StbDisplayFilesTest::listings()
@@ -238,11 +263,11 @@ void StbDisplayFilesTest::listingWhileADirectoryIsSwapped()
         writer->wait();
     });
     QTRY_VERIFY(swaps.loadRelaxed() > 0);
-    const QString result = page_->js(QStringLiteral(
-        "(function() { for (var i = 0; i < 400; ++i) {"
-        "  var r = JSON.stringify(StbDisplay.%1('shared'));"
-        "  if (r.indexOf('secret') >= 0) return 'leaked: ' + r; }"
-        "  return 'never leaked'; })()").arg(slot));
+    const QString result = page_->js(QStringLiteral("(function() { for (var i = 0; i < 400; ++i) {"
+                                                    "  var r = JSON.stringify(StbDisplay.%1('shared'));"
+                                                    "  if (r.indexOf('secret') >= 0) return 'leaked: ' + r; }"
+                                                    "  return 'never leaked'; })()")
+                                         .arg(slot));
     QCOMPARE(result, QStringLiteral("\"never leaked\""));
     QVERIFY2(swaps.loadRelaxed() > 10, qPrintable(QString::number(swaps.loadRelaxed())));
 }
@@ -251,8 +276,10 @@ void StbDisplayFilesTest::slotsTraceTheirCalls_data()
 {
     QTest::addColumn<QString>("call");
     QTest::addColumn<QString>("trace");
-    QTest::newRow("ListDirs") << "ListDirs('a%2')" << "StbDisplay.ListDirs(a%2)";
-    QTest::newRow("ListFiles") << "ListFiles('')" << "StbDisplay.ListFiles()";
+    QTest::newRow("ListDirs") << "ListDirs('a%2')"
+                              << "StbDisplay.ListDirs(a%2)";
+    QTest::newRow("ListFiles") << "ListFiles('')"
+                               << "StbDisplay.ListFiles()";
     QTest::newRow("ExecBlocking") << "ExecBlocking('x', '%1 y')"
                                   << "StbDisplay.ExecBlocking(x, %1 y)";
 }
@@ -292,24 +319,21 @@ bool StbDisplayFilesTest::makeScripts()
         {"adir/x", script("touch '" + QFile::encodeName(marker) + "adir'"), kExecutable},
     };
     for (const auto& entry : entries) {
-        if (!page_->writeFile(kScripts + QString::fromUtf8(entry.name), entry.content,
-                              entry.permissions))
+        if (!page_->writeFile(kScripts + QString::fromUtf8(entry.name), entry.content, entry.permissions))
             return false;
     }
     if (!QFile::setPermissions(page_->host(kScripts + "adir"), kExecutable)
-        || !page_->writeFile(QStringLiteral("/sdk/escape"),
-                             script("touch '" + QFile::encodeName(marker) + "escape'"), kExecutable)
+        || !page_->writeFile(QStringLiteral("/sdk/escape"), script("touch '" + QFile::encodeName(marker) + "escape'"),
+                             kExecutable)
         || !page_->writeFile(QStringLiteral("/outside/tool"), script("echo outside"), kExecutable))
         return false;
-    return link(QStringLiteral("adir"), kScripts + "dirlink")
-        && link(QStringLiteral("report"), kScripts + "inlink")
+    return link(QStringLiteral("adir"), kScripts + "dirlink") && link(QStringLiteral("report"), kScripts + "inlink")
         && link(page_->host(QStringLiteral("/outside/tool")), kScripts + "outlink")
         && page_->writeFile(QStringLiteral("/outside/plain"), script("echo plain"))
         && link(QStringLiteral("../../outside/plain"), kScripts + "outplain")
         && link(page_->host(QStringLiteral("/outside")), kScripts + "outdirlink")
         && link(QStringLiteral("outlink"), kScripts + "viainlink")
-        && link(QStringLiteral("/bin/true"), kScripts + "true")
-        && link(QStringLiteral("nowhere"), kScripts + "broken");
+        && link(QStringLiteral("/bin/true"), kScripts + "true") && link(QStringLiteral("nowhere"), kScripts + "broken");
 }
 
 QStringList StbDisplayFilesTest::markers() const
@@ -325,60 +349,83 @@ void StbDisplayFilesTest::execBlocking_data()
     QTest::addColumn<int>("exitCode"); // -1: no process
 
     const auto ok = [](int exitCode, const QString& out, const QString& err) {
-        return QStringLiteral(R"({"exit":%1,"status":"OK","stderr":%3,"stdout":%2})")
-            .arg(exitCode)
-            .arg(out, err);
+        return QStringLiteral(R"({"exit":%1,"status":"OK","stderr":%3,"stdout":%2})").arg(exitCode).arg(out, err);
     };
     const auto failed = [](const QString& code, const QString& message) {
         return QStringLiteral(R"({"code":%1,"message":"%2","status":"FAIL"})").arg(code, message);
     };
 
-    QTest::newRow("exit code and both outputs") << "report" << "" << ok(3, R"(["out"])", R"(["err"])") << 3;
-    QTest::newRow("empty lines left out") << "lines" << "" << ok(0, R"(["a","b"])", "[]") << 0;
-    QTest::newRow("no output") << "silent" << "" << ok(0, "[]", "[]") << 0;
-    QTest::newRow("output ends at a NUL byte") << "nul" << "" << ok(0, R"(["ab"])", R"(["e1"])") << 0;
-    QTest::newRow("carriage returns stay") << "crlf" << "" << ok(0, R"(["a\r","b\r"])", "[]") << 0;
+    QTest::newRow("exit code and both outputs") << "report"
+                                                << "" << ok(3, R"(["out"])", R"(["err"])") << 3;
+    QTest::newRow("empty lines left out") << "lines"
+                                          << "" << ok(0, R"(["a","b"])", "[]") << 0;
+    QTest::newRow("no output") << "silent"
+                               << "" << ok(0, "[]", "[]") << 0;
+    QTest::newRow("output ends at a NUL byte") << "nul"
+                                               << "" << ok(0, R"(["ab"])", R"(["e1"])") << 0;
+    QTest::newRow("carriage returns stay") << "crlf"
+                                           << "" << ok(0, R"(["a\r","b\r"])", "[]") << 0;
     QTest::newRow("arguments with quotes")
-        << "args" << R"(one "two three" x"""y)"
-        << ok(0, R"(["[one]","[two three]","[x\"y]"])", "[]") << 0;
+        << "args"
+        << R"(one "two three" x"""y)" << ok(0, R"(["[one]","[two three]","[x\"y]"])", "[]") << 0;
     QTest::newRow("shell syntax stays arguments")
-        << "args" << "$(id) ; | *" << ok(0, R"(["[$(id)]","[;]","[|]","[*]"])", "[]") << 0;
-    QTest::newRow("standard input closed") << "reader" << "" << ok(0, R"(["got:"])", "[]") << 0;
-    QTest::newRow("name with blanks runs that entry")
-        << "name with blanks" << "x" << ok(0, R"(["blanks x"])", "[]") << 0;
-    QTest::newRow("name with a quotation mark") << "quo\"te" << "" << ok(0, R"(["quote"])", "[]") << 0;
-    QTest::newRow("non-ASCII name") << "\u0441\u043a\u0440\u0438\u043f\u0442" << ""
-                                    << ok(0, R"(["cyr"])", "[]") << 0;
-    QTest::newRow("cannot be started, still OK")
-        << "noprogram" << "" << ok(0, "[]", "[]") << 0;
+        << "args"
+        << "$(id) ; | *" << ok(0, R"(["[$(id)]","[;]","[|]","[*]"])", "[]") << 0;
+    QTest::newRow("standard input closed") << "reader"
+                                           << "" << ok(0, R"(["got:"])", "[]") << 0;
+    QTest::newRow("name with blanks runs that entry") << "name with blanks"
+                                                      << "x" << ok(0, R"(["blanks x"])", "[]") << 0;
+    QTest::newRow("name with a quotation mark") << "quo\"te"
+                                                << "" << ok(0, R"(["quote"])", "[]") << 0;
+    QTest::newRow("non-ASCII name") << "\u0441\u043a\u0440\u0438\u043f\u0442"
+                                    << "" << ok(0, R"(["cyr"])", "[]") << 0;
+    QTest::newRow("cannot be started, still OK") << "noprogram"
+                                                 << "" << ok(0, "[]", "[]") << 0;
     // A link is judged by what it leads to, inside the scripts directory or not.
-    QTest::newRow("link to a script inside") << "inlink" << "" << ok(3, R"(["out"])", R"(["err"])") << 3;
-    QTest::newRow("link to a program of the system") << "true" << "" << ok(0, "[]", "[]") << 0;
-    QTest::newRow("link to a script outside") << "outlink" << "" << ok(0, R"(["outside"])", "[]") << 0;
-    QTest::newRow("link to a link leading out")
-        << "viainlink" << "" << ok(0, R"(["outside"])", "[]") << 0;
+    QTest::newRow("link to a script inside") << "inlink"
+                                             << "" << ok(3, R"(["out"])", R"(["err"])") << 3;
+    QTest::newRow("link to a program of the system") << "true"
+                                                     << "" << ok(0, "[]", "[]") << 0;
+    QTest::newRow("link to a script outside") << "outlink"
+                                              << "" << ok(0, R"(["outside"])", "[]") << 0;
+    QTest::newRow("link to a link leading out") << "viainlink"
+                                                << "" << ok(0, R"(["outside"])", "[]") << 0;
 
     const QString noFile = QStringLiteral(": No such file in /sdk/custom_scripts/");
-    QTest::newRow("missing") << "missing" << "" << failed("40", "missing" + noFile) << -1;
-    QTest::newRow("other letter case") << "REPORT" << "" << failed("40", "REPORT" + noFile) << -1;
-    QTest::newRow("empty name") << "" << "" << failed("40", noFile) << -1;
-    QTest::newRow("path separator") << "adir/x" << "" << failed("40", "adir/x" + noFile) << -1;
-    QTest::newRow("parent path") << "../escape" << "" << failed("40", "../escape" + noFile) << -1;
-    QTest::newRow("hidden entry") << ".hidden" << "" << failed("40", ".hidden" + noFile) << -1;
-    QTest::newRow("dangling link") << "broken" << "" << failed("40", "broken" + noFile) << -1;
-    QTest::newRow("NUL in the name") << "report\\u0000x" << "" << failed("40", "report\\u0000x" + noFile) << -1;
-    QTest::newRow("NUL in the arguments") << "args" << "a\\u0000b" << failed("40", "args" + noFile) << -1;
-    QTest::newRow("not executable") << "notexec" << ""
-                                    << failed("42", "notexec: Permission Denied") << -1;
+    QTest::newRow("missing") << "missing"
+                             << "" << failed("40", "missing" + noFile) << -1;
+    QTest::newRow("other letter case") << "REPORT"
+                                       << "" << failed("40", "REPORT" + noFile) << -1;
+    QTest::newRow("empty name") << ""
+                                << "" << failed("40", noFile) << -1;
+    QTest::newRow("path separator") << "adir/x"
+                                    << "" << failed("40", "adir/x" + noFile) << -1;
+    QTest::newRow("parent path") << "../escape"
+                                 << "" << failed("40", "../escape" + noFile) << -1;
+    QTest::newRow("hidden entry") << ".hidden"
+                                  << "" << failed("40", ".hidden" + noFile) << -1;
+    QTest::newRow("dangling link") << "broken"
+                                   << "" << failed("40", "broken" + noFile) << -1;
+    QTest::newRow("NUL in the name") << "report\\u0000x"
+                                     << "" << failed("40", "report\\u0000x" + noFile) << -1;
+    QTest::newRow("NUL in the arguments") << "args"
+                                          << "a\\u0000b" << failed("40", "args" + noFile) << -1;
+    QTest::newRow("not executable") << "notexec"
+                                    << "" << failed("42", "notexec: Permission Denied") << -1;
     QTest::newRow("link to a file outside that is not executable")
-        << "outplain" << "" << failed("42", "outplain: Permission Denied") << -1;
+        << "outplain"
+        << "" << failed("42", "outplain: Permission Denied") << -1;
     const QString notFile = QStringLiteral(": Is not a file or symlink to file");
-    QTest::newRow("directory") << "adir" << "" << failed("43", "adir" + notFile) << -1;
-    QTest::newRow("link to a directory") << "dirlink" << "" << failed("43", "dirlink" + notFile) << -1;
-    QTest::newRow("link to a directory outside")
-        << "outdirlink" << "" << failed("43", "outdirlink" + notFile) << -1;
-    QTest::newRow("dot dot") << ".." << "" << failed("43", ".." + notFile) << -1;
-    QTest::newRow("dot") << "." << "" << failed("43", "." + notFile) << -1;
+    QTest::newRow("directory") << "adir"
+                               << "" << failed("43", "adir" + notFile) << -1;
+    QTest::newRow("link to a directory") << "dirlink"
+                                         << "" << failed("43", "dirlink" + notFile) << -1;
+    QTest::newRow("link to a directory outside") << "outdirlink"
+                                                 << "" << failed("43", "outdirlink" + notFile) << -1;
+    QTest::newRow("dot dot") << ".."
+                             << "" << failed("43", ".." + notFile) << -1;
+    QTest::newRow("dot") << "."
+                         << "" << failed("43", "." + notFile) << -1;
 }
 
 void StbDisplayFilesTest::execBlocking()
@@ -418,13 +465,11 @@ void StbDisplayFilesTest::scriptsDirectoryFollowsModel()
     QVERIFY(page_->writeFile(kCustomScripts + "where", script("echo custom; pwd"), kExecutable));
     kvlemu::setDeviceTexts(model.isNull() ? nullptr : model.constData(), "1", "2");
     kvlemu::clearJournal();
-    const QString workingDir = QDir(page_->host(directory == QLatin1String("sdk") ? kScripts
-                                                                                : kCustomScripts))
-                                   .canonicalPath();
+    const QString workingDir =
+        QDir(page_->host(directory == QLatin1String("sdk") ? kScripts : kCustomScripts)).canonicalPath();
     QTest::ignoreMessage(QtWarningMsg, "0");
     QCOMPARE(page_->js(QStringLiteral("StbDisplay.ExecBlocking('where', '')")),
-             QStringLiteral(R"({"exit":0,"status":"OK","stderr":[],"stdout":["%1","%2"]})")
-                 .arg(directory, workingDir));
+             QStringLiteral(R"({"exit":0,"status":"OK","stderr":[],"stdout":["%1","%2"]})").arg(directory, workingDir));
     QCOMPARE(DisplayTestPage::journal(),
              QStringList{model.isNull() ? "KVL_GetDeviceModel(&) = -1" : "KVL_GetDeviceModel(&) = 0"});
 }
@@ -446,13 +491,12 @@ void StbDisplayFilesTest::missingScriptsDirectory()
     QFETCH(QString, directory);
     kvlemu::setDeviceTexts(model.constData(), "1", "2");
     // The other model's directory is there, with the script.
-    QVERIFY(page_->writeFile((directory == kScripts ? kCustomScripts : kScripts) + "report",
-                             script("exit 3"), kExecutable));
+    QVERIFY(page_->writeFile((directory == kScripts ? kCustomScripts : kScripts) + "report", script("exit 3"),
+                             kExecutable));
     if (fileInItsPlace)
         QVERIFY(page_->writeFile(QStringLiteral("/sdk/custom_scripts"), "x", kExecutable));
     QCOMPARE(page_->js(QStringLiteral("StbDisplay.ExecBlocking('report', '')")),
-             QStringLiteral(R"({"code":"41","message":"%1: No such directory","status":"FAIL"})")
-                 .arg(directory));
+             QStringLiteral(R"({"code":"41","message":"%1: No such directory","status":"FAIL"})").arg(directory));
 }
 
 void StbDisplayFilesTest::boundedOutput_data()
@@ -461,12 +505,12 @@ void StbDisplayFilesTest::boundedOutput_data()
     QTest::addColumn<QString>("result");
     // Lines of 11 bytes: 1 MiB holds 95325 of them and the first byte of the next.
     const QByteArray flood = "yes 0123456789 | head -c ";
-    QTest::newRow("standard output past the limit")
-        << flood + "3000000" << "OK 0 out 95326 1048576 cut err 0 0";
-    QTest::newRow("standard error past the limit")
-        << flood + "3000000 >&2; echo done" << "OK 0 out 1 4 err 95326 1048576 cut";
-    QTest::newRow("exactly the limit")
-        << flood + "1048576; " + flood + "1048576 >&2" << "OK 0 out 95326 1048576 err 95326 1048576";
+    QTest::newRow("standard output past the limit") << flood + "3000000"
+                                                    << "OK 0 out 95326 1048576 cut err 0 0";
+    QTest::newRow("standard error past the limit") << flood + "3000000 >&2; echo done"
+                                                   << "OK 0 out 1 4 err 95326 1048576 cut";
+    QTest::newRow("exactly the limit") << flood + "1048576; " + flood + "1048576 >&2"
+                                       << "OK 0 out 95326 1048576 err 95326 1048576";
     QTest::newRow("both past the limit, written in turn")
         << "i=0; while [ $i -lt 40 ]; do " + flood + "99990; " + flood + "99990 >&2; i=$((i+1)); done; exit 4"
         << "OK 4 out 95326 1048576 cut err 95326 1048576 cut";
@@ -479,12 +523,11 @@ void StbDisplayFilesTest::boundedOutput()
     QFETCH(QString, result);
     QVERIFY(page_->writeFile(kScripts + "flood", script(body), kExecutable));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\d+$")));
-    QCOMPARE(page_->js(QStringLiteral(
-                 "(function() { var r = StbDisplay.ExecBlocking('flood', '');"
-                 "  return [r.status, r.exit, 'out', r.stdout.length, r.stdout.join('\\n').length]"
-                 "    .concat(r.stdoutTruncated === true ? ['cut'] : [])"
-                 "    .concat(['err', r.stderr.length, r.stderr.join('\\n').length])"
-                 "    .concat(r.stderrTruncated === true ? ['cut'] : []).join(' '); })()")),
+    QCOMPARE(page_->js(QStringLiteral("(function() { var r = StbDisplay.ExecBlocking('flood', '');"
+                                      "  return [r.status, r.exit, 'out', r.stdout.length, r.stdout.join('\\n').length]"
+                                      "    .concat(r.stdoutTruncated === true ? ['cut'] : [])"
+                                      "    .concat(['err', r.stderr.length, r.stderr.join('\\n').length])"
+                                      "    .concat(r.stderrTruncated === true ? ['cut'] : []).join(' '); })()")),
              QStringLiteral("\"%1\"").arg(result));
 }
 
@@ -506,11 +549,11 @@ void StbDisplayFilesTest::outputCostsNoMoreThanItsLimit()
     QVERIFY(page_->writeFile(kScripts + "flood", script(flood + "; " + flood + " >&2"), kExecutable));
     const qint64 before = peakMemoryKiB();
     QTest::ignoreMessage(QtWarningMsg, "0");
-    QCOMPARE(page_->js(QStringLiteral(
-                 "(function() { var r = StbDisplay.ExecBlocking('flood', '');"
-                 "  return [r.stdout.length, r.stdoutTruncated, r.stderr.length, r.stderrTruncated]"
-                 "    .join(' '); })()")),
-             QStringLiteral("\"95326 true 95326 true\""));
+    QCOMPARE(
+        page_->js(QStringLiteral("(function() { var r = StbDisplay.ExecBlocking('flood', '');"
+                                 "  return [r.stdout.length, r.stdoutTruncated, r.stderr.length, r.stderrTruncated]"
+                                 "    .join(' '); })()")),
+        QStringLiteral("\"95326 true 95326 true\""));
     const qint64 grown = peakMemoryKiB() - before;
     // AddressSanitizer keeps freed memory in quarantine: there the peak says nothing.
     if (!kAddressSanitizer)
@@ -544,8 +587,7 @@ void StbDisplayFilesTest::backgroundChildrenOutliveTheScript()
 {
     QFETCH(QByteArray, start);
     const QByteArray pidFile = QFile::encodeName(page_->host(QStringLiteral("/child.pid")));
-    QVERIFY(page_->writeFile(kScripts + "spawn",
-                             script(start + "\necho $! > '" + pidFile + "'\necho started"),
+    QVERIFY(page_->writeFile(kScripts + "spawn", script(start + "\necho $! > '" + pidFile + "'\necho started"),
                              kExecutable));
     QTest::ignoreMessage(QtWarningMsg, "0");
     QCOMPARE(page_->js(QStringLiteral("StbDisplay.ExecBlocking('spawn', '')")),

@@ -27,8 +27,7 @@ const QString kLog = QStringLiteral("/tmp/jsbrowser.log");
 QRegularExpression logLine(const QByteArray& message)
 {
     return QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d")
-                              + QRegularExpression::escape(QString::fromLatin1(message))
-                              + QStringLiteral("\n$"));
+                              + QRegularExpression::escape(QString::fromLatin1(message)) + QStringLiteral("\n$"));
 }
 
 bool matchesLines(const QByteArray& content, const QList<QByteArray>& messages)
@@ -116,19 +115,16 @@ void StbDisplaySystemTest::deviceTexts_data()
     QTest::addColumn<QByteArray>("serial");
     QTest::addColumn<QString>("result");
     QTest::addColumn<QByteArray>("leftOnFailure"); // what a failed query leaves; null: null
-    QTest::newRow("device texts") << QByteArray("MB420") << QByteArray("2.4.1")
-                                  << QByteArray("SN00001234") << R"(["MB420","2.4.1","SN00001234"])"
-                                  << QByteArray();
+    QTest::newRow("device texts") << QByteArray("MB420") << QByteArray("2.4.1") << QByteArray("SN00001234")
+                                  << R"(["MB420","2.4.1","SN00001234"])" << QByteArray();
     QTest::newRow("queries fail") << QByteArray() << QByteArray() << QByteArray()
                                   << R"(["????","unknown","SN????????"])" << QByteArray();
     // An allocation for the model, to release (the leak checker reports it otherwise);
     // the library's own memory for the others: freeing that would bring the plug-in down.
     QTest::newRow("queries fail, the library leaves a text")
-        << QByteArray() << QByteArray() << QByteArray() << R"(["????","unknown","SN????????"])"
-        << QByteArray("static");
-    QTest::newRow("8-bit bytes, one character each")
-        << QByteArray("MB\xc3\xa9") << QByteArray("") << QByteArray("\xff")
-        << "[\"MB\u00c3\u00a9\",\"\",\"\u00ff\"]" << QByteArray();
+        << QByteArray() << QByteArray() << QByteArray() << R"(["????","unknown","SN????????"])" << QByteArray("static");
+    QTest::newRow("8-bit bytes, one character each") << QByteArray("MB\xc3\xa9") << QByteArray("") << QByteArray("\xff")
+                                                     << "[\"MB\u00c3\u00a9\",\"\",\"\u00ff\"]" << QByteArray();
 }
 
 void StbDisplaySystemTest::deviceTexts()
@@ -143,8 +139,7 @@ void StbDisplaySystemTest::deviceTexts()
                            firmware.isNull() ? nullptr : firmware.constData(),
                            serial.isNull() ? nullptr : serial.constData());
     kvlemu::clearJournal();
-    QCOMPARE(page_->js(QStringLiteral(
-                 "[StbDisplay.DeviceModel, StbDisplay.FirmwareVersion, StbDisplay.SerialNumber]")),
+    QCOMPARE(page_->js(QStringLiteral("[StbDisplay.DeviceModel, StbDisplay.FirmwareVersion, StbDisplay.SerialNumber]")),
              result);
     const QString outcome = model.isNull() ? QStringLiteral("-1") : QStringLiteral("0");
     QCOMPARE(DisplayTestPage::journal(),
@@ -159,8 +154,7 @@ void StbDisplaySystemTest::networkProperties()
 {
     const QNetworkInterface eth = QNetworkInterface::interfaceFromName(QStringLiteral("eth0"));
     const QString mac = eth.isValid() ? eth.hardwareAddress().toLower() : QString();
-    const QString ip = eth.addressEntries().isEmpty() ? QString()
-                                                      : eth.addressEntries().first().ip().toString();
+    const QString ip = eth.addressEntries().isEmpty() ? QString() : eth.addressEntries().first().ip().toString();
     QCOMPARE(page_->js(QStringLiteral("[StbDisplay.APIVersion, StbDisplay.EthernetHardwareAddress,"
                                       " StbDisplay.IpAddress]")),
              QStringLiteral(R"(["v1.2","%1","%2"])").arg(mac, ip));
@@ -170,9 +164,8 @@ void StbDisplaySystemTest::networkProperties()
 void StbDisplaySystemTest::propertiesAreReadOnly()
 {
     kvlemu::setDeviceTexts("MB420", "1", "2");
-    QCOMPARE(page_->js(QStringLiteral(
-                 "(StbDisplay.APIVersion = 'x', StbDisplay.DeviceModel = 'y',"
-                 " [StbDisplay.APIVersion, StbDisplay.DeviceModel])")),
+    QCOMPARE(page_->js(QStringLiteral("(StbDisplay.APIVersion = 'x', StbDisplay.DeviceModel = 'y',"
+                                      " [StbDisplay.APIVersion, StbDisplay.DeviceModel])")),
              QStringLiteral(R"(["v1.2","MB420"])"));
 }
 
@@ -180,15 +173,18 @@ void StbDisplaySystemTest::membersTraceTheirCalls_data()
 {
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("trace");
-    const char* properties[] = {"APIVersion",   "EthernetHardwareAddress", "IpAddress",
-                                "DeviceModel",  "FirmwareVersion",         "SerialNumber"};
+    const char* properties[] = {"APIVersion",  "EthernetHardwareAddress", "IpAddress",
+                                "DeviceModel", "FirmwareVersion",         "SerialNumber"};
     for (const char* property : properties)
-        QTest::newRow(property) << QStringLiteral("StbDisplay.") + property
-                                << QStringLiteral("StbDisplay.") + property;
-    QTest::newRow("Log") << "StbDisplay.Log('a %1 b')" << "StbDisplay.Log(a %1 b)";
-    QTest::newRow("Debug") << "StbDisplay.Debug('x')" << "StbDisplay.Debug(x)";
-    QTest::newRow("Reboot") << "StbDisplay.Reboot()" << "StbDisplay.Reboot()";
-    QTest::newRow("ExitToMenu") << "StbDisplay.ExitToMenu()" << "StbDisplay.ExitToMenu()";
+        QTest::newRow(property) << QStringLiteral("StbDisplay.") + property << QStringLiteral("StbDisplay.") + property;
+    QTest::newRow("Log") << "StbDisplay.Log('a %1 b')"
+                         << "StbDisplay.Log(a %1 b)";
+    QTest::newRow("Debug") << "StbDisplay.Debug('x')"
+                           << "StbDisplay.Debug(x)";
+    QTest::newRow("Reboot") << "StbDisplay.Reboot()"
+                            << "StbDisplay.Reboot()";
+    QTest::newRow("ExitToMenu") << "StbDisplay.ExitToMenu()"
+                                << "StbDisplay.ExitToMenu()";
     QTest::newRow("UpgradeFirmware") << "StbDisplay.UpgradeFirmware('http://fw/1.img')"
                                      << "StbDisplay.UpgradeFirmware(http://fw/1.img)";
     QTest::newRow("SetKeyEventPeriod") << "StbDisplay.SetKeyEventPeriod(-40)"
@@ -215,13 +211,11 @@ void StbDisplaySystemTest::logLineFormat_data()
                            << QByteArray("\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 \xc3\xa9");
     QTest::newRow("placeholder text") << "%1 of %2" << QByteArray("%1 of %2");
     // The message is a JavaScript literal: its escapes are the page's control characters.
-    QTest::newRow("a line feed starts no line of its own")
-        << "a\\n12:00:00 FAKE" << QByteArray("a\\n12:00:00 FAKE");
+    QTest::newRow("a line feed starts no line of its own") << "a\\n12:00:00 FAKE" << QByteArray("a\\n12:00:00 FAKE");
     QTest::newRow("carriage return") << "a\\r\\nb" << QByteArray("a\\r\\nb");
     QTest::newRow("other C0 characters and DEL")
         << "\\x00\\x01\\x1b[0m\\x1f\\x7f" << QByteArray("\\x00\\x01\\x1b[0m\\x1f\\x7f");
-    QTest::newRow("tab and characters above DEL stay") << "a\\tb\\u0085"
-                                                       << QByteArray("a\tb\xc2\x85");
+    QTest::newRow("tab and characters above DEL stay") << "a\\tb\\u0085" << QByteArray("a\tb\xc2\x85");
 }
 
 void StbDisplaySystemTest::logLineFormat()
@@ -280,7 +274,8 @@ void StbDisplaySystemTest::previousRunsLogIsKeptOnce()
     page_->publish();
     QCOMPARE(page_->readFile(kLog), QByteArray());
     QVERIFY(matchesLines(page_->readFile(kept), {"first"}));
-    QCOMPARE(QDir(page_->host(QStringLiteral("/tmp"))).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+    QCOMPARE(QDir(page_->host(QStringLiteral("/tmp")))
+                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList({QStringLiteral("jsbrowser.log"), QStringLiteral("jsbrowser.log.1")}));
 }
 
@@ -302,8 +297,7 @@ void StbDisplaySystemTest::longMessagesAreCut_data()
     QTest::addColumn<int>("sizeAfter");
     QTest::addColumn<QByteArray>("lineEnd");
     // Time, message and newline fill the limit exactly.
-    QTest::newRow("2 MiB into an empty log")
-        << 0 << "new Array(2097153).join('x')" << 1048576 << QByteArray("xxxx\n");
+    QTest::newRow("2 MiB into an empty log") << 0 << "new Array(2097153).join('x')" << 1048576 << QByteArray("xxxx\n");
     // The file passes its limit by one line at most.
     QTest::newRow("2 MiB after earlier lines")
         << 100 << "new Array(2097153).join('x')" << 100 + 1048576 << QByteArray("xxxx\n");
@@ -315,15 +309,13 @@ void StbDisplaySystemTest::longMessagesAreCut_data()
     QTest::newRow("exactly the room there is")
         << 0 << "new Array(1048568).join('x')" << 1048576 << QByteArray("xxxx\n");
     // A character is not cut in two: one byte short of the limit.
-    QTest::newRow("two-byte characters")
-        << 0 << "'xx' + new Array(1048576).join('\\u00e9')" << 1048575
-        << QByteArray("\xc3\xa9\xc3\xa9\n");
+    QTest::newRow("two-byte characters") << 0 << "'xx' + new Array(1048576).join('\\u00e9')" << 1048575
+                                         << QByteArray("\xc3\xa9\xc3\xa9\n");
     // Nor one of two UTF-16 units whose first unit is the last that would fit.
     QTest::newRow("a pair of UTF-16 units across the cut")
         << 0 << "new Array(1048567).join('x') + '\\ud83d\\ude00'" << 1048575 << QByteArray("xxxx\n");
     QTest::newRow("a four-byte character that just fits")
-        << 0 << "new Array(1048564).join('x') + '\\ud83d\\ude00'" << 1048576
-        << QByteArray("x\xf0\x9f\x98\x80\n");
+        << 0 << "new Array(1048564).join('x') + '\\ud83d\\ude00'" << 1048576 << QByteArray("x\xf0\x9f\x98\x80\n");
 }
 
 void StbDisplaySystemTest::longMessagesAreCut()
@@ -372,8 +364,9 @@ void StbDisplaySystemTest::logLinkIsRefused()
     if (!logIsLink)
         QVERIFY(page_->writeFile(kLog, "last run\n"));
     if (logIsLink)
-        QTest::ignoreMessage(QtWarningMsg, "/tmp/jsbrowser.log cannot be written (file to open is a symbolic link): "
-                                           "nothing is logged");
+        QTest::ignoreMessage(QtWarningMsg,
+                             "/tmp/jsbrowser.log cannot be written (file to open is a symbolic link): "
+                             "nothing is logged");
     StbDisplay::instance();
     page_->publish();
     QCOMPARE(page_->js(QStringLiteral("StbDisplay.Log('planted')")), QStringLiteral("0"));
@@ -493,11 +486,9 @@ void StbDisplaySystemTest::upgradeFirmware_data()
     QTest::addColumn<QString>("journal");
     QTest::newRow("url") << "http://fw.example/img.bin" << 0
                          << R"(KVL_UpgradeFirmware("http://fw.example/img.bin") = 0)";
-    QTest::newRow("url in UTF-8") << "http://fw/\u00e9.bin" << 0
-                                  << "KVL_UpgradeFirmware(\"http://fw/\u00e9.bin\") = 0";
+    QTest::newRow("url in UTF-8") << "http://fw/\u00e9.bin" << 0 << "KVL_UpgradeFirmware(\"http://fw/\u00e9.bin\") = 0";
     QTest::newRow("library refuses, still 0") << "" << 0 << R"(KVL_UpgradeFirmware("") = -1)";
-    QTest::newRow("forced failure, still 0") << "http://x" << -5
-                                             << R"(KVL_UpgradeFirmware("http://x") = -5)";
+    QTest::newRow("forced failure, still 0") << "http://x" << -5 << R"(KVL_UpgradeFirmware("http://x") = -5)";
 }
 
 void StbDisplaySystemTest::upgradeFirmware()
@@ -507,8 +498,7 @@ void StbDisplaySystemTest::upgradeFirmware()
     QFETCH(QString, journal);
     if (forced)
         QVERIFY(kvlemu::forceResult("KVL_UpgradeFirmware", forced));
-    QCOMPARE(page_->js(QStringLiteral("StbDisplay.UpgradeFirmware('%1')").arg(url)),
-             QStringLiteral("0"));
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.UpgradeFirmware('%1')").arg(url)), QStringLiteral("0"));
     QCOMPARE(DisplayTestPage::journal(), QStringList{journal});
 }
 
@@ -527,8 +517,7 @@ void StbDisplaySystemTest::keyEventPeriodGoesOnUnchanged()
     QFETCH(QString, argument);
     QFETCH(int, ms);
     QSignalSpy spy(StbDisplay::inst_, &StbDisplay::keyDelayChanged);
-    QCOMPARE(page_->js(QStringLiteral("StbDisplay.SetKeyEventPeriod(%1)").arg(argument)),
-             QStringLiteral("0"));
+    QCOMPARE(page_->js(QStringLiteral("StbDisplay.SetKeyEventPeriod(%1)").arg(argument)), QStringLiteral("0"));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.first().first().toInt(), ms);
 }
@@ -542,8 +531,7 @@ void StbDisplaySystemTest::html5LocalStorage()
     QStringList messages;
     {
         MessageCapture capture;
-        QCOMPARE(page_->js(QStringLiteral("StbDisplay.EnableHtml5LocalStorage(true)")),
-                 QStringLiteral("0"));
+        QCOMPARE(page_->js(QStringLiteral("StbDisplay.EnableHtml5LocalStorage(true)")), QStringLiteral("0"));
         messages << capture.texts();
     }
     QVERIFY(settings->testAttribute(QWebSettings::LocalStorageEnabled));
@@ -553,8 +541,7 @@ void StbDisplaySystemTest::html5LocalStorage()
 
     {
         MessageCapture capture;
-        QCOMPARE(page_->js(QStringLiteral("StbDisplay.EnableHtml5LocalStorage(false)")),
-                 QStringLiteral("0"));
+        QCOMPARE(page_->js(QStringLiteral("StbDisplay.EnableHtml5LocalStorage(false)")), QStringLiteral("0"));
         messages << capture.texts();
     }
     QVERIFY(!settings->testAttribute(QWebSettings::LocalStorageEnabled));

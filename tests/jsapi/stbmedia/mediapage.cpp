@@ -56,8 +56,8 @@ void MediaPage::publish()
 {
     // What the browser view does for every page.
     page_->publish(QStringLiteral("StbMedia"), media_);
-    frame()->evaluateJavaScript(QStringLiteral(
-        "StbMedia.SetEventCallback = function(fun) {StbMedia.eventCallback = fun;};"));
+    frame()->evaluateJavaScript(
+        QStringLiteral("StbMedia.SetEventCallback = function(fun) {StbMedia.eventCallback = fun;};"));
 }
 
 QWebFrame* MediaPage::frame() const

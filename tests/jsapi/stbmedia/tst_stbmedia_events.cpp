@@ -42,9 +42,10 @@ void EventsTest::init()
         EventNotifier::instance(), &EventNotifier::eventOccured, this,
         [this](int value, int type) {
             page_.media()->setLastEvent(value, type);
-            page_.frame()->evaluateJavaScript(
-                QStringLiteral("if (typeof StbMedia.eventCallback != 'undefined') "
-                               "StbMedia.eventCallback(%1, %2);").arg(value).arg(type));
+            page_.frame()->evaluateJavaScript(QStringLiteral("if (typeof StbMedia.eventCallback != 'undefined') "
+                                                             "StbMedia.eventCallback(%1, %2);")
+                                                  .arg(value)
+                                                  .arg(type));
         },
         Qt::QueuedConnection);
     QCOMPARE(page_.run("window.got = [];"
@@ -64,10 +65,13 @@ void EventsTest::playerEventsReachThePage_data()
 {
     QTest::addColumn<int>("event");
 
-    const struct { const char* handler; int event; } handlers[] = {
-        {"statcb", 1}, {"metacb", 2},  {"poscb", 3},  {"audcb", 4},      {"vidcb", 5},
-        {"subcb", 6},  {"volcb", 7},   {"zoomcb", 8}, {"mutecb", 9},     {"multcb", 11},
-        {"telxpidcb", 14}, {"telxpagecb", 15},
+    const struct
+    {
+        const char* handler;
+        int event;
+    } handlers[] = {
+        {"statcb", 1}, {"metacb", 2}, {"poscb", 3},  {"audcb", 4},   {"vidcb", 5},      {"subcb", 6},
+        {"volcb", 7},  {"zoomcb", 8}, {"mutecb", 9}, {"multcb", 11}, {"telxpidcb", 14}, {"telxpagecb", 15},
     };
     for (const auto& h : handlers)
         QTest::newRow(h.handler) << h.event;
@@ -122,8 +126,7 @@ void EventsTest::burstKeepsItsOrder()
     for (int event : events)
         kvlemu::fireEvent(1, event, 1);
     kvlemu::waitIdle();
-    QTRY_COMPARE(page_.eval("got.map(function(e) { return e[1]; })"),
-                 QStringLiteral("[1,3,3,7,9,1]"));
+    QTRY_COMPARE(page_.eval("got.map(function(e) { return e[1]; })"), QStringLiteral("[1,3,3,7,9,1]"));
 }
 
 void EventsTest::pageWithoutCallback()
@@ -136,8 +139,7 @@ void EventsTest::pageWithoutCallback()
     kvlemu::fireEvent(2, 7, 2);
     kvlemu::waitIdle();
     // Recorded all the same.
-    QTRY_COMPARE(page_.eval("StbMedia.GetEventDescription()"),
-                 QStringLiteral("{\"id\":2,\"type\":7}"));
+    QTRY_COMPARE(page_.eval("StbMedia.GetEventDescription()"), QStringLiteral("{\"id\":2,\"type\":7}"));
     QCOMPARE(received(), QStringLiteral("[]"));
 }
 

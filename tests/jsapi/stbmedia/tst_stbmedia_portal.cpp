@@ -58,10 +58,7 @@ private slots:
 
 private:
     void startView();
-    QString js(const QString& expression) const
-    {
-        return TestPage::eval(view_->page()->mainFrame(), expression);
-    }
+    QString js(const QString& expression) const { return TestPage::eval(view_->page()->mainFrame(), expression); }
 
     std::unique_ptr<QTemporaryDir> root_;
     std::unique_ptr<KorvelStbBrowser> view_;
@@ -100,8 +97,7 @@ void PortalTest::channelOnTheEmulatedBox()
              QStringLiteral("[1,0,[{\"descr\":\"eng\",\"id\":257,\"supported\":1},"
                             "{\"descr\":\"rus\",\"id\":258,\"supported\":1}],0,258,"
                             "[{\"descr\":\"deu\",\"encoding\":2,\"id\":300,\"supported\":0}]]"));
-    QCOMPARE(callsOf("KVL_PlayStream"),
-             QStringList{"KVL_PlayStream(1, \"udp://239.1.1.1:1234\", -1, -1, -1) = 0"});
+    QCOMPARE(callsOf("KVL_PlayStream"), QStringList{"KVL_PlayStream(1, \"udp://239.1.1.1:1234\", -1, -1, -1) = 0"});
     QCOMPARE(callsOf("KVL_SetAudioPid"), QStringList{"KVL_SetAudioPid(1, 258) = 0"});
 
     // The playing box reports events of its own too; this value is ours alone.

@@ -77,8 +77,7 @@ class FifoWatch : public QThread
 public:
     explicit FifoWatch(const QString& fifo)
         : fifo_(QFile::encodeName(fifo))
-    {
-    }
+    {}
     ~FifoWatch() override
     {
         stop_ = 1;
@@ -177,7 +176,9 @@ void SoundTest::carriedToTheNextPlayer()
 
     QCOMPARE(page_.run(QStringLiteral("var id = StbMedia.CreatePlayer();"
                                       " StbMedia.SetVolume(id, %1); StbMedia.SetMute(id, %2);"
-                                      " return StbMedia.ClosePlayer(id);").arg(volume).arg(mute)),
+                                      " return StbMedia.ClosePlayer(id);")
+                           .arg(volume)
+                           .arg(mute)),
              QStringLiteral("0"));
     // Under the box root, as the box names it.
     QCOMPARE(stored("volume/volumeValue").toString(), QString::number(volume));
@@ -187,8 +188,9 @@ void SoundTest::carriedToTheNextPlayer()
         page_.restart();
     kvlemu::clearJournal();
     QCOMPARE(page_.eval("StbMedia.CreatePlayer()"), QStringLiteral("2"));
-    QCOMPARE(soundCalls(), (QStringList{QStringLiteral("KVL_SetVolume(2, %1) = 0").arg(volume),
-                                        QStringLiteral("KVL_SetMute(2, %1) = 0").arg(mute)}));
+    QCOMPARE(soundCalls(),
+             (QStringList{QStringLiteral("KVL_SetVolume(2, %1) = 0").arg(volume),
+                          QStringLiteral("KVL_SetMute(2, %1) = 0").arg(mute)}));
     const kvlemu::DeviceState box = kvlemu::state();
     QCOMPARE(box.players.back().volume, volume);
     QCOMPARE(box.players.back().mute, mute);
@@ -214,8 +216,7 @@ void SoundTest::destructorSavesOpenPlayers()
     expectTraces({"StbMedia.GetVolume(1)", "StbMedia.IsMute(1)"});
     page_.restart();
     KorvelStbBrowser::debug_level = -1;
-    QCOMPARE(journal(), (QStringList{"KVL_GetVolume(1) = 20", "KVL_IsMute(1) = 1",
-                                     "KVL_ClosePlayer(1) = 0"}));
+    QCOMPARE(journal(), (QStringList{"KVL_GetVolume(1) = 20", "KVL_IsMute(1) = 1", "KVL_ClosePlayer(1) = 0"}));
     QCOMPARE(stored("volume/volumeValue").toInt(), 20);
     QCOMPARE(stored("volume/mute").toInt(), 1);
     QVERIFY(kvlemu::state().players.empty());
@@ -225,10 +226,8 @@ void SoundTest::closingAnUnknownId()
 {
     QCOMPARE(page_.eval("StbMedia.CreatePlayer()"), QStringLiteral("1"));
     kvlemu::clearJournal();
-    QCOMPARE(page_.eval("[StbMedia.ClosePlayer(99), StbMedia.ClosePlayer(99)]"),
-             QStringLiteral("[-127,-127]"));
-    QCOMPARE(callsOf({"KVL_ClosePlayer"}),
-             (QStringList{"KVL_ClosePlayer(99) = -127", "KVL_ClosePlayer(99) = -127"}));
+    QCOMPARE(page_.eval("[StbMedia.ClosePlayer(99), StbMedia.ClosePlayer(99)]"), QStringLiteral("[-127,-127]"));
+    QCOMPARE(callsOf({"KVL_ClosePlayer"}), (QStringList{"KVL_ClosePlayer(99) = -127", "KVL_ClosePlayer(99) = -127"}));
     // The library's failure is what gets stored, and reads back as muted.
     QCOMPARE(stored("volume/volumeValue").toInt(), -127);
     QCOMPARE(stored("volume/mute").toInt(), -127);
@@ -253,8 +252,8 @@ void SoundTest::failedCreateStillAppliesSound()
     expectTraces({"StbMedia.CreatePlayer()", "StbMedia.SetVolume(-3, 0)", "StbMedia.SetMute(-3, 0)"});
     QCOMPARE(page_.eval("StbMedia.CreatePlayer()"), QStringLiteral("-3"));
     KorvelStbBrowser::debug_level = -1;
-    QCOMPARE(journal(), (QStringList{"KVL_CreatePlayer() = -3", "KVL_SetVolume(-3, 0) = -127",
-                                     "KVL_SetMute(-3, 0) = -127"}));
+    QCOMPARE(journal(),
+             (QStringList{"KVL_CreatePlayer() = -3", "KVL_SetVolume(-3, 0) = -127", "KVL_SetMute(-3, 0) = -127"}));
     // Nothing is held for it, so nothing is closed later.
     kvlemu::clearJournal();
     page_.restart();
@@ -283,8 +282,9 @@ void SoundTest::storedValuesReadBack()
 
     writeSettings(content);
     QCOMPARE(page_.eval("StbMedia.CreatePlayer()"), QStringLiteral("1"));
-    QCOMPARE(soundCalls(), (QStringList{QStringLiteral("KVL_SetVolume(1, %1) = 0").arg(volume),
-                                        QStringLiteral("KVL_SetMute(1, %1) = 0").arg(mute)}));
+    QCOMPARE(soundCalls(),
+             (QStringList{QStringLiteral("KVL_SetVolume(1, %1) = 0").arg(volume),
+                          QStringLiteral("KVL_SetMute(1, %1) = 0").arg(mute)}));
 }
 
 void SoundTest::otherKeysStay()

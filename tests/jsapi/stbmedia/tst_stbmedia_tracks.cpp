@@ -3,8 +3,8 @@
 
 #include "mediapage.h"
 
-#include "jsapi/stbmedia.h"
 #include "jsapi/mediashared.h"
+#include "jsapi/stbmedia.h"
 #include "platform/stbapi/stbapi_control.h"
 
 #include <QJsonArray>
@@ -83,17 +83,18 @@ void TracksTest::trackLists_data()
     QTest::addColumn<Tracks>("tracks");
     QTest::addColumn<QString>("result");
 
-    QTest::newRow("two audio tracks") << TrackKind::Audio << "GetAudioTrackList"
+    QTest::newRow("two audio tracks")
+        << TrackKind::Audio << "GetAudioTrackList"
         << Tracks{kvlemu::track(257, "eng", 1, 4), kvlemu::track(258, "rus", 0, 5)}
         << "[{\"descr\":\"eng\",\"id\":257,\"supported\":1},{\"descr\":\"rus\",\"id\":258,\"supported\":0}]";
-    QTest::newRow("video") << TrackKind::Video << "GetVideoTrackList"
-        << Tracks{kvlemu::track(256, "H.264", 1, 7)}
-        << "[{\"descr\":\"H.264\",\"id\":256,\"supported\":1}]";
+    QTest::newRow("video") << TrackKind::Video << "GetVideoTrackList" << Tracks{kvlemu::track(256, "H.264", 1, 7)}
+                           << "[{\"descr\":\"H.264\",\"id\":256,\"supported\":1}]";
     QTest::newRow("subtitles with encoding") << TrackKind::Subtitle << "GetSubtitleTrackList"
-        << Tracks{kvlemu::track(300, "rus", 1, 2), kvlemu::track(301, "eng", 0, 0)}
-        << "[{\"descr\":\"rus\",\"encoding\":2,\"id\":300,\"supported\":1},"
-           "{\"descr\":\"eng\",\"encoding\":0,\"id\":301,\"supported\":0}]";
-    QTest::newRow("teletext") << TrackKind::Teletext << "GetTeletextTrackList"
+                                             << Tracks{kvlemu::track(300, "rus", 1, 2), kvlemu::track(301, "eng", 0, 0)}
+                                             << "[{\"descr\":\"rus\",\"encoding\":2,\"id\":300,\"supported\":1},"
+                                                "{\"descr\":\"eng\",\"encoding\":0,\"id\":301,\"supported\":0}]";
+    QTest::newRow("teletext")
+        << TrackKind::Teletext << "GetTeletextTrackList"
         << Tracks{kvlemu::track(400, "ttx", 1, 3), kvlemu::track(401, "", -1, 3)}
         << "[{\"descr\":\"ttx\",\"id\":400,\"supported\":1},{\"descr\":\"\",\"id\":401,\"supported\":-1}]";
     QTest::newRow("no audio tracks") << TrackKind::Audio << "GetAudioTrackList" << Tracks{} << "[]";
@@ -128,8 +129,8 @@ void TracksTest::descriptionsComeBackWhole_data()
     QTest::newRow("quotes, backslashes, control characters")
         << QByteArray("say \"hi\" \\n\\\\ \x01\x1f\t\n\r'</script>")
         << QStringLiteral("say \"hi\" \\n\\\\ \x01\x1f\t\n\r'</script>");
-    QTest::newRow("8-bit bytes one character each") << QByteArray("\xe9t\xe9 \xff")
-        << QStringLiteral("\u00e9t\u00e9 \u00ff");
+    QTest::newRow("8-bit bytes one character each")
+        << QByteArray("\xe9t\xe9 \xff") << QStringLiteral("\u00e9t\u00e9 \u00ff");
 }
 
 void TracksTest::descriptionsComeBackWhole()
@@ -152,21 +153,23 @@ void TracksTest::invalidId_data()
     QTest::addColumn<bool>("pointerLeft"); // the library's own storage left in the list pointer
 
     QTest::newRow("GetVideoTrackList") << "GetVideoTrackList(99)" << QString()
-        << "KVL_GetVideoTrackList(99, &, &) = -127" << false;
+                                       << "KVL_GetVideoTrackList(99, &, &) = -127" << false;
     QTest::newRow("GetAudioTrackList") << "GetAudioTrackList(99)" << QString()
-        << "KVL_GetAudioTrackList(99, &, &) = -127" << false;
-    QTest::newRow("GetSubtitleTrackList") << "GetSubtitleTrackList(99)" << QString()
-        << "KVL_GetSubtitleTrackList(99, &, &) = -127" << false;
-    QTest::newRow("GetTeletextTrackList") << "GetTeletextTrackList(99)" << QString()
-        << "KVL_GetTeletextTrackList(99, &, &) = -127" << false;
-    QTest::newRow("GetLastMulticastEvent") << "GetLastMulticastEvent(99)" << QString()
-        << "KVL_GetLastMulticastEvent(99, &) = -127" << false;
-    QTest::newRow("GetPlayerViewPort") << "GetPlayerViewPort(99)" << QString()
-        << "KVL_GetPlayerViewPort(99, &) = -127" << false;
+                                       << "KVL_GetAudioTrackList(99, &, &) = -127" << false;
+    QTest::newRow("GetSubtitleTrackList")
+        << "GetSubtitleTrackList(99)" << QString() << "KVL_GetSubtitleTrackList(99, &, &) = -127" << false;
+    QTest::newRow("GetTeletextTrackList")
+        << "GetTeletextTrackList(99)" << QString() << "KVL_GetTeletextTrackList(99, &, &) = -127" << false;
+    QTest::newRow("GetLastMulticastEvent")
+        << "GetLastMulticastEvent(99)" << QString() << "KVL_GetLastMulticastEvent(99, &) = -127" << false;
+    QTest::newRow("GetPlayerViewPort") << "GetPlayerViewPort(99)" << QString() << "KVL_GetPlayerViewPort(99, &) = -127"
+                                       << false;
     QTest::newRow("-127 from the library for a known player") << "GetAudioTrackList(1)"
-        << "KVL_GetAudioTrackList" << "KVL_GetAudioTrackList(1, &, &) = -127" << false;
+                                                              << "KVL_GetAudioTrackList"
+                                                              << "KVL_GetAudioTrackList(1, &, &) = -127" << false;
     QTest::newRow("-127 for a known player's viewport") << "GetPlayerViewPort(1)"
-        << "KVL_GetPlayerViewPort" << "KVL_GetPlayerViewPort(1, &) = -127" << false;
+                                                        << "KVL_GetPlayerViewPort"
+                                                        << "KVL_GetPlayerViewPort(1, &) = -127" << false;
     // Released, that storage would abort the plug-in; read, it would give tracks.
     const char* lists[] = {"Video", "Audio", "Subtitle", "Teletext"};
     for (const char* list : lists) {
@@ -200,19 +203,25 @@ void TracksTest::otherFailuresGiveEmptyRecords_data()
     QTest::addColumn<QString>("result");
     QTest::addColumn<bool>("allocationLeft"); // for the plug-in to release
 
-    QTest::newRow("track list") << "GetAudioTrackList" << "KVL_GetAudioTrackList(1, &, &) = -5" << "[]"
-        << false;
-    QTest::newRow("subtitle list") << "GetSubtitleTrackList" << "KVL_GetSubtitleTrackList(1, &, &) = -5"
-        << "[]" << false;
+    QTest::newRow("track list") << "GetAudioTrackList"
+                                << "KVL_GetAudioTrackList(1, &, &) = -5"
+                                << "[]" << false;
+    QTest::newRow("subtitle list") << "GetSubtitleTrackList"
+                                   << "KVL_GetSubtitleTrackList(1, &, &) = -5"
+                                   << "[]" << false;
     // Left unreleased, the allocation is a leak the leak checker reports.
     QTest::newRow("track list, an allocation left") << "GetAudioTrackList"
-        << "KVL_GetAudioTrackList(1, &, &) = -5" << "[]" << true;
+                                                    << "KVL_GetAudioTrackList(1, &, &) = -5"
+                                                    << "[]" << true;
     QTest::newRow("teletext list, an allocation left") << "GetTeletextTrackList"
-        << "KVL_GetTeletextTrackList(1, &, &) = -5" << "[]" << true;
-    QTest::newRow("multicast") << "GetLastMulticastEvent" << "KVL_GetLastMulticastEvent(1, &) = -5"
-        << "{\"ip_port\":\"\",\"state\":\"leave\"}" << false;
-    QTest::newRow("viewport") << "GetPlayerViewPort" << "KVL_GetPlayerViewPort(1, &) = -5"
-        << "{\"height\":0,\"width\":0,\"x\":0,\"y\":0}" << false;
+                                                       << "KVL_GetTeletextTrackList(1, &, &) = -5"
+                                                       << "[]" << true;
+    QTest::newRow("multicast") << "GetLastMulticastEvent"
+                               << "KVL_GetLastMulticastEvent(1, &) = -5"
+                               << "{\"ip_port\":\"\",\"state\":\"leave\"}" << false;
+    QTest::newRow("viewport") << "GetPlayerViewPort"
+                              << "KVL_GetPlayerViewPort(1, &) = -5"
+                              << "{\"height\":0,\"width\":0,\"x\":0,\"y\":0}" << false;
 }
 
 void TracksTest::otherFailuresGiveEmptyRecords()
@@ -267,8 +276,7 @@ void TracksTest::fullTextFieldsStopAtTheirEnd()
     QCOMPARE(map.value("state").toString(), QStringLiteral("join"));
 
     const KVL_TrackInfo track = rawTrack(5, QByteArray(128, 'x'), 0x00434241);
-    QCOMPARE(KorvelJS::Media::trackMap(track, KorvelJS::Media::TrackFields::WithEncoding)
-                 .value("descr").toString(),
+    QCOMPARE(KorvelJS::Media::trackMap(track, KorvelJS::Media::TrackFields::WithEncoding).value("descr").toString(),
              QString(128, 'x'));
 }
 
@@ -294,8 +302,7 @@ void TracksTest::eventDescription()
     QFETCH(int, type);
 
     page_.media()->setLastEvent(id, type);
-    QCOMPARE(page_.eval("StbMedia.GetEventDescription()"),
-             QStringLiteral("{\"id\":%1,\"type\":%2}").arg(id).arg(type));
+    QCOMPARE(page_.eval("StbMedia.GetEventDescription()"), QStringLiteral("{\"id\":%1,\"type\":%2}").arg(id).arg(type));
     QCOMPARE(journal(), QStringList{});
 }
 

@@ -26,10 +26,7 @@ public:
     QString json(const QString& expression) { return page_.eval(expression); }
 
     // The value of a page expression as the bridge hands it back.
-    QVariant value(const QString& expression)
-    {
-        return page_.frame()->evaluateJavaScript(expression);
-    }
+    QVariant value(const QString& expression) { return page_.frame()->evaluateJavaScript(expression); }
 
 private:
     TestPage page_;

@@ -118,21 +118,26 @@ void StbPvrDateTextTest::whatTheBridgeMakesOfADate_data()
                                              " new Date(%1))")
                                   .arg(kInstant);
 
-    QTest::newRow("text follows the page's Date text") << "P.text(" + prototype + ")" << "page text";
-    QTest::newRow("text follows one Date's own text") << "P.text(" + own + ")" << "own text";
+    QTest::newRow("text follows the page's Date text") << "P.text(" + prototype + ")"
+                                                       << "page text";
+    QTest::newRow("text follows one Date's own text") << "P.text(" + own + ")"
+                                                      << "own text";
     QTest::newRow("number is the instant, whatever the text") << "P.number(" + own + ")" << kInstant;
-    QTest::newRow("number of an invalid Date") << "P.number(new Date(NaN))" << "NaN";
+    QTest::newRow("number of an invalid Date") << "P.number(new Date(NaN))"
+                                               << "NaN";
     QTest::newRow("number cannot tell a Date from a number") << "P.number(" + kInstant + ")" << kInstant;
     QTest::newRow("date-time is the instant, whatever the text") << "P.dateTime(" + own + ")" << kInstant;
     QTest::newRow("variant is the instant, whatever the text") << "P.variant(" + own + ")" << kInstant;
 
     // Beside a text parameter for strings, nothing but a date-time takes a Date.
-    const char* const besides[] = {"besideDouble", "besideLongLong", "besideInt", "besideBool",
+    const char* const besides[] = {"besideDouble", "besideLongLong", "besideInt",    "besideBool",
                                    "besideBytes",  "besideChar",     "besideVariant"};
     for (const char* beside : besides)
         QTest::newRow(beside) << QStringLiteral("P.%1(new Date(0))").arg(beside) << "ambiguous";
-    QTest::newRow("besideDateTime") << "P.besideDateTime(new Date(0))" << "date-time";
-    QTest::newRow("besideDouble keeps text") << "P.besideDouble('2024-07-01T12:00:00')" << "text";
+    QTest::newRow("besideDateTime") << "P.besideDateTime(new Date(0))"
+                                    << "date-time";
+    QTest::newRow("besideDouble keeps text") << "P.besideDouble('2024-07-01T12:00:00')"
+                                             << "text";
 }
 
 void StbPvrDateTextTest::whatTheBridgeMakesOfADate()

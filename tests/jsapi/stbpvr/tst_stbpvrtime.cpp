@@ -12,10 +12,10 @@
 
 #include <QApplication>
 #include <QDebug>
-#include <QWebFrame>
-#include <QWebView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebFrame>
+#include <QWebView>
 
 #include <ctime>
 #include <memory>
@@ -39,45 +39,64 @@ void addCommonRows()
 {
     QTest::addColumn<QString>("starttime");
     QTest::addColumn<QString>("seconds"); // what the library gets, or kThrows
-    QTest::addColumn<QString>("debug");   // what AddRecord writes of it
+    QTest::addColumn<QString>("debug"); // what AddRecord writes of it
 
     const QString utc = QStringLiteral("QDateTime(%1 UTC Qt::UTC)");
-    QTest::newRow("UTC Date") << "new Date(Date.UTC(2024, 0, 1, 10))" << "1704103200"
-                              << utc.arg("2024-01-01 10:00:00.000");
-    QTest::newRow("local Date in winter") << "new Date(2024, 0, 1, 11)" << "1704103200"
-                                          << utc.arg("2024-01-01 10:00:00.000");
-    QTest::newRow("local Date in summer") << "new Date(2024, 6, 1, 12)" << "1719828000"
-                                          << utc.arg("2024-07-01 10:00:00.000");
-    QTest::newRow("repeated hour, first") << "new Date(Date.UTC(2024, 9, 27, 0, 30))" << "1729989000"
-                                          << utc.arg("2024-10-27 00:30:00.000");
-    QTest::newRow("repeated hour, second") << "new Date(Date.UTC(2024, 9, 27, 1, 30))" << "1729992600"
-                                           << utc.arg("2024-10-27 01:30:00.000");
-    QTest::newRow("milliseconds dropped") << "new Date(Date.UTC(2024, 0, 1, 10, 0, 0, 999))" << "1704103200"
-                                          << utc.arg("2024-01-01 10:00:00.000");
-    QTest::newRow("ISO local text") << "'2024-07-01T12:00:00'" << "1719828000"
+    QTest::newRow("UTC Date") << "new Date(Date.UTC(2024, 0, 1, 10))"
+                              << "1704103200" << utc.arg("2024-01-01 10:00:00.000");
+    QTest::newRow("local Date in winter") << "new Date(2024, 0, 1, 11)"
+                                          << "1704103200" << utc.arg("2024-01-01 10:00:00.000");
+    QTest::newRow("local Date in summer") << "new Date(2024, 6, 1, 12)"
+                                          << "1719828000" << utc.arg("2024-07-01 10:00:00.000");
+    QTest::newRow("repeated hour, first") << "new Date(Date.UTC(2024, 9, 27, 0, 30))"
+                                          << "1729989000" << utc.arg("2024-10-27 00:30:00.000");
+    QTest::newRow("repeated hour, second") << "new Date(Date.UTC(2024, 9, 27, 1, 30))"
+                                           << "1729992600" << utc.arg("2024-10-27 01:30:00.000");
+    QTest::newRow("milliseconds dropped") << "new Date(Date.UTC(2024, 0, 1, 10, 0, 0, 999))"
+                                          << "1704103200" << utc.arg("2024-01-01 10:00:00.000");
+    QTest::newRow("ISO local text") << "'2024-07-01T12:00:00'"
+                                    << "1719828000"
                                     << "QDateTime(2024-07-01 12:00:00.000 CEST Qt::LocalTime)";
-    QTest::newRow("ISO UTC text") << "'2024-07-01T10:00:00Z'" << "1719828000" << utc.arg("2024-07-01 10:00:00.000");
-    QTest::newRow("ISO text with offset") << "'2024-07-01T13:00:00+03:00'" << "1719828000"
+    QTest::newRow("ISO UTC text") << "'2024-07-01T10:00:00Z'"
+                                  << "1719828000" << utc.arg("2024-07-01 10:00:00.000");
+    QTest::newRow("ISO text with offset") << "'2024-07-01T13:00:00+03:00'"
+                                          << "1719828000"
                                           << "QDateTime(2024-07-01 13:00:00.000 UTC+03:00 Qt::OffsetFromUTC 10800 s )";
-    QTest::newRow("ISO date is local midnight") << "'2024-07-01'" << "1719784800"
+    QTest::newRow("ISO date is local midnight") << "'2024-07-01'"
+                                                << "1719784800"
                                                 << "QDateTime(2024-07-01 00:00:00.000 CEST Qt::LocalTime)";
     // The engine's Date text cannot be told from the Date itself once it is text.
-    QTest::newRow("text of a Date") << "String(new Date(Date.UTC(2024, 6, 1, 10)))" << "1719828000"
-                                    << utc.arg("2024-07-01 10:00:00.000");
-    QTest::newRow("invalid Date") << "new Date(NaN)" << "4294967295" << "QDateTime(Invalid)";
-    QTest::newRow("Date from unreadable text") << "new Date('garbage')" << "4294967295" << "QDateTime(Invalid)";
-    QTest::newRow("null") << "null" << "4294967295" << "QDateTime(Invalid)";
-    QTest::newRow("undefined") << "undefined" << "4294967295" << "QDateTime(Invalid)";
-    QTest::newRow("unreadable text") << "'garbage'" << "4294967295" << "QDateTime(Invalid)";
-    QTest::newRow("empty text") << "''" << "4294967295" << "QDateTime(Invalid)";
+    QTest::newRow("text of a Date") << "String(new Date(Date.UTC(2024, 6, 1, 10)))"
+                                    << "1719828000" << utc.arg("2024-07-01 10:00:00.000");
+    QTest::newRow("invalid Date") << "new Date(NaN)"
+                                  << "4294967295"
+                                  << "QDateTime(Invalid)";
+    QTest::newRow("Date from unreadable text") << "new Date('garbage')"
+                                               << "4294967295"
+                                               << "QDateTime(Invalid)";
+    QTest::newRow("null") << "null"
+                          << "4294967295"
+                          << "QDateTime(Invalid)";
+    QTest::newRow("undefined") << "undefined"
+                               << "4294967295"
+                               << "QDateTime(Invalid)";
+    QTest::newRow("unreadable text") << "'garbage'"
+                                     << "4294967295"
+                                     << "QDateTime(Invalid)";
+    QTest::newRow("empty text") << "''"
+                                << "4294967295"
+                                << "QDateTime(Invalid)";
     QTest::newRow("NaN is refused by the bridge") << "NaN" << kThrows << "";
-    QTest::newRow("epoch") << "new Date(0)" << "0" << utc.arg("1970-01-01 00:00:00.000");
-    QTest::newRow("before the epoch") << "new Date(-1)" << "4294967295" << utc.arg("1969-12-31 23:59:59.000");
-    QTest::newRow("last second of 32 bits") << "new Date(Date.UTC(2106, 1, 7, 6, 28, 14))" << "4294967294"
-                                            << utc.arg("2106-02-07 06:28:14.000");
-    QTest::newRow("past 32 bits") << "new Date(Date.UTC(2106, 1, 7, 6, 28, 15))" << "4294967295"
-                                  << utc.arg("2106-02-07 06:28:15.000");
-    QTest::newRow("last Date there is") << "new Date(8.64e15)" << "4294967295"
+    QTest::newRow("epoch") << "new Date(0)"
+                           << "0" << utc.arg("1970-01-01 00:00:00.000");
+    QTest::newRow("before the epoch") << "new Date(-1)"
+                                      << "4294967295" << utc.arg("1969-12-31 23:59:59.000");
+    QTest::newRow("last second of 32 bits") << "new Date(Date.UTC(2106, 1, 7, 6, 28, 14))"
+                                            << "4294967294" << utc.arg("2106-02-07 06:28:14.000");
+    QTest::newRow("past 32 bits") << "new Date(Date.UTC(2106, 1, 7, 6, 28, 15))"
+                                  << "4294967295" << utc.arg("2106-02-07 06:28:15.000");
+    QTest::newRow("last Date there is") << "new Date(8.64e15)"
+                                        << "4294967295"
                                         << "QDateTime(275760-09-13 00:00:00.000 UTC Qt::UTC)";
 }
 
@@ -149,14 +168,20 @@ void StbPvrTimeTest::addRecordStartTime_data()
     addCommonRows();
     const QString utc = QStringLiteral("QDateTime(%1 UTC Qt::UTC)");
     // A number is milliseconds since 1970 UTC, as the engine reads it for a date-time.
-    QTest::newRow("number") << "1719828000999" << "1719828000" << utc.arg("2024-07-01 10:00:00.000");
-    QTest::newRow("negative number") << "-1" << "4294967295" << utc.arg("1969-12-31 23:59:59.000");
-    QTest::newRow("number past any Date") << "1e21" << "4294967295" << "QDateTime(Invalid)";
-    QTest::newRow("Qt text form") << "'Mon Jul 1 12:00:00 2024'" << "1719828000"
+    QTest::newRow("number") << "1719828000999"
+                            << "1719828000" << utc.arg("2024-07-01 10:00:00.000");
+    QTest::newRow("negative number") << "-1"
+                                     << "4294967295" << utc.arg("1969-12-31 23:59:59.000");
+    QTest::newRow("number past any Date") << "1e21"
+                                          << "4294967295"
+                                          << "QDateTime(Invalid)";
+    QTest::newRow("Qt text form") << "'Mon Jul 1 12:00:00 2024'"
+                                  << "1719828000"
                                   << "QDateTime(2024-07-01 12:00:00.000 CEST Qt::LocalTime)";
-    QTest::newRow("Qt text form with offset") << "'Mon Jul 01 2024 10:00:00 GMT+0000'" << "1719828000"
-                                              << utc.arg("2024-07-01 10:00:00.000");
-    QTest::newRow("short form of the C locale") << "'1 Jul 2024 12:00:00'" << "1719828000"
+    QTest::newRow("Qt text form with offset") << "'Mon Jul 01 2024 10:00:00 GMT+0000'"
+                                              << "1719828000" << utc.arg("2024-07-01 10:00:00.000");
+    QTest::newRow("short form of the C locale") << "'1 Jul 2024 12:00:00'"
+                                                << "1719828000"
                                                 << "QDateTime(2024-07-01 12:00:00.000 CEST Qt::LocalTime)";
 }
 
@@ -184,11 +209,21 @@ void StbPvrTimeTest::setRecordStartTime_data()
 {
     addCommonRows();
     // A variant reads only ISO text, and nothing else but a Date, as a date-time.
-    QTest::newRow("number") << "1719828000000" << "4294967295" << "";
-    QTest::newRow("Qt text form") << "'Mon Jul 1 12:00:00 2024'" << "4294967295" << "";
-    QTest::newRow("boolean") << "true" << "4294967295" << "";
-    QTest::newRow("object") << "({})" << "4294967295" << "";
-    QTest::newRow("array") << "[1]" << "4294967295" << "";
+    QTest::newRow("number") << "1719828000000"
+                            << "4294967295"
+                            << "";
+    QTest::newRow("Qt text form") << "'Mon Jul 1 12:00:00 2024'"
+                                  << "4294967295"
+                                  << "";
+    QTest::newRow("boolean") << "true"
+                             << "4294967295"
+                             << "";
+    QTest::newRow("object") << "({})"
+                            << "4294967295"
+                            << "";
+    QTest::newRow("array") << "[1]"
+                           << "4294967295"
+                           << "";
 }
 
 void StbPvrTimeTest::setRecordStartTime()
@@ -216,8 +251,8 @@ void StbPvrTimeTest::nativeStartTimes_data()
     QTest::newRow("date is local midnight") << QVariant(july) << 1719784800u;
     QTest::newRow("UTC date-time") << QVariant(QDateTime(july, QTime(10, 0), Qt::UTC)) << 1719828000u;
     QTest::newRow("local date-time") << QVariant(QDateTime(july, QTime(12, 0))) << 1719828000u;
-    QTest::newRow("date-time with offset") << QVariant(QDateTime(july, QTime(7, 0), Qt::OffsetFromUTC, -3 * 3600))
-                                           << 1719828000u;
+    QTest::newRow("date-time with offset")
+        << QVariant(QDateTime(july, QTime(7, 0), Qt::OffsetFromUTC, -3 * 3600)) << 1719828000u;
     QTest::newRow("ISO text") << QVariant(QStringLiteral("2024-07-01T12:00:00")) << 1719828000u;
     QTest::newRow("invalid date-time") << QVariant(QDateTime()) << 4294967295u;
     QTest::newRow("number") << QVariant(1719828000.0) << 4294967295u;
@@ -248,10 +283,17 @@ void StbPvrTimeTest::agreesWithTheEngine_data()
     QTest::addColumn<bool>("asDateTime"); // the engine takes it for a QDateTime parameter
 
     const char* const dates[] = {
-        "new Date(2024, 2, 31, 1, 59, 59)", "new Date(2024, 2, 31, 3)", "new Date(2024, 9, 27, 2, 30)",
-        "new Date(Date.UTC(2024, 9, 27, 0, 59, 59, 500))", "new Date(1970, 0, 1)", "new Date(-1e12)",
-        "new Date(Date.UTC(9999, 11, 31, 23, 59, 59))", "new Date(Date.UTC(10000, 0, 1))",
-        "new Date(Date.UTC(999, 0, 1))", "new Date(-8.64e15)", "new Date(4294967294999)",
+        "new Date(2024, 2, 31, 1, 59, 59)",
+        "new Date(2024, 2, 31, 3)",
+        "new Date(2024, 9, 27, 2, 30)",
+        "new Date(Date.UTC(2024, 9, 27, 0, 59, 59, 500))",
+        "new Date(1970, 0, 1)",
+        "new Date(-1e12)",
+        "new Date(Date.UTC(9999, 11, 31, 23, 59, 59))",
+        "new Date(Date.UTC(10000, 0, 1))",
+        "new Date(Date.UTC(999, 0, 1))",
+        "new Date(-8.64e15)",
+        "new Date(4294967294999)",
     };
     for (const char* date : dates)
         QTest::newRow(date) << QString(date) << true;
@@ -259,13 +301,14 @@ void StbPvrTimeTest::agreesWithTheEngine_data()
     for (const char* number : numbers)
         QTest::newRow(number) << QString(number) << true;
     const char* const texts[] = {
-        "'2024-10-27T02:30:00'", "'2024-07-01T12:00:00.250'", "'2024-07-01T12:00:00-0130'",
-        "'Sun Oct 27 02:30:00 2024'", "'27 Oct 2024 02:30:00'", "'2106-02-07T07:28:14'",
+        "'2024-10-27T02:30:00'",      "'2024-07-01T12:00:00.250'", "'2024-07-01T12:00:00-0130'",
+        "'Sun Oct 27 02:30:00 2024'", "'27 Oct 2024 02:30:00'",    "'2106-02-07T07:28:14'",
     };
     for (const char* text : texts)
         QTest::newRow(text) << QString(text) << true;
     // Only for a variant: the engine refuses these for a date-time (we give an invalid one).
-    const char* const others[] = {"'2024-03-31T02:30:00'", "'garbage'", "''", "'12'", "null", "undefined", "true", "({})", "[]"};
+    const char* const others[] = {
+        "'2024-03-31T02:30:00'", "'garbage'", "''", "'12'", "null", "undefined", "true", "({})", "[]"};
     for (const char* other : others)
         QTest::newRow(other) << QString(other) << false;
 }
