@@ -475,7 +475,9 @@ void StbPvrTest::stateChangeReachesNotifier()
     // The emulated recorder starts recording 1 and reports it.
     QVERIFY(kvlemu::setRecordingState(1, 1));
     kvlemu::fireRecordsCallback(1);
-    QTRY_COMPARE(events.count(), 1);
+    // The spy takes the signal on the library's thread: read it once that thread is idle.
+    kvlemu::waitIdle();
+    QCOMPARE(events.count(), 1);
     QCOMPARE(events.at(0), (QList<QVariant>{1, 139}));
     QCOMPARE(page_->json("[StbPVR.GetRecordStatus(1), StbPVR.GetRecordsList()[0].state]"), QString("[1,1]"));
 }
