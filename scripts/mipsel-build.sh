@@ -89,9 +89,12 @@ fi
 
 # scripts/bench-mipsel.sh needs the sysroot only.
 [ "${1:-}" = --sysroot-only ] && exit 0
+# Other arguments go to CMake when the tree is configured for the first time.
+first=()
+[ -f "$build/CMakeCache.txt" ] || first=("$@")
 
 # The benchmarks measure the machine they run on and CTest never runs them.
 korvel_configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$korvel_here/cmake/mipsel-linux-gnu.cmake" \
-  -DKORVEL_MIPSEL_SYSROOT="$sysroot" -DKORVEL_BUILD_BENCHMARKS=OFF
+  -DKORVEL_MIPSEL_SYSROOT="$sysroot" -DKORVEL_BUILD_BENCHMARKS=OFF "${first[@]}"
 korvel_build "$build"

@@ -21,6 +21,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 what=("$@")
+package_only=(-DKORVEL_BUILD_TESTS=OFF -DKORVEL_BUILD_BENCHMARKS=OFF)
 ((${#what[@]})) || what=(box emulator)
 for w in "${what[@]}"; do
   case "$w" in
@@ -86,7 +87,9 @@ check_depends() {
 
 if [[ " ${what[*]} " == *" emulator "* ]]; then
   build="${KORVEL_BUILD_DIR:-$korvel_here/build}"
-  "$korvel_here/scripts/setup.sh"
+  # A tree made for packaging builds no test programs or benchmarks; one the tests made
+  # (as in CI) is taken as it is.
+  "$korvel_here/scripts/setup.sh" "${package_only[@]}"
   mapfile -t debs < <(make_packages "$build" emulator)
   check_lintian "${debs[@]}"
   unpacked="$tmp/emulator"
@@ -106,7 +109,7 @@ fi
 if [[ " ${what[*]} " == *" box "* ]]; then
   mipsel="${KORVEL_MIPSEL_BUILD_DIR:-$korvel_here/build-mipsel}"
   sysroot="$mipsel/sysroot"
-  "$korvel_here/scripts/mipsel-build.sh"
+  "$korvel_here/scripts/mipsel-build.sh" "${package_only[@]}"
   build="$mipsel"
   stbapi=libstbapi.so.1.1
   host=("$mipsel/bin/emulated/stbhost")

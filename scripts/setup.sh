@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on Debian 12 (only what is missing),
-# then configures and builds into build/. Quiet when everything is in place.
+# then configures and builds into build/. Quiet when everything is in place. Arguments go
+# to CMake when the tree is configured for the first time.
 set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -11,5 +12,5 @@ korvel_install_missing cmake make g++ git pkg-config python3 qtbase5-dev libqt5w
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools gstreamer1.0-plugins-base \
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
 [ -f "$build/CMakeCache.txt" ] ||
-  korvel_configure "$build" -DCMAKE_BUILD_TYPE="${KORVEL_BUILD_TYPE:-RelWithDebInfo}"
+  korvel_configure "$build" -DCMAKE_BUILD_TYPE="${KORVEL_BUILD_TYPE:-RelWithDebInfo}" "$@"
 korvel_build "$build"
