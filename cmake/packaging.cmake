@@ -45,7 +45,11 @@ if(KORVEL_PACKAGE_RELEASE)
   set(korvel_changelog changelog.Debian)
 endif()
 
-# Each package's copyright and changelog, in the place Debian's policy gives them.
+# Each package's copyright and changelog, in the place Debian's policy gives them; the
+# changelog's items are CHANGELOG.md's newest section.
+include(${PROJECT_SOURCE_DIR}/cmake/debianchanges.cmake)
+korvel_debian_changes(KORVEL_DEBIAN_CHANGES)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 foreach(package korvel-stb-browser korvel-stb-browser-dbg korvel-emulator)
   set(KORVEL_PACKAGE_NAME ${package})
   configure_file(${PROJECT_SOURCE_DIR}/resources/box/changelog.in
