@@ -2,7 +2,6 @@
 
 #include "common/other/boxfile.h"
 #include "common/other/boxpaths.h"
-#include "common/other/boxsystem.h"
 #include "loopbackguard.h"
 
 #include <QCoreApplication>
@@ -119,24 +118,11 @@ QString text(const InspectorServer::Endpoint& endpoint)
 }
 
 // The setting and where it came from; empty when the inspector stays off.
+// "[ffff:...:ffff]:65535" and a line end fit the file's bound many times over.
 QString setting(QString* source)
 {
-    if (!g_hostSetting.isEmpty()) {
-        *source = QStringLiteral("the host");
-        return g_hostSetting;
-    }
-    *source = Common::BoxPaths::inspectorFile;
-    // "[ffff:...:ffff]:65535" and a line end fit its bound many times over.
-    QByteArray content;
-    const Common::BoxFile::Result read =
-        Common::BoxFile::read(Common::BoxSystem::hostPath(*source), Common::BoxFile::Limit::inspectorFile,
-                              Common::BoxFile::Links::Follow, &content);
-    if (!read.ok()) {
-        if (!read.absent())
-            qWarning().noquote() << *source << "cannot be read:" << read.error;
-        return QString();
-    }
-    return QString::fromLatin1(content).trimmed();
+    return LoopbackGuard::switchSetting(g_hostSetting, Common::BoxPaths::inspectorFile,
+                                        Common::BoxFile::Limit::inspectorFile, source);
 }
 
 // A desktop browser's request head is a few hundred bytes.

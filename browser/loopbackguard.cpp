@@ -1,5 +1,10 @@
 #include "loopbackguard.h"
 
+#include "common/other/boxfile.h"
+#include "common/other/boxsystem.h"
+
+#include <QDebug>
+
 #include <QList>
 #include <QNetworkInterface>
 #include <QUrl>
@@ -166,6 +171,24 @@ bool isServedByTheBox(const QUrl& url)
             return true;
     }
     return false;
+}
+
+QString switchSetting(const QString& hostSetting, const QString& boxFile, qint64 limit, QString* source)
+{
+    if (!hostSetting.isEmpty()) {
+        *source = QStringLiteral("the host");
+        return hostSetting;
+    }
+    *source = boxFile;
+    QByteArray content;
+    const Common::BoxFile::Result read =
+        Common::BoxFile::read(Common::BoxSystem::hostPath(boxFile), limit, Common::BoxFile::Links::Follow, &content);
+    if (!read.ok()) {
+        if (!read.absent())
+            qWarning().noquote() << boxFile << "cannot be read:" << read.error;
+        return QString();
+    }
+    return QString::fromLatin1(content).trimmed();
 }
 
 } // namespace LoopbackGuard

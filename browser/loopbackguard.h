@@ -41,6 +41,11 @@ void serve(const Endpoint& endpoint);
 void unserve(const Endpoint& endpoint);
 bool isServedByTheBox(const QUrl& url);
 
+// What switches a server of the box on: the host's setting when there is one, else the
+// trimmed content of the box file (read through the guarded reader within limit; a file
+// that cannot be used is as none, with a warning). source says which. Empty: off.
+QString switchSetting(const QString& hostSetting, const QString& boxFile, qint64 limit, QString* source);
+
 } // namespace LoopbackGuard
 
 #endif

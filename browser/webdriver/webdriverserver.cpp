@@ -1,14 +1,12 @@
 #include "webdriverserver.h"
 
 #include "../inspectorserver.h"
+#include "../loopbackguard.h"
 #include "common/other/boxfile.h"
 #include "common/other/boxpaths.h"
-#include "common/other/boxsystem.h"
 #include "webdriverguard.h"
 #include "webdriversession.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,21 +22,8 @@ QString g_hostSetting;
 // The setting and where it came from; empty when the remote end stays off.
 QString setting(QString* source)
 {
-    if (!g_hostSetting.isEmpty()) {
-        *source = QStringLiteral("the host");
-        return g_hostSetting;
-    }
-    *source = Common::BoxPaths::webDriverFile;
-    QByteArray content;
-    const Common::BoxFile::Result read =
-        Common::BoxFile::read(Common::BoxSystem::hostPath(*source), Common::BoxFile::Limit::webDriverFile,
-                              Common::BoxFile::Links::Follow, &content);
-    if (!read.ok()) {
-        if (!read.absent())
-            qWarning().noquote() << *source << "cannot be read:" << read.error;
-        return QString();
-    }
-    return QString::fromLatin1(content).trimmed();
+    return LoopbackGuard::switchSetting(g_hostSetting, Common::BoxPaths::webDriverFile,
+                                        Common::BoxFile::Limit::webDriverFile, source);
 }
 
 QByteArray json(const QJsonValue& value)
