@@ -119,6 +119,8 @@ set(CPACK_COMPONENT_EMULATOR_GROUP emulator)
 set(CPACK_COMPONENT_EMULATORDOC_GROUP emulator)
 
 set(CPACK_DEBIAN_BOX_PACKAGE_NAME korvel-stb-browser)
+# The WebDriver remote end loads it when it is switched on (a box under test), not before.
+set(CPACK_DEBIAN_BOX_PACKAGE_RECOMMENDS "libmicrohttpd12 (>= 0.9.75)")
 set(CPACK_DEBIAN_BOX_DESCRIPTION "browser plug-in of the Korvel IPTV set-top box
 The web browser application that the box's host GUI loads: a full-screen
 WebKit view of the operator's portal with the JavaScript objects StbMedia,
@@ -136,7 +138,7 @@ The plug-in module's separate debug file, found by gdb through the module's
 debug link, for reading back traces from the field.")
 set(CPACK_DEBIAN_EMULATOR_PACKAGE_NAME korvel-emulator)
 set(CPACK_DEBIAN_EMULATOR_PACKAGE_SECTION devel)
-set(CPACK_DEBIAN_EMULATOR_PACKAGE_RECOMMENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_EMULATOR_PACKAGE_RECOMMENDS "fonts-dejavu-core, libmicrohttpd12 (>= 0.9.75)")
 if(KORVEL_REAL_MEDIA_BUILT)
   # Its libstbapi plays real media (GStreamer's libraries come with the computed Depends);
   # the decoders are plug-ins found at run time.

@@ -5,11 +5,66 @@
 #include <microhttpd.h>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
 
 #include <cstring>
 
 namespace {
+// The library is loaded when the remote end is switched on, not with the plug-in: it and
+// what it needs (GnuTLS and the libraries under it) would cost every start of a box that
+// never uses it.
+struct Library
+{
+    decltype(&MHD_start_daemon) start_daemon = nullptr;
+    decltype(&MHD_stop_daemon) stop_daemon = nullptr;
+    decltype(&MHD_lookup_connection_value) lookup_connection_value = nullptr;
+    decltype(&MHD_suspend_connection) suspend_connection = nullptr;
+    decltype(&MHD_resume_connection) resume_connection = nullptr;
+    decltype(&MHD_create_response_from_buffer) create_response_from_buffer = nullptr;
+    decltype(&MHD_add_response_header) add_response_header = nullptr;
+    decltype(&MHD_queue_response) queue_response = nullptr;
+    decltype(&MHD_destroy_response) destroy_response = nullptr;
+    QString error; // why it could not be loaded; empty when it was
+};
+
+template <typename Function>
+bool resolve(void* handle, const char* name, Function* function)
+{
+    *function = reinterpret_cast<Function>(dlsym(handle, name));
+    return *function != nullptr;
+}
+
+const Library& mhd()
+{
+    static const Library library = [] {
+        Library l;
+        const char soname[] = "libmicrohttpd.so.12";
+        void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            l.error =
+                QStringLiteral("%1 cannot be loaded: %2").arg(QLatin1String(soname), QString::fromLocal8Bit(dlerror()));
+            return l;
+        }
+        const bool all = resolve(handle, "MHD_start_daemon", &l.start_daemon)
+            && resolve(handle, "MHD_stop_daemon", &l.stop_daemon)
+            && resolve(handle, "MHD_lookup_connection_value", &l.lookup_connection_value)
+            && resolve(handle, "MHD_suspend_connection", &l.suspend_connection)
+            && resolve(handle, "MHD_resume_connection", &l.resume_connection)
+            && resolve(handle, "MHD_create_response_from_buffer", &l.create_response_from_buffer)
+            && resolve(handle, "MHD_add_response_header", &l.add_response_header)
+            && resolve(handle, "MHD_queue_response", &l.queue_response)
+            && resolve(handle, "MHD_destroy_response", &l.destroy_response);
+        if (!all) {
+            l.error =
+                QStringLiteral("%1 lacks a function: %2").arg(QLatin1String(soname), QString::fromLocal8Bit(dlerror()));
+            l.start_daemon = nullptr;
+        }
+        return l;
+    }();
+    return library;
+}
+
 // Far beyond any command's body (a script, keys to type); a client sending more is cut off.
 constexpr qsizetype kBodyLimit = 16 * 1024 * 1024;
 MHD_Result onRequest(void* self, MHD_Connection* connection, const char* url, const char* method, const char*,
@@ -55,11 +110,11 @@ HttpEndpoint::~HttpEndpoint()
             exchange->status = 503;
             exchange->contentType = "text/plain";
             exchange->reply = "ending";
-            MHD_resume_connection(exchange->connection);
+            mhd().resume_connection(exchange->connection);
         }
         waiting_.clear();
     }
-    MHD_stop_daemon(daemon_);
+    mhd().stop_daemon(daemon_);
 }
 
 bool HttpEndpoint::listen(const QHostAddress& address, quint16 port, QString* error)
@@ -81,9 +136,13 @@ bool HttpEndpoint::listen(const QHostAddress& address, quint16 port, QString* er
         v4.sin_addr.s_addr = htonl(address.toIPv4Address());
         socketAddress = reinterpret_cast<const sockaddr*>(&v4);
     }
-    daemon_ = MHD_start_daemon(flags, port, nullptr, nullptr, &onRequest, this, MHD_OPTION_SOCK_ADDR, socketAddress,
-                               MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, this, MHD_OPTION_CONNECTION_LIMIT, 16u,
-                               MHD_OPTION_END);
+    if (!mhd().start_daemon) {
+        *error = mhd().error;
+        return false;
+    }
+    daemon_ = mhd().start_daemon(flags, port, nullptr, nullptr, &onRequest, this, MHD_OPTION_SOCK_ADDR, socketAddress,
+                                 MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, this, MHD_OPTION_CONNECTION_LIMIT, 16u,
+                                 MHD_OPTION_END);
     if (!daemon_) {
         *error = qt_error_string(errno);
         return false;
@@ -101,7 +160,7 @@ void HttpEndpoint::answer(quint64 id, int status, const QByteArray& body, const 
     exchange->status = status;
     exchange->reply = body;
     exchange->contentType = contentType;
-    MHD_resume_connection(exchange->connection);
+    mhd().resume_connection(exchange->connection);
 }
 
 bool HttpEndpoint::handle(MHD_Connection* connection, const char* url, const char* method, const char* data,
@@ -131,15 +190,15 @@ bool HttpEndpoint::handle(MHD_Connection* connection, const char* url, const cha
         request.method = method;
         request.path = url;
         request.body = exchange->body;
-        if (const char* host = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Host"))
+        if (const char* host = mhd().lookup_connection_value(connection, MHD_HEADER_KIND, "Host"))
             request.host = host;
-        request.hasOrigin = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Origin") != nullptr;
+        request.hasOrigin = mhd().lookup_connection_value(connection, MHD_HEADER_KIND, "Origin") != nullptr;
         quint64 id = 0;
         {
             QMutexLocker lock(&self->mutex_);
             id = exchange->id = self->nextId_++;
             self->waiting_.insert(id, exchange);
-            MHD_suspend_connection(connection);
+            mhd().suspend_connection(connection);
         }
         QMetaObject::invokeMethod(
             self, [self, id, request] { emit self->requested(id, request); }, Qt::QueuedConnection);
@@ -147,14 +206,14 @@ bool HttpEndpoint::handle(MHD_Connection* connection, const char* url, const cha
     }
     if (!exchange->answered)
         return false;
-    MHD_Response* response =
-        MHD_create_response_from_buffer(size_t(exchange->reply.size()), exchange->reply.data(), MHD_RESPMEM_MUST_COPY);
+    MHD_Response* response = mhd().create_response_from_buffer(size_t(exchange->reply.size()), exchange->reply.data(),
+                                                               MHD_RESPMEM_MUST_COPY);
     if (!response)
         return false;
-    MHD_add_response_header(response, "Content-Type", exchange->contentType.constData());
-    MHD_add_response_header(response, "Cache-Control", "no-cache");
-    const MHD_Result queued = MHD_queue_response(connection, unsigned(exchange->status), response);
-    MHD_destroy_response(response);
+    mhd().add_response_header(response, "Content-Type", exchange->contentType.constData());
+    mhd().add_response_header(response, "Cache-Control", "no-cache");
+    const MHD_Result queued = mhd().queue_response(connection, unsigned(exchange->status), response);
+    mhd().destroy_response(response);
     return queued == MHD_YES;
 }
 
