@@ -10,7 +10,6 @@
 #include "plugin/pluginconfigparser.h"
 #include "tlssetup.h"
 #include "useragentwebpage.h"
-#include "webdriver/webdriverguard.h"
 
 #include <QDebug>
 #include <QDir>
@@ -106,10 +105,6 @@ QNetworkReply* StbWebNam::createRequest(Operation op, const QNetworkRequest& req
     // remote end drives the page) are not for pages.
     if (LoopbackGuard::isServedByTheBox(url)) {
         qCDebug(lcBrowser) << "Refused request to a port the box serves: " << url.toString();
-        return new BoxFileReply(op, copy, this);
-    }
-    if (WebDriverGuard::reachesRemoteEnd(url)) {
-        qCDebug(lcBrowser) << "Refused request to the WebDriver port: " << url.toString();
         return new BoxFileReply(op, copy, this);
     }
     // A file: request never connects, and does not set TLS up (a file home page would

@@ -1,6 +1,5 @@
 #include "webdriverguard.h"
 
-#include <QHostInfo>
 #include <QNetworkInterface>
 #include <QUrl>
 
@@ -39,24 +38,6 @@ QString refusal(const QByteArray& host, bool hasOrigin)
     if (host.isEmpty() || !parsed.isValid() || parsed.port() != int(g_port) || !ownName)
         return QStringLiteral("Host \"%1\" is not this remote end's address and port").arg(QString::fromLatin1(host));
     return QString();
-}
-
-bool reachesRemoteEnd(const QUrl& url)
-{
-    if (!g_port || url.port(url.scheme() == QLatin1String("https") ? 443 : 80) != int(g_port))
-        return false;
-    const QString host = url.host();
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    if (!address.isNull())
-        return isOwnAddress(address);
-    // A name: whatever it stands for on this box.
-    for (const QHostAddress& resolved : QHostInfo::fromName(host).addresses()) {
-        if (isOwnAddress(resolved))
-            return true;
-    }
-    return false;
 }
 
 } // namespace WebDriverGuard

@@ -5,11 +5,9 @@
 #include <QHostAddress>
 #include <QString>
 
-class QUrl;
-
 // Who may talk to the WebDriver port: a client naming the remote end's own address and
 // port as Host (no page of another site reached through a name it controls), sending
-// no Origin (no browser's page); and never a page of the box itself.
+// no Origin (no browser's page). Pages of the box are kept from its port by LoopbackGuard.
 namespace WebDriverGuard {
 
 // The endpoint the remote end listens on; a null address while it is off.
@@ -17,9 +15,6 @@ void setListening(const QHostAddress& address, quint16 port);
 
 // Empty when the request may be served, else why not.
 QString refusal(const QByteArray& host, bool hasOrigin);
-
-// Whether a page's request goes to the remote end's port on this box.
-bool reachesRemoteEnd(const QUrl& url);
 
 } // namespace WebDriverGuard
 

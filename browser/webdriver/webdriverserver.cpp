@@ -69,6 +69,8 @@ void WebDriverServer::start(QWebView* view)
         return;
     }
     WebDriverGuard::setListening(endpoint.address, endpoint.port);
+    server->served_ = endpoint;
+    LoopbackGuard::serve(endpoint);
     qCInfo(lcWebDriver).noquote() << QStringLiteral("WebDriver: listening on %1:%2 (%3)")
                                          .arg(endpoint.address.toString())
                                          .arg(endpoint.port)
@@ -86,6 +88,8 @@ WebDriverServer::WebDriverServer(QWebView* view)
 WebDriverServer::~WebDriverServer()
 {
     WebDriverGuard::setListening(QHostAddress(), 0);
+    if (served_.port)
+        LoopbackGuard::unserve(served_);
     delete session_;
     session_ = nullptr;
     // Stops the server thread before anything it hands requests to is gone.

@@ -1,6 +1,7 @@
 #ifndef WEBDRIVERSERVER_H
 #define WEBDRIVERSERVER_H
 
+#include "../loopbackguard.h"
 #include "httpendpoint.h"
 
 #include <QObject>
@@ -31,6 +32,7 @@ private:
     void onRequest(quint64 id, const HttpEndpoint::Request& request);
 
     HttpEndpoint* http_ = nullptr;
+    LoopbackGuard::Endpoint served_; // kept from the pages while it listens
     QPointer<QWebView> view_;
     WebDriverSession* session_ = nullptr;
 };
