@@ -49,11 +49,32 @@ Result judge(int fd, bool oneName)
     return Result{};
 }
 
+// Opening a device or a FIFO, even without waiting, is seen by whoever holds its other end
+// (and rewinds some devices), so what is plainly no file is refused before any open.
+Result lookFirst(const QByteArray& path, Links links)
+{
+    struct stat info;
+    const int found = links == Links::Refuse ? ::lstat(path.constData(), &info) : ::stat(path.constData(), &info);
+    // Absent (to be created) or unreadable: open() says what it is.
+    if (found != 0 || S_ISREG(info.st_mode))
+        return Result{};
+    if (S_ISLNK(info.st_mode))
+        return failure(Result::Reason::Link, QStringLiteral("file to open is a symbolic link"));
+    if (S_ISDIR(info.st_mode))
+        return failure(Result::Reason::Directory, QStringLiteral("file to open is a directory"));
+    return failure(Result::Reason::NotRegular, QStringLiteral("file to open is not a regular file"));
+}
+
 Result open(const QString& path, int flags, Links links, bool oneName, Descriptor* fd)
 {
+    const QByteArray name = QFile::encodeName(path);
+    const Result plain = lookFirst(name, links);
+    if (!plain.ok())
+        return plain;
     if (links == Links::Refuse)
         flags |= O_NOFOLLOW;
-    Descriptor opened(::open(QFile::encodeName(path).constData(), flags | O_NONBLOCK | O_CLOEXEC, 0644));
+    // The look above can be raced; the flag and the judgement of what was opened cannot.
+    Descriptor opened(::open(name.constData(), flags | O_NONBLOCK | O_CLOEXEC, 0644));
     if (!opened.isValid())
         return fromErrno(errno, links);
     const Result result = judge(opened.get(), oneName);

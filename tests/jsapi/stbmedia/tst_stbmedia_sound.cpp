@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -70,38 +71,45 @@ QMap<QString, QString> sound(int volume, int mute)
     return {{"volume/volumeValue", QString::number(volume)}, {"volume/mute", QString::number(mute)}};
 }
 
-// Notices a reader blocked on a FIFO and lets it go on: opening the writing end without
-// waiting succeeds only while someone has the reading end open.
+// Tells whether anyone opened a FIFO (the kernel reports every open, however short), and
+// lets a reader blocked on it go on: opening the writing end without waiting succeeds only
+// while someone has the reading end open, and closing it gives that reader the end of file.
 class FifoWatch : public QThread
 {
 public:
     explicit FifoWatch(const QString& fifo)
         : fifo_(QFile::encodeName(fifo))
-    {}
+        , opens_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        ::inotify_add_watch(opens_, fifo_.constData(), IN_OPEN);
+    }
     ~FifoWatch() override
     {
         stop_ = 1;
         wait();
+        ::close(opens_);
     }
-    bool sawReader() const { return sawReader_.loadAcquire() != 0; }
+    bool sawReader() const
+    {
+        char events[4096];
+        return ::read(opens_, events, sizeof events) > 0;
+    }
 
 protected:
     void run() override
     {
         while (!stop_.loadAcquire()) {
             const int fd = ::open(fifo_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) {
-                sawReader_ = 1;
-                ::close(fd); // the reader sees the end of the file
-            }
+            if (fd >= 0)
+                ::close(fd);
             msleep(20);
         }
     }
 
 private:
     QByteArray fifo_;
+    int opens_;
     QAtomicInt stop_{0};
-    QAtomicInt sawReader_{0};
 };
 
 } // namespace
@@ -368,7 +376,7 @@ void SoundTest::notAFile()
     QCOMPARE(soundCalls(), (QStringList{"KVL_SetVolume(1, 0) = 0", "KVL_SetMute(1, 0) = 0"}));
     if (closes)
         QCOMPARE(page_.eval("StbMedia.ClosePlayer(1)"), QStringLiteral("0"));
-    QVERIFY2(!watch.sawReader(), "the plug-in waited on a FIFO");
+    QVERIFY2(!watch.sawReader(), "the plug-in opened a FIFO");
 
     // Left as it was found.
     const QFileInfo after(file);
