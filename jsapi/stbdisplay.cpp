@@ -8,6 +8,7 @@
 #include "displayshared.h"
 #include "jsapi/nativebuffer.h"
 #include "jsapi/nativetext.h"
+#include "jsapi/passthrough.h"
 
 #include <QFile>
 #include <QVarLengthArray>
@@ -82,87 +83,76 @@ StbDisplay::~StbDisplay()
 
 int StbDisplay::SetGraphicsViewport(int x, int y, int width, int height)
 {
-    JsApiTracer::TRACE("StbDisplay.SetGraphicsViewport(%1, %2, %3, %4)", x, y, width, height);
+    JsApiTracer::call(kObject, __func__, x, y, width, height);
     const KVL_Rect rect{x, y, width, height};
     return KVL_SetGraphicsViewport(&rect);
 }
 
 int StbDisplay::SetGraphicsVisible(int visible)
 {
-    JsApiTracer::TRACE("StbDisplay.SetGraphicsVisible(%1)", visible);
-    return KVL_SetGraphicsVisible(visible);
+    return passThrough(kObject, __func__, KVL_SetGraphicsVisible, visible);
 }
 
 int StbDisplay::IsGraphicsVisible()
 {
-    JsApiTracer::TRACE("StbDisplay.IsGraphicsVisible()");
-    return KVL_IsGraphicsVisible();
+    return passThrough(kObject, __func__, KVL_IsGraphicsVisible);
 }
 
 int StbDisplay::SetAlphaLevel(uint alpha)
 {
-    JsApiTracer::TRACE("StbDisplay.SetAlphaLevel(%1)", alpha);
-    return KVL_SetGraphicsAlphaLevel(alpha);
+    return passThrough(kObject, __func__, KVL_SetGraphicsAlphaLevel, alpha);
 }
 
 int StbDisplay::GetAlphaLevel()
 {
-    JsApiTracer::TRACE("StbDisplay.GetAlphaLevel()");
-    return KVL_GetGraphicsAlphaLevel();
+    return passThrough(kObject, __func__, KVL_GetGraphicsAlphaLevel);
 }
 
 int StbDisplay::IsChromaKeyEnable()
 {
-    JsApiTracer::TRACE("StbDisplay.IsChromaKeyEnable()");
-    return KVL_IsChromaKeyEnable();
+    return passThrough(kObject, __func__, KVL_IsChromaKeyEnable);
 }
 
 int StbDisplay::SetChromaKeyEnable(int enable)
 {
-    JsApiTracer::TRACE("StbDisplay.SetChromaKeyEnable(%1)", enable);
-    return KVL_SetChromaKeyEnable(enable);
+    return passThrough(kObject, __func__, KVL_SetChromaKeyEnable, enable);
 }
 
 int StbDisplay::SetCurrentRMLayout(int layout)
 {
-    JsApiTracer::TRACE("StbDisplay.SetCurrentRMLayout(%1)", layout);
-    return KVL_SetCurrentLayout(layout);
+    return passThrough(kObject, __func__, KVL_SetCurrentLayout, layout);
 }
 
 int StbDisplay::GetCurrentRMLayout()
 {
-    JsApiTracer::TRACE("StbDisplay.GetCurrentRMLayout()");
-    return KVL_GetCurrentLayout();
+    return passThrough(kObject, __func__, KVL_GetCurrentLayout);
 }
 
 int StbDisplay::SwitchToNextRMLayout()
 {
-    JsApiTracer::TRACE("StbDisplay.SwitchToNextRMLayout()");
-    return KVL_SwitchToNextLayout();
+    return passThrough(kObject, __func__, KVL_SwitchToNextLayout);
 }
 
 int StbDisplay::IsOutportsEnabled()
 {
-    JsApiTracer::TRACE("StbDisplay.IsOutportsEnabled()");
-    return KVL_IsOutportsEnabled();
+    return passThrough(kObject, __func__, KVL_IsOutportsEnabled);
 }
 
 int StbDisplay::GetHdmiState()
 {
-    JsApiTracer::TRACE("StbDisplay.GetHdmiState()");
-    return KVL_GetHdmiState();
+    return passThrough(kObject, __func__, KVL_GetHdmiState);
 }
 
 int StbDisplay::SyncBootParams()
 {
-    JsApiTracer::TRACE("StbDisplay.SyncBootParams()");
+    JsApiTracer::call(kObject, __func__);
     KVL_SyncBootParams();
     return 0;
 }
 
 QVariantMap StbDisplay::GetGraphicsViewport()
 {
-    JsApiTracer::TRACE("StbDisplay.GetGraphicsViewport()");
+    JsApiTracer::call(kObject, __func__);
     KVL_Rect rect{};
     if (KVL_GetGraphicsViewport(&rect) == KVL_ERR_INVALID_ID)
         return failure(QStringLiteral("Invalid Id"), 30);
@@ -175,13 +165,13 @@ QVariantMap StbDisplay::GetGraphicsViewport()
 
 int StbDisplay::SetChromaKey(int color)
 {
-    JsApiTracer::TRACE("StbDisplay.SetChromaKey(%1)", color);
+    JsApiTracer::call(kObject, __func__, color);
     return KVL_SetChromaKey(Display::chromaKeyFromColor(color));
 }
 
 int StbDisplay::GetChromaKey()
 {
-    JsApiTracer::TRACE("StbDisplay.GetChromaKey()");
+    JsApiTracer::call(kObject, __func__);
     KVL_ChromaKey key{};
     KVL_GetChromaKey(&key);
     return Display::colorFromChromaKey(key);
@@ -189,7 +179,7 @@ int StbDisplay::GetChromaKey()
 
 int StbDisplay::SetOrder(const QStringList& order)
 {
-    JsApiTracer::TRACE("StbDisplay.SetOrder()");
+    JsApiTracer::call(kObject, __func__);
     // Never a null array, not even for an empty list.
     QVarLengthArray<int, 8> outputs;
     for (const QString& entry : order) {
@@ -204,7 +194,7 @@ int StbDisplay::SetOrder(const QStringList& order)
 
 QVariant StbDisplay::GetOrder()
 {
-    JsApiTracer::TRACE("StbDisplay.GetOrder()");
+    JsApiTracer::call(kObject, __func__);
     const auto succeeded = [](int result) { return result == 0; };
     const auto outputs = NativeBuffer::readArray<int>(KVL_GetOrder, succeeded, succeeded);
     if (outputs.result != 0)
@@ -217,13 +207,13 @@ QVariant StbDisplay::GetOrder()
 
 QString StbDisplay::GetBootParamValue(const QString& key)
 {
-    JsApiTracer::TRACE("StbDisplay.GetBootParamValue(%1)", key);
+    JsApiTracer::call(kObject, __func__, key);
     return Display::bootParamValue(key);
 }
 
 int StbDisplay::SetBootParamValue(const QString& key, const QString& value)
 {
-    JsApiTracer::TRACE("StbDisplay.SetBootParamValue(%1, %2)", key, value);
+    JsApiTracer::call(kObject, __func__, key, value);
     if (key == QLatin1String("dfbres"))
         return Display::setDfbres(value);
     static const QStringList nativeKeys = {QStringLiteral("hdmi_config"), QStringLiteral("buf_time_udp"),

@@ -96,6 +96,9 @@ public slots:
 private:
     Q_DISABLE_COPY(StbDisplay)
 
+    // The name its trace lines give it: the one pages know it by.
+    static constexpr char kObject[] = "StbDisplay";
+
     QFile* logFile_ = nullptr;
     KVL_EventCallback savedSyncDoneHandler_ = nullptr;
     KVL_EventCallback savedHandler143_ = nullptr;

@@ -45,19 +45,19 @@ QStringList outputLines(const QByteArray& output)
 
 QVariant StbDisplay::ListDirs(const QString& dir)
 {
-    JsApiTracer::TRACE("StbDisplay.ListDirs(%1)", dir);
+    JsApiTracer::call(kObject, __func__, dir);
     return listing(dir, Display::EntryKind::Dirs);
 }
 
 QVariant StbDisplay::ListFiles(const QString& dir)
 {
-    JsApiTracer::TRACE("StbDisplay.ListFiles(%1)", dir);
+    JsApiTracer::call(kObject, __func__, dir);
     return listing(dir, Display::EntryKind::Files);
 }
 
 QVariantMap StbDisplay::ExecBlocking(const QString& cmd, const QString& args)
 {
-    JsApiTracer::TRACE("StbDisplay.ExecBlocking(%1, %2)", cmd, args);
+    JsApiTracer::call(kObject, __func__, cmd, args);
     const QString boxDir = scriptsDirectory();
     const QString hostDir = Common::BoxSystem::hostPath(boxDir);
 

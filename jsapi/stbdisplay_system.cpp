@@ -14,71 +14,71 @@ namespace KorvelJS {
 
 QString StbDisplay::APIVersion() const
 {
-    JsApiTracer::TRACE("StbDisplay.APIVersion");
+    JsApiTracer::property(kObject, "APIVersion");
     return QStringLiteral("v1.2");
 }
 
 QString StbDisplay::getMACAddress() const
 {
-    JsApiTracer::TRACE("StbDisplay.EthernetHardwareAddress");
+    JsApiTracer::property(kObject, "EthernetHardwareAddress");
     return Display::macAddress();
 }
 
 QString StbDisplay::getIpAddress() const
 {
-    JsApiTracer::TRACE("StbDisplay.IpAddress");
+    JsApiTracer::property(kObject, "IpAddress");
     return Display::ipAddress();
 }
 
 QString StbDisplay::getDeviceModel() const
 {
-    JsApiTracer::TRACE("StbDisplay.DeviceModel");
+    JsApiTracer::property(kObject, "DeviceModel");
     return Display::deviceModel();
 }
 
 QString StbDisplay::getFirmwareVersion() const
 {
-    JsApiTracer::TRACE("StbDisplay.FirmwareVersion");
+    JsApiTracer::property(kObject, "FirmwareVersion");
     return Display::firmwareVersion();
 }
 
 QString StbDisplay::getSerialNumber() const
 {
-    JsApiTracer::TRACE("StbDisplay.SerialNumber");
+    JsApiTracer::property(kObject, "SerialNumber");
     return Display::serialNumber();
 }
 
 int StbDisplay::Log(const QString& Log)
 {
-    JsApiTracer::TRACE("StbDisplay.Log(%1)", Log);
+    JsApiTracer::call(kObject, __func__, Log);
     Display::writeLogLine(logFile_, Log);
     return 0;
 }
 
 int StbDisplay::Debug(const QString& Debug)
 {
-    JsApiTracer::TRACE("StbDisplay.Debug(%1)", Debug);
+    JsApiTracer::call(kObject, __func__, Debug);
     Display::writeDebugLine(Debug);
     return 0;
 }
 
 int StbDisplay::Reboot()
 {
-    JsApiTracer::TRACE("StbDisplay.Reboot()");
+    JsApiTracer::call(kObject, __func__);
     Display::reboot();
     return 0;
 }
 
 int StbDisplay::ExitToMenu()
 {
-    JsApiTracer::TRACE("StbDisplay.ExitToMenu()");
+    JsApiTracer::call(kObject, __func__);
     emit ExitToMenuSignal();
     return 0;
 }
 
 int StbDisplay::UpgradeFirmware(const QString& url)
 {
-    JsApiTracer::TRACE("StbDisplay.UpgradeFirmware(%1)", url);
+    JsApiTracer::call(kObject, __func__, url);
     if (NativeText::cutShort(url))
         return NativeText::kRefused;
     const QByteArray nativeUrl = NativeText::toBytes(url);
@@ -88,7 +88,7 @@ int StbDisplay::UpgradeFirmware(const QString& url)
 
 int StbDisplay::SetKeyEventPeriod(int ms)
 {
-    JsApiTracer::TRACE("StbDisplay.SetKeyEventPeriod(%1)", ms);
+    JsApiTracer::call(kObject, __func__, ms);
     emit keyDelayChanged(ms);
     return 0;
 }

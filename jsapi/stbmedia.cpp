@@ -4,6 +4,7 @@
 
 #include "common/other/jsapitracer.h"
 #include "jsapi/nativetext.h"
+#include "jsapi/passthrough.h"
 #include "mediashared.h"
 #include <stbapi.h>
 
@@ -53,13 +54,13 @@ StbMedia* StbMedia::instance()
 
 QString StbMedia::getEventHandler()
 {
-    JsApiTracer::TRACE("StbMedia.onEvent");
+    JsApiTracer::property(kObject, "onEvent");
     return QString();
 }
 
 void StbMedia::setEventHandler(QString handler)
 {
-    JsApiTracer::TRACE("StbMedia.onEvent(%1)", handler);
+    JsApiTracer::call(kObject, "onEvent", handler);
     emit jsCallback(handler);
 }
 
@@ -71,7 +72,7 @@ void StbMedia::setLastEvent(int id, int type)
 
 int StbMedia::CreatePlayer()
 {
-    JsApiTracer::TRACE("StbMedia.CreatePlayer()");
+    JsApiTracer::call(kObject, __func__);
     const int id = KVL_CreatePlayer();
     if (id >= 0) {
         for (const PlayerEvent& e : kPlayerEvents)
@@ -86,7 +87,7 @@ int StbMedia::CreatePlayer()
 
 int StbMedia::ClosePlayer(int id)
 {
-    JsApiTracer::TRACE("StbMedia.ClosePlayer(%1)", id);
+    JsApiTracer::call(kObject, __func__, id);
     SetSystemVolume(GetVolume(id));
     SetSystemMute(IsMute(id));
     playerIds_.remove(id);
@@ -95,13 +96,12 @@ int StbMedia::ClosePlayer(int id)
 
 int StbMedia::GetPlayersCount()
 {
-    JsApiTracer::TRACE("StbMedia.GetPlayersCount()");
-    return KVL_GetPlayersCount();
+    return passThrough(kObject, __func__, KVL_GetPlayersCount);
 }
 
 int StbMedia::PlayFile(int id, QString path, long long pos, long long duration, double fps, QVariant subt)
 {
-    JsApiTracer::TRACE("StbMedia.PlayFile(%1, %2, %3, %4, %5, %6)", id, path, pos, duration, fps, subt);
+    JsApiTracer::call(kObject, __func__, id, path, pos, duration, fps, subt);
     if (subt.type() != QVariant::String)
         return -128;
     if (NativeText::cutShort(path) || NativeText::cutShort(subt.toString()))
@@ -127,7 +127,7 @@ int StbMedia::PlayFile(double id, QString path, double pos, double duration, dou
 
 int StbMedia::PlayStream(int id, QString path)
 {
-    JsApiTracer::TRACE("StbMedia.PlayStream(%1, %2)", id, path);
+    JsApiTracer::call(kObject, __func__, id, path);
     if (NativeText::cutShort(path))
         return NativeText::kRefused;
     const QByteArray url = NativeText::toBytes(path);
@@ -136,7 +136,7 @@ int StbMedia::PlayStream(int id, QString path)
 
 int StbMedia::PlayHttp(int id, QString path, QString opt)
 {
-    JsApiTracer::TRACE("StbMedia.PlayHttp(%1, %2, %3)", id, path, opt);
+    JsApiTracer::call(kObject, __func__, id, path, opt);
     if (NativeText::cutShort(path) || NativeText::cutShort(opt))
         return NativeText::kRefused;
     const QByteArray url = NativeText::toBytes(path);
@@ -146,7 +146,7 @@ int StbMedia::PlayHttp(int id, QString path, QString opt)
 
 int StbMedia::PlayRtsp(int id, QString path, long long pos, int mode)
 {
-    JsApiTracer::TRACE("StbMedia.PlayRtsp(%1, %2, %3, %4)", id, path, pos, mode);
+    JsApiTracer::call(kObject, __func__, id, path, pos, mode);
     if (NativeText::cutShort(path))
         return NativeText::kRefused;
     const QByteArray url = NativeText::toBytes(path);
@@ -156,7 +156,7 @@ int StbMedia::PlayRtsp(int id, QString path, long long pos, int mode)
 int StbMedia::PlayMagnet(int id, QString magnet, QString name, long long size, long long pos, long long duration,
                          double fps)
 {
-    JsApiTracer::TRACE("StbMedia.PlayMagnet(%1, %2, %3, %4, %5, %6, %7)", id, magnet, name, size, pos, duration, fps);
+    JsApiTracer::call(kObject, __func__, id, magnet, name, size, pos, duration, fps);
     if (NativeText::cutShort(magnet) || NativeText::cutShort(name))
         return NativeText::kRefused;
     const QByteArray link = NativeText::toBytes(magnet);
@@ -166,62 +166,52 @@ int StbMedia::PlayMagnet(int id, QString magnet, QString name, long long size, l
 
 int StbMedia::Pause(int id)
 {
-    JsApiTracer::TRACE("StbMedia.Pause(%1)", id);
-    return KVL_Pause(id);
+    return passThrough(kObject, __func__, KVL_Pause, id);
 }
 
 int StbMedia::Stop(int id)
 {
-    JsApiTracer::TRACE("StbMedia.Stop(%1)", id);
-    return KVL_Stop(id);
+    return passThrough(kObject, __func__, KVL_Stop, id);
 }
 
 int StbMedia::Continue(int id)
 {
-    JsApiTracer::TRACE("StbMedia.Continue(%1)", id);
-    return KVL_Continue(id);
+    return passThrough(kObject, __func__, KVL_Continue, id);
 }
 
 int StbMedia::NextFrame(int id)
 {
-    JsApiTracer::TRACE("StbMedia.NextFrame(%1)", id);
-    return KVL_NextFrame(id);
+    return passThrough(kObject, __func__, KVL_NextFrame, id);
 }
 
 int StbMedia::SetPosition(int id, long long pos)
 {
-    JsApiTracer::TRACE("StbMedia.SetPosition(%1, %2)", id, pos);
-    return KVL_SetPosition(id, pos);
+    return passThrough(kObject, __func__, KVL_SetPosition, id, pos);
 }
 
 long long StbMedia::GetPosition(int id)
 {
-    JsApiTracer::TRACE("StbMedia.GetPosition(%1)", id);
-    return KVL_GetPosition(id);
+    return passThrough(kObject, __func__, KVL_GetPosition, id);
 }
 
 long long StbMedia::GetDuration(int id)
 {
-    JsApiTracer::TRACE("StbMedia.GetDuration(%1)", id);
-    return KVL_GetDuration(id);
+    return passThrough(kObject, __func__, KVL_GetDuration, id);
 }
 
 int StbMedia::SetSpeed(int id, int speed)
 {
-    JsApiTracer::TRACE("StbMedia.SetSpeed(%1, %2)", id, speed);
-    return KVL_SetSpeed(id, speed);
+    return passThrough(kObject, __func__, KVL_SetSpeed, id, speed);
 }
 
 int StbMedia::GetSpeed(int id)
 {
-    JsApiTracer::TRACE("StbMedia.GetSpeed(%1)", id);
-    return KVL_GetSpeed(id);
+    return passThrough(kObject, __func__, KVL_GetSpeed, id);
 }
 
 int StbMedia::GetPlayerState(int id)
 {
-    JsApiTracer::TRACE("StbMedia.GetPlayerState(%1)", id);
-    return KVL_GetPlayerState(id);
+    return passThrough(kObject, __func__, KVL_GetPlayerState, id);
 }
 
 } // namespace KorvelJS

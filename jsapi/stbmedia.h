@@ -99,6 +99,9 @@ public slots:
 private:
     Q_DISABLE_COPY(StbMedia)
 
+    // The name its trace lines give it: the one pages know it by.
+    static constexpr char kObject[] = "StbMedia";
+
     // The sound the last closed player had, kept in a settings file across restarts.
     int GetSystemVolume();
     int IsSystemMute();

@@ -32,25 +32,25 @@ QVariant trackList(Media::TrackListFunction function, int id, TrackFields fields
 
 QVariant StbMedia::GetVideoTrackList(int id)
 {
-    JsApiTracer::TRACE("StbMedia.GetVideoTrackList(%1)", id);
+    JsApiTracer::call(kObject, __func__, id);
     return trackList(KVL_GetVideoTrackList, id, TrackFields::Common);
 }
 
 QVariant StbMedia::GetAudioTrackList(int id)
 {
-    JsApiTracer::TRACE("StbMedia.GetAudioTrackList(%1)", id);
+    JsApiTracer::call(kObject, __func__, id);
     return trackList(KVL_GetAudioTrackList, id, TrackFields::Common);
 }
 
 QVariant StbMedia::GetSubtitleTrackList(int id)
 {
-    JsApiTracer::TRACE("StbMedia.GetSubtitleTrackList(%1)", id);
+    JsApiTracer::call(kObject, __func__, id);
     return trackList(KVL_GetSubtitleTrackList, id, TrackFields::WithEncoding);
 }
 
 QVariant StbMedia::GetTeletextTrackList(int id)
 {
-    JsApiTracer::TRACE("StbMedia.GetTeletextTrackList(%1)", id);
+    JsApiTracer::call(kObject, __func__, id);
     const Media::TrackList list = Media::readTrackList(KVL_GetTeletextTrackList, id, TrackFields::Common);
     if (list.result == KVL_ERR_INVALID_ID)
         return invalidId();
@@ -60,7 +60,7 @@ QVariant StbMedia::GetTeletextTrackList(int id)
 
 QVariant StbMedia::GetLastMulticastEvent(int id)
 {
-    JsApiTracer::TRACE("StbMedia.GetLastMulticastEvent(%1)", id);
+    JsApiTracer::call(kObject, __func__, id);
     KVL_MulticastEvent event = {};
     if (KVL_GetLastMulticastEvent(id, &event) == KVL_ERR_INVALID_ID)
         return invalidId();
@@ -69,7 +69,7 @@ QVariant StbMedia::GetLastMulticastEvent(int id)
 
 QVariant StbMedia::GetPlayerViewPort(int id)
 {
-    JsApiTracer::TRACE("StbMedia.GetPlayerViewPort(%1)", id);
+    JsApiTracer::call(kObject, __func__, id);
     KVL_Rect rect = {};
     if (KVL_GetPlayerViewPort(id, &rect) == KVL_ERR_INVALID_ID)
         return invalidId();
@@ -78,7 +78,7 @@ QVariant StbMedia::GetPlayerViewPort(int id)
 
 QVariant StbMedia::GetEventDescription()
 {
-    JsApiTracer::TRACE("StbMedia.GetEventDescription()");
+    JsApiTracer::call(kObject, __func__);
     return QVariantMap{{QStringLiteral("id"), lastEventId_}, {QStringLiteral("type"), lastEventType_}};
 }
 

@@ -4,6 +4,7 @@
 #include "common/other/jsapitracer.h"
 #include "jsapi/nativebuffer.h"
 #include "jsapi/nativetext.h"
+#include "jsapi/passthrough.h"
 #include "stbpvr_time.h"
 
 #include <QByteArray>
@@ -79,7 +80,7 @@ int StbPVR::AddRecord(const QString& url, const QString& fn, const QDateTime& st
 int StbPVR::SetRecordStartTime(KVL_ID id, const QVariant& starttime)
 {
     const uint start = starttime.toDateTime().toTime_t();
-    JsApiTracer::TRACE("StbPVR.SetRecordStartTime(%1, %2)", id, start);
+    JsApiTracer::call(kObject, __func__, id, start);
     return KVL_SetRecordStartTime(id, start);
 }
 
@@ -90,7 +91,7 @@ int StbPVR::AddRecord(QString url, QString fn, QString starttime, int duration)
 
 QVariant StbPVR::GetRecordsList()
 {
-    JsApiTracer::TRACE("StbPVR.GetRecordsList()");
+    JsApiTracer::call(kObject, __func__);
     // Released on every path, failures and empty lists included; read only on success.
     const auto records = NativeBuffer::readArray<KVL_RecordInfo>(
         KVL_GetRecordsList, [](int) { return true; }, [](int result) { return result >= 0; });
@@ -102,8 +103,7 @@ QVariant StbPVR::GetRecordsList()
 
 QVariant StbPVR::GetRecordStatus(KVL_ID id)
 {
-    JsApiTracer::TRACE("StbPVR.GetRecordStatus(%1)", id);
-    return KVL_GetRecordStatus(id);
+    return passThrough(kObject, __func__, KVL_GetRecordStatus, id);
 }
 
 int StbPVR::SetRecordStartTime(KVL_ID id, QString starttime)
@@ -113,13 +113,12 @@ int StbPVR::SetRecordStartTime(KVL_ID id, QString starttime)
 
 int StbPVR::SetRecordDuration(KVL_ID id, int duration)
 {
-    JsApiTracer::TRACE("StbPVR.SetRecordDuration(%1, %2)", id, duration);
-    return KVL_SetRecordDuration(id, duration);
+    return passThrough(kObject, __func__, KVL_SetRecordDuration, id, duration);
 }
 
 int StbPVR::SetRecordFilename(KVL_ID id, QString fn)
 {
-    JsApiTracer::TRACE("StbPVR.SetRecordFilename(%1, %2)", id, fn);
+    JsApiTracer::call(kObject, __func__, id, fn);
     if (NativeText::cutShort(fn))
         return NativeText::kRefused;
     const QByteArray fnUtf8 = NativeText::toBytes(fn);
@@ -128,7 +127,7 @@ int StbPVR::SetRecordFilename(KVL_ID id, QString fn)
 
 int StbPVR::SetRecordUrl(KVL_ID id, QString url)
 {
-    JsApiTracer::TRACE("StbPVR.SetRecordUrl(%1, %2)", id, url);
+    JsApiTracer::call(kObject, __func__, id, url);
     if (NativeText::cutShort(url))
         return NativeText::kRefused;
     const QByteArray urlUtf8 = NativeText::toBytes(url);
@@ -137,7 +136,7 @@ int StbPVR::SetRecordUrl(KVL_ID id, QString url)
 
 QString StbPVR::GetRecordFilename(KVL_ID id)
 {
-    JsApiTracer::TRACE("StbPVR.GetRecordFilename(%1)", id);
+    JsApiTracer::call(kObject, __func__, id);
     // The library's own text, in the record's file field: not released.
     const char* name = KVL_GetRecordFilename(id);
     if (!name)
@@ -147,14 +146,13 @@ QString StbPVR::GetRecordFilename(KVL_ID id)
 
 void StbPVR::CleanUpRecords()
 {
-    JsApiTracer::TRACE("StbPVR.CleanUpRecords()");
+    JsApiTracer::call(kObject, __func__);
     KVL_CleanUpRecords();
 }
 
 int StbPVR::DeleteRecord(KVL_ID id)
 {
-    JsApiTracer::TRACE("StbPVR.DeleteRecord(%1)", id);
-    return KVL_DeleteRecord(id);
+    return passThrough(kObject, __func__, KVL_DeleteRecord, id);
 }
 
 } // namespace KorvelJS

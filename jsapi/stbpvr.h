@@ -52,6 +52,9 @@ public slots:
 
 private:
     Q_DISABLE_COPY(StbPVR)
+
+    // The name its trace lines give it: the one pages know it by.
+    static constexpr char kObject[] = "StbPVR";
 };
 
 } // namespace KorvelJS

@@ -2,6 +2,7 @@
 #define JSAPITRACER_H
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // One line per call of the JavaScript API, while the debug level asks for it.
@@ -25,6 +26,25 @@ public:
             write(QString::fromLatin1(format));
         else
             write(QString::fromLatin1(format).arg(text(args)...));
+    }
+
+    // "object.slot(a, b)", the form of nearly every line: the arguments as above,
+    // separated by ", ". Slots pass __func__, so the line names the slot that ran.
+    template <typename... Args>
+    static void call(const char* object, const char* slot, const Args&... args)
+    {
+        if (!enabled())
+            return;
+        const QStringList texts{text(args)...};
+        write(QLatin1String(object) + QLatin1Char('.') + QLatin1String(slot) + QLatin1Char('(')
+              + texts.join(QLatin1String(", ")) + QLatin1Char(')'));
+    }
+
+    // "object.name": a property read.
+    static void property(const char* object, const char* name)
+    {
+        if (enabled())
+            write(QLatin1String(object) + QLatin1Char('.') + QLatin1String(name));
     }
 
 private:

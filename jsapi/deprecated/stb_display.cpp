@@ -5,11 +5,14 @@
 
 #include "common/other/jsapitracer.h"
 #include "jsapi/displayshared.h"
+#include "jsapi/passthrough.h"
 #include <stbapi.h>
 
 #include <QFile>
 
 namespace KorvelJSDeprecated {
+
+using KorvelJS::passThrough;
 
 namespace Display = KorvelJS::Display;
 
@@ -25,14 +28,14 @@ stb_display::~stb_display()
 
 int stb_display::setGraphicsViewport(int x, int y, int width, int height)
 {
-    JsApiTracer::TRACE("stb_display.setGraphicsViewport(%1, %2, %3, %4)", x, y, width, height);
+    JsApiTracer::call(kObject, __func__, x, y, width, height);
     const KVL_Rect rect{x, y, width, height};
     return KVL_SetGraphicsViewport(&rect);
 }
 
 QString stb_display::getGraphicsViewport()
 {
-    JsApiTracer::TRACE("stb_display.getGraphicsViewport()");
+    JsApiTracer::call(kObject, __func__);
     KVL_Rect rect{};
     if (KVL_GetGraphicsViewport(&rect) == KVL_ERR_INVALID_ID)
         return QStringLiteral("{\"errordescr\":\"Invalid Id\"}");
@@ -43,31 +46,27 @@ QString stb_display::getGraphicsViewport()
 
 int stb_display::setGraphicsVisible(int visible)
 {
-    JsApiTracer::TRACE("stb_display.setGraphicsVisible(%1)", visible);
-    return KVL_SetGraphicsVisible(visible);
+    return passThrough(kObject, __func__, KVL_SetGraphicsVisible, visible);
 }
 
 int stb_display::isGraphicsVisible()
 {
-    JsApiTracer::TRACE("stb_display.isGraphicsVisible()");
-    return KVL_IsGraphicsVisible();
+    return passThrough(kObject, __func__, KVL_IsGraphicsVisible);
 }
 
 int stb_display::setAlphaLevel(uint alpha)
 {
-    JsApiTracer::TRACE("stb_display.setAlphaLevel(%1)", alpha);
-    return KVL_SetGraphicsAlphaLevel(alpha);
+    return passThrough(kObject, __func__, KVL_SetGraphicsAlphaLevel, alpha);
 }
 
 int stb_display::getAlphaLevel()
 {
-    JsApiTracer::TRACE("stb_display.getAlphaLevel()");
-    return KVL_GetGraphicsAlphaLevel();
+    return passThrough(kObject, __func__, KVL_GetGraphicsAlphaLevel);
 }
 
 int stb_display::SetBootParamValue(QString key, QString value)
 {
-    JsApiTracer::TRACE("stb_display.SetBootParamValue(%1, %2)", key, value);
+    JsApiTracer::call(kObject, __func__, key, value);
     if (key == QLatin1String("dfbres"))
         return Display::setDfbres(value);
     return 1;
@@ -75,26 +74,26 @@ int stb_display::SetBootParamValue(QString key, QString value)
 
 QString stb_display::GetBootParamValue(QString key)
 {
-    JsApiTracer::TRACE("stb_display.GetBootParamValue(%1)", key);
+    JsApiTracer::call(kObject, __func__, key);
     return Display::bootParamValue(key);
 }
 
 int stb_display::SyncBootParams()
 {
-    JsApiTracer::TRACE("stb_display.SyncBootParams()");
+    JsApiTracer::call(kObject, __func__);
     KVL_SyncBootParams();
     return 0;
 }
 
 int stb_display::setChromaKey(int color)
 {
-    JsApiTracer::TRACE("stb_display.setChromaKey(%1)", color);
+    JsApiTracer::call(kObject, __func__, color);
     return KVL_SetChromaKey(Display::chromaKeyFromColor(color));
 }
 
 int stb_display::getChromaKey()
 {
-    JsApiTracer::TRACE("stb_display.getChromaKey()");
+    JsApiTracer::call(kObject, __func__);
     KVL_ChromaKey key{};
     KVL_GetChromaKey(&key);
     return Display::colorFromChromaKey(key);
@@ -102,38 +101,32 @@ int stb_display::getChromaKey()
 
 int stb_display::isChromaKeyEnable()
 {
-    JsApiTracer::TRACE("stb_display.isChromaKeyEnable()");
-    return KVL_IsChromaKeyEnable();
+    return passThrough(kObject, __func__, KVL_IsChromaKeyEnable);
 }
 
 int stb_display::setChromaKeyEnable(int enable)
 {
-    JsApiTracer::TRACE("stb_display.setChromaKeyEnable(%1)", enable);
-    return KVL_SetChromaKeyEnable(enable);
+    return passThrough(kObject, __func__, KVL_SetChromaKeyEnable, enable);
 }
 
 int stb_display::setCurrentRMLayout(int layout)
 {
-    JsApiTracer::TRACE("stb_display.setCurrentRMLayout(%1)", layout);
-    return KVL_SetCurrentLayout(layout);
+    return passThrough(kObject, __func__, KVL_SetCurrentLayout, layout);
 }
 
 int stb_display::getCurrentRMLayout()
 {
-    JsApiTracer::TRACE("stb_display.getCurrentRMLayout()");
-    return KVL_GetCurrentLayout();
+    return passThrough(kObject, __func__, KVL_GetCurrentLayout);
 }
 
 int stb_display::switchToNextRMLayout()
 {
-    JsApiTracer::TRACE("stb_display.switchToNextRMLayout()");
-    return KVL_SwitchToNextLayout();
+    return passThrough(kObject, __func__, KVL_SwitchToNextLayout);
 }
 
 int stb_display::IsOutportsEnabled()
 {
-    JsApiTracer::TRACE("stb_display.IsOutportsEnabled()");
-    return KVL_IsOutportsEnabled();
+    return passThrough(kObject, __func__, KVL_IsOutportsEnabled);
 }
 
 } // namespace KorvelJSDeprecated

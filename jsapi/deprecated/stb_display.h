@@ -78,6 +78,9 @@ public slots:
 private:
     Q_DISABLE_COPY(stb_display)
 
+    // The name its trace lines give it: the one pages know it by.
+    static constexpr char kObject[] = "stb_display";
+
     QFile* logFile_ = nullptr;
 };
 

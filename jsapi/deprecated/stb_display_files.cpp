@@ -43,13 +43,13 @@ QString listingText(const QString& dir, Display::EntryKind kind)
 
 QString stb_display::ListFiles(QString dir)
 {
-    JsApiTracer::TRACE("stb_display.ListFiles(%1)", dir);
+    JsApiTracer::call(kObject, __func__, dir);
     return listingText(dir, Display::EntryKind::Files);
 }
 
 QString stb_display::ListDirs(QString dir)
 {
-    JsApiTracer::TRACE("stb_display.ListDirs(%1)", dir);
+    JsApiTracer::call(kObject, __func__, dir);
     return listingText(dir, Display::EntryKind::Dirs);
 }
 

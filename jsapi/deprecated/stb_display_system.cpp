@@ -34,56 +34,56 @@ void writeStubLine(const char* text)
 
 QString stb_display::browserVersion() const
 {
-    JsApiTracer::TRACE("stb_display.browserVersion");
+    JsApiTracer::property(kObject, "browserVersion");
     return QStringLiteral("Qt/Webkit 4.7.0");
 }
 
 // The time zone and the mode are fixed numbers; pages read them in decimal.
 QString stb_display::timeZone() const
 {
-    JsApiTracer::TRACE("stb_display.timeZone");
+    JsApiTracer::property(kObject, "timeZone");
     return QString::number(40);
 }
 
 QString stb_display::getMACAddress() const
 {
-    JsApiTracer::TRACE("stb_display.macaddr");
+    JsApiTracer::property(kObject, "macaddr");
     return Display::macAddress();
 }
 
 QString stb_display::getIpAddress() const
 {
-    JsApiTracer::TRACE("stb_display.netip");
+    JsApiTracer::property(kObject, "netip");
     return Display::ipAddress();
 }
 
 QString stb_display::mode() const
 {
-    JsApiTracer::TRACE("stb_display.mode");
+    JsApiTracer::property(kObject, "mode");
     return QString::number(1);
 }
 
 QString stb_display::stb_model() const
 {
-    JsApiTracer::TRACE("stb_display.model");
+    JsApiTracer::property(kObject, "model");
     return QStringLiteral("MB420");
 }
 
 QString stb_display::stb_cpuname() const
 {
-    JsApiTracer::TRACE("stb_display.cpuname");
+    JsApiTracer::property(kObject, "cpuname");
     return QStringLiteral("MIPS-SMP8655A");
 }
 
 QString stb_display::stb_cpufreq() const
 {
-    JsApiTracer::TRACE("stb_display.cpufreq");
+    JsApiTracer::property(kObject, "cpufreq");
     return QStringLiteral("500 MHz");
 }
 
 QString stb_display::getFirmwareVersion() const
 {
-    JsApiTracer::TRACE("stb_display.getFirmwareVersion()");
+    JsApiTracer::call(kObject, __func__);
     QByteArray content;
     const Common::BoxFile::Result result =
         Common::BoxFile::read(Common::BoxSystem::hostPath(Common::BoxPaths::firmwareVersionFile),
@@ -99,20 +99,20 @@ QString stb_display::getFirmwareVersion() const
 
 QString stb_display::getSerialNumber() const
 {
-    JsApiTracer::TRACE("stb_display.SerialNumber");
+    JsApiTracer::property(kObject, "SerialNumber");
     return QStringLiteral("00000001");
 }
 
 int stb_display::setStb_displaytimeZone()
 {
-    JsApiTracer::TRACE("stb_display.setStb_displaytimeZone()");
+    JsApiTracer::call(kObject, __func__);
     writeStubLine("stb_displaytimeZone SET ");
     return 0;
 }
 
 int stb_display::UpgradeFirmware(QString url)
 {
-    JsApiTracer::TRACE("stb_display.UpgradeFirmware(%1)", url);
+    JsApiTracer::call(kObject, __func__, url);
     if (KorvelJS::NativeText::cutShort(url))
         return KorvelJS::NativeText::kRefused;
     const QByteArray nativeUrl = KorvelJS::NativeText::toBytes(url);
@@ -122,42 +122,42 @@ int stb_display::UpgradeFirmware(QString url)
 
 int stb_display::reboot()
 {
-    JsApiTracer::TRACE("stb_display.reboot()");
+    JsApiTracer::call(kObject, __func__);
     Display::reboot();
     return 0;
 }
 
 int stb_display::debug(QString debug)
 {
-    JsApiTracer::TRACE("stb_display.debug(%1)", debug);
+    JsApiTracer::call(kObject, __func__, debug);
     Display::writeDebugLine(debug);
     return 0;
 }
 
 int stb_display::log(QString log)
 {
-    JsApiTracer::TRACE("stb_display.log(%1)", log);
+    JsApiTracer::call(kObject, __func__, log);
     Display::writeLogLine(logFile_, log);
     return 0;
 }
 
 int stb_display::ntpUpdate()
 {
-    JsApiTracer::TRACE("stb_display.ntpUpdate()");
+    JsApiTracer::call(kObject, __func__);
     writeStubLine("stb_displayProtoFunntpUpdate ");
     return 0;
 }
 
 int stb_display::setMediaStatus()
 {
-    JsApiTracer::TRACE("stb_display.setMediaStatus()");
+    JsApiTracer::call(kObject, __func__);
     return 0;
 }
 
 // Prints what older firmware printed here; setMediaStatus prints nothing.
 int stb_display::standby()
 {
-    JsApiTracer::TRACE("stb_display.standby()");
+    JsApiTracer::call(kObject, __func__);
     writeStubLine("setmediaStatus ");
     return 0;
 }

@@ -5,9 +5,12 @@
 #include "common/other/jsapitracer.h"
 #include "jsapi/mediashared.h"
 #include "jsapi/nativetext.h"
+#include "jsapi/passthrough.h"
 #include <stbapi.h>
 
 namespace KorvelJSDeprecated {
+
+using KorvelJS::passThrough;
 
 // The same handlers as StbMedia's, under the legacy object's own names.
 void statcb(int value)
@@ -95,7 +98,7 @@ void stb_media::setLastEvent(int value, int type)
 
 int stb_media::CreatePlayer()
 {
-    JsApiTracer::TRACE("stb_media.CreatePlayer()");
+    JsApiTracer::call(kObject, __func__);
     const int id = KVL_CreatePlayer();
     if (id < 0)
         return id;
@@ -107,20 +110,19 @@ int stb_media::CreatePlayer()
 
 int stb_media::ClosePlayer(int id)
 {
-    JsApiTracer::TRACE("stb_media.ClosePlayer(%1)", id);
+    JsApiTracer::call(kObject, __func__, id);
     playerIds_.remove(id);
     return KVL_ClosePlayer(id);
 }
 
 int stb_media::GetPlayersCount()
 {
-    JsApiTracer::TRACE("stb_media.GetPlayersCount()");
-    return KVL_GetPlayersCount();
+    return passThrough(kObject, __func__, KVL_GetPlayersCount);
 }
 
 int stb_media::PlayFile(int id, QString path, long long pos, long long duration, double fps, QString subt)
 {
-    JsApiTracer::TRACE("stb_media.PlayFile(%1, %2, %3, %4, %5, %6)", id, path, pos, duration, fps, subt);
+    JsApiTracer::call(kObject, __func__, id, path, pos, duration, fps, subt);
     if (KorvelJS::NativeText::cutShort(path) || KorvelJS::NativeText::cutShort(subt))
         return KorvelJS::NativeText::kRefused;
     const QByteArray file = KorvelJS::NativeText::toBytes(KorvelJS::Media::storagePath(path));
@@ -130,7 +132,7 @@ int stb_media::PlayFile(int id, QString path, long long pos, long long duration,
 
 int stb_media::PlayStream(int id, QString path)
 {
-    JsApiTracer::TRACE("stb_media.PlayStream(%1, %2)", id, path);
+    JsApiTracer::call(kObject, __func__, id, path);
     if (KorvelJS::NativeText::cutShort(path))
         return KorvelJS::NativeText::kRefused;
     const QByteArray url = KorvelJS::NativeText::toBytes(path);
@@ -139,7 +141,7 @@ int stb_media::PlayStream(int id, QString path)
 
 int stb_media::PlayHttp(int id, QString path, QString opt)
 {
-    JsApiTracer::TRACE("stb_media.PlayHttp(%1, %2, %3)", id, path, opt);
+    JsApiTracer::call(kObject, __func__, id, path, opt);
     if (KorvelJS::NativeText::cutShort(path) || KorvelJS::NativeText::cutShort(opt))
         return KorvelJS::NativeText::kRefused;
     const QByteArray url = KorvelJS::NativeText::toBytes(path);
@@ -149,7 +151,7 @@ int stb_media::PlayHttp(int id, QString path, QString opt)
 
 int stb_media::PlayRtsp(int id, QString path, int mode)
 {
-    JsApiTracer::TRACE("stb_media.PlayRtsp(%1, %2, %3)", id, path, mode);
+    JsApiTracer::call(kObject, __func__, id, path, mode);
     if (KorvelJS::NativeText::cutShort(path))
         return KorvelJS::NativeText::kRefused;
     const QByteArray url = KorvelJS::NativeText::toBytes(path);
@@ -159,7 +161,7 @@ int stb_media::PlayRtsp(int id, QString path, int mode)
 int stb_media::PlayMagnet(int id, QString magnet, QString name, long long size, long long pos, long long duration,
                           double fps)
 {
-    JsApiTracer::TRACE("stb_media.PlayMagnet(%1, %2, %3, %4, %5, %6, %7)", id, magnet, name, size, pos, duration, fps);
+    JsApiTracer::call(kObject, __func__, id, magnet, name, size, pos, duration, fps);
     if (KorvelJS::NativeText::cutShort(magnet) || KorvelJS::NativeText::cutShort(name))
         return KorvelJS::NativeText::kRefused;
     const QByteArray link = KorvelJS::NativeText::toBytes(magnet);
@@ -169,62 +171,52 @@ int stb_media::PlayMagnet(int id, QString magnet, QString name, long long size, 
 
 int stb_media::Pause(int id)
 {
-    JsApiTracer::TRACE("stb_media.Pause(%1)", id);
-    return KVL_Pause(id);
+    return passThrough(kObject, __func__, KVL_Pause, id);
 }
 
 int stb_media::Stop(int id)
 {
-    JsApiTracer::TRACE("stb_media.Stop(%1)", id);
-    return KVL_Stop(id);
+    return passThrough(kObject, __func__, KVL_Stop, id);
 }
 
 int stb_media::Continue(int id)
 {
-    JsApiTracer::TRACE("stb_media.Continue(%1)", id);
-    return KVL_Continue(id);
+    return passThrough(kObject, __func__, KVL_Continue, id);
 }
 
 int stb_media::NextFrame(int id)
 {
-    JsApiTracer::TRACE("stb_media.NextFrame(%1)", id);
-    return KVL_NextFrame(id);
+    return passThrough(kObject, __func__, KVL_NextFrame, id);
 }
 
 int stb_media::SetPosition(int id, long long pos)
 {
-    JsApiTracer::TRACE("stb_media.SetPosition(%1, %2)", id, pos);
-    return KVL_SetPosition(id, pos);
+    return passThrough(kObject, __func__, KVL_SetPosition, id, pos);
 }
 
 long long stb_media::GetPosition(int id)
 {
-    JsApiTracer::TRACE("stb_media.GetPosition(%1)", id);
-    return KVL_GetPosition(id);
+    return passThrough(kObject, __func__, KVL_GetPosition, id);
 }
 
 long long stb_media::GetDuration(int id)
 {
-    JsApiTracer::TRACE("stb_media.GetDuration(%1)", id);
-    return KVL_GetDuration(id);
+    return passThrough(kObject, __func__, KVL_GetDuration, id);
 }
 
 int stb_media::SetSpeed(int id, int speed)
 {
-    JsApiTracer::TRACE("stb_media.SetSpeed(%1, %2)", id, speed);
-    return KVL_SetSpeed(id, speed);
+    return passThrough(kObject, __func__, KVL_SetSpeed, id, speed);
 }
 
 int stb_media::GetSpeed(int id)
 {
-    JsApiTracer::TRACE("stb_media.GetSpeed(%1)", id);
-    return KVL_GetSpeed(id);
+    return passThrough(kObject, __func__, KVL_GetSpeed, id);
 }
 
 int stb_media::GetPlayerState(int id)
 {
-    JsApiTracer::TRACE("stb_media.GetPlayerState(%1)", id);
-    return KVL_GetPlayerState(id);
+    return passThrough(kObject, __func__, KVL_GetPlayerState, id);
 }
 
 } // namespace KorvelJSDeprecated

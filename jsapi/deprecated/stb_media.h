@@ -100,6 +100,9 @@ public slots:
 private:
     Q_DISABLE_COPY(stb_media)
 
+    // The name its trace lines give it: the one pages know it by.
+    static constexpr char kObject[] = "stb_media";
+
     QSet<int> playerIds_;
     int lastEventId_ = 0;
     int lastEventType_ = 0;

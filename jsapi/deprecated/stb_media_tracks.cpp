@@ -53,25 +53,25 @@ QString trackListText(KorvelJS::Media::TrackListFunction function, int id, Track
 
 QString stb_media::GetVideoTrackList(int id)
 {
-    JsApiTracer::TRACE("stb_media.GetVideoTrackList(%1)", id);
+    JsApiTracer::call(kObject, __func__, id);
     return trackListText(KVL_GetVideoTrackList, id, TrackFields::Common);
 }
 
 QString stb_media::GetAudioTrackList(int id)
 {
-    JsApiTracer::TRACE("stb_media.GetAudioTrackList(%1)", id);
+    JsApiTracer::call(kObject, __func__, id);
     return trackListText(KVL_GetAudioTrackList, id, TrackFields::Common);
 }
 
 QString stb_media::GetSubtitleTrackList(int id)
 {
-    JsApiTracer::TRACE("stb_media.GetSubtitleTrackList(%1)", id);
+    JsApiTracer::call(kObject, __func__, id);
     return trackListText(KVL_GetSubtitleTrackList, id, TrackFields::WithEncoding);
 }
 
 QString stb_media::GetPlayerViewPort(int id)
 {
-    JsApiTracer::TRACE("stb_media.GetPlayerViewPort(%1)", id);
+    JsApiTracer::call(kObject, __func__, id);
     KVL_Rect rect = {};
     if (KVL_GetPlayerViewPort(id, &rect) == KVL_ERR_INVALID_ID)
         return kRecordInvalidId;
@@ -82,7 +82,7 @@ QString stb_media::GetPlayerViewPort(int id)
 
 QString stb_media::GetLastMulticastEvent(int id)
 {
-    JsApiTracer::TRACE("stb_media.GetLastMulticastEvent(%1)", id);
+    JsApiTracer::call(kObject, __func__, id);
     KVL_MulticastEvent event = {};
     if (KVL_GetLastMulticastEvent(id, &event) == KVL_ERR_INVALID_ID)
         return kRecordInvalidId;
@@ -94,7 +94,7 @@ QString stb_media::GetLastMulticastEvent(int id)
 
 QString stb_media::getEventDescription()
 {
-    JsApiTracer::TRACE("stb_media.getEventDescription()");
+    JsApiTracer::call(kObject, __func__);
     return QStringLiteral("{\"id\":\"%1\",\"type\":\"%2\"}")
         .arg(QString::number(lastEventId_), QString::number(lastEventType_));
 }
