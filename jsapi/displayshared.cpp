@@ -71,15 +71,37 @@ QString serialNumber()
     return deviceText(KVL_GetDeviceSerialNumber, QStringLiteral("SN????????"));
 }
 
-KVL_ChromaKey chromaKeyFromColor(int color)
+int setChromaKey(int color)
 {
     const auto bits = quint32(color);
-    return KVL_ChromaKey{quint8(bits >> 16), quint8(bits >> 8), quint8(bits), 255};
+    return KVL_SetChromaKey(KVL_ChromaKey{quint8(bits >> 16), quint8(bits >> 8), quint8(bits), 255});
 }
 
-int colorFromChromaKey(const KVL_ChromaKey& key)
+int chromaKey()
 {
+    KVL_ChromaKey key{};
+    KVL_GetChromaKey(&key);
     return key.r * 65536 + key.g * 256 + key.b;
+}
+
+int setGraphicsViewport(int x, int y, int width, int height)
+{
+    const KVL_Rect rect{x, y, width, height};
+    return KVL_SetGraphicsViewport(&rect);
+}
+
+std::optional<KVL_Rect> graphicsViewport()
+{
+    KVL_Rect rect{};
+    if (KVL_GetGraphicsViewport(&rect) == KVL_ERR_INVALID_ID)
+        return std::nullopt;
+    return rect;
+}
+
+int syncBootParams()
+{
+    KVL_SyncBootParams();
+    return 0;
 }
 
 QString bootParamValue(const QString& key)

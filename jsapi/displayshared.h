@@ -52,9 +52,16 @@ QString deviceModel();
 QString firmwareVersion();
 QString serialNumber();
 
-// Red from bits 16 to 23, green 8 to 15, blue 0 to 7, alpha always 255.
-KVL_ChromaKey chromaKeyFromColor(int color);
-int colorFromChromaKey(const KVL_ChromaKey& key);
+// The chroma key as a color: red in bits 16 to 23, green 8 to 15, blue 0 to 7; the
+// library's alpha is always 255.
+int setChromaKey(int color);
+int chromaKey();
+
+int setGraphicsViewport(int x, int y, int width, int height);
+// No value for an invalid id; other answers leave what the library wrote.
+std::optional<KVL_Rect> graphicsViewport();
+// The library's answer is not looked at: always 0.
+int syncBootParams();
 
 // "dfbres" from the plug-in configuration, any other key from the library.
 QString bootParamValue(const QString& key);

@@ -2,6 +2,7 @@
 
 #include "browser/eventnotifier.h"
 #include "common/other/boxpaths.h"
+#include "jsapi/nativetext.h"
 
 namespace KorvelJS {
 
@@ -118,6 +119,77 @@ QVariantMap invalidIdMap()
         {QStringLiteral("message"), QStringLiteral("Invalid Id")},
         {QStringLiteral("code"), QStringLiteral("30")},
     };
+}
+
+int createPlayer(const PlayerEvent* events, int count)
+{
+    const int id = KVL_CreatePlayer();
+    if (id < 0)
+        return id;
+    for (int i = 0; i < count; ++i)
+        KVL_RegisterEventHandler(id, events[i].event, events[i].handler);
+    return id;
+}
+
+int playFile(int id, const QString& path, long long pos, long long duration, double fps, const QString& subt)
+{
+    if (NativeText::cutShort(path) || NativeText::cutShort(subt))
+        return NativeText::kRefused;
+    const QByteArray file = NativeText::toBytes(storagePath(path));
+    const QByteArray subtitles = NativeText::toBytes(subt);
+    return KVL_PlayFile(id, file.constData(), pos, duration, fps, subtitles.constData(), -1, -1, -1);
+}
+
+int playStream(int id, const QString& url)
+{
+    if (NativeText::cutShort(url))
+        return NativeText::kRefused;
+    return KVL_PlayStream(id, NativeText::toBytes(url).constData(), -1, -1, -1);
+}
+
+int playHttp(int id, const QString& url, const QString& options)
+{
+    if (NativeText::cutShort(url) || NativeText::cutShort(options))
+        return NativeText::kRefused;
+    return KVL_PlayHttp(id, NativeText::toBytes(url).constData(), NativeText::toBytes(options).constData(), -1, -1, -1);
+}
+
+int playRtsp(int id, const QString& url, long long pos, int mode)
+{
+    if (NativeText::cutShort(url))
+        return NativeText::kRefused;
+    return KVL_PlayRtsp(id, NativeText::toBytes(url).constData(), pos, mode, -1, -1, -1);
+}
+
+int playMagnet(int id, const QString& magnet, const QString& name, long long size, long long pos, long long duration,
+               double fps)
+{
+    if (NativeText::cutShort(magnet) || NativeText::cutShort(name))
+        return NativeText::kRefused;
+    return KVL_PlayMagnet(id, NativeText::toBytes(magnet).constData(), NativeText::toBytes(name).constData(), size, pos,
+                          duration, fps, -1, -1, -1);
+}
+
+int setPlayerViewPort(int id, int x, int y, int w, int h)
+{
+    const KVL_Rect rect = {x, y, w, h};
+    return KVL_SetPlayerViewPort(id, &rect);
+}
+
+std::optional<KVL_Rect> playerViewPort(int id)
+{
+    KVL_Rect rect = {};
+    if (KVL_GetPlayerViewPort(id, &rect) == KVL_ERR_INVALID_ID)
+        return std::nullopt;
+    return rect;
+}
+
+std::optional<KVL_MulticastEvent> lastMulticastEvent(int id)
+{
+    KVL_MulticastEvent event = {};
+    if (KVL_GetLastMulticastEvent(id, &event) == KVL_ERR_INVALID_ID)
+        return std::nullopt;
+    return event;
 }
 
 } // namespace Media

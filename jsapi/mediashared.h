@@ -12,6 +12,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <optional>
+
 namespace KorvelJS {
 
 // Native player event handlers. They run on a thread of the library and only post
@@ -65,6 +67,36 @@ QVariantMap rectMap(const KVL_Rect& rect);
 
 // {"status": "FAIL", "message": "Invalid Id", "code": "30"}, all three texts.
 QVariantMap invalidIdMap();
+
+// What both media objects do below their trace line and above the library.
+
+struct PlayerEvent
+{
+    int event;
+    KVL_EventCallback handler;
+};
+
+// A new player with the handlers registered, or the library's negative answer.
+int createPlayer(const PlayerEvent* events, int count);
+template <int N>
+int createPlayer(const PlayerEvent (&events)[N])
+{
+    return createPlayer(events, N);
+}
+
+// A text holding a NUL is refused (NativeText::kRefused) before the library sees it;
+// the last three arguments of the library's play functions are always -1.
+int playFile(int id, const QString& path, long long pos, long long duration, double fps, const QString& subt);
+int playStream(int id, const QString& url);
+int playHttp(int id, const QString& url, const QString& options);
+int playRtsp(int id, const QString& url, long long pos, int mode);
+int playMagnet(int id, const QString& magnet, const QString& name, long long size, long long pos, long long duration,
+               double fps);
+
+int setPlayerViewPort(int id, int x, int y, int w, int h);
+// No value for an invalid id; other answers leave what the library wrote.
+std::optional<KVL_Rect> playerViewPort(int id);
+std::optional<KVL_MulticastEvent> lastMulticastEvent(int id);
 
 } // namespace Media
 } // namespace KorvelJS

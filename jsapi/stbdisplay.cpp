@@ -83,9 +83,7 @@ StbDisplay::~StbDisplay()
 
 int StbDisplay::SetGraphicsViewport(int x, int y, int width, int height)
 {
-    JsApiTracer::call(kObject, __func__, x, y, width, height);
-    const KVL_Rect rect{x, y, width, height};
-    return KVL_SetGraphicsViewport(&rect);
+    return passThrough(kObject, __func__, Display::setGraphicsViewport, x, y, width, height);
 }
 
 int StbDisplay::SetGraphicsVisible(int visible)
@@ -145,36 +143,30 @@ int StbDisplay::GetHdmiState()
 
 int StbDisplay::SyncBootParams()
 {
-    JsApiTracer::call(kObject, __func__);
-    KVL_SyncBootParams();
-    return 0;
+    return passThrough(kObject, __func__, Display::syncBootParams);
 }
 
 QVariantMap StbDisplay::GetGraphicsViewport()
 {
     JsApiTracer::call(kObject, __func__);
-    KVL_Rect rect{};
-    if (KVL_GetGraphicsViewport(&rect) == KVL_ERR_INVALID_ID)
+    const std::optional<KVL_Rect> rect = Display::graphicsViewport();
+    if (!rect)
         return failure(QStringLiteral("Invalid Id"), 30);
     return {{QStringLiteral("status"), QStringLiteral("OK")},
-            {QStringLiteral("x"), int(rect.x)},
-            {QStringLiteral("y"), int(rect.y)},
-            {QStringLiteral("width"), int(rect.width)},
-            {QStringLiteral("height"), int(rect.height)}};
+            {QStringLiteral("x"), int(rect->x)},
+            {QStringLiteral("y"), int(rect->y)},
+            {QStringLiteral("width"), int(rect->width)},
+            {QStringLiteral("height"), int(rect->height)}};
 }
 
 int StbDisplay::SetChromaKey(int color)
 {
-    JsApiTracer::call(kObject, __func__, color);
-    return KVL_SetChromaKey(Display::chromaKeyFromColor(color));
+    return passThrough(kObject, __func__, Display::setChromaKey, color);
 }
 
 int StbDisplay::GetChromaKey()
 {
-    JsApiTracer::call(kObject, __func__);
-    KVL_ChromaKey key{};
-    KVL_GetChromaKey(&key);
-    return Display::colorFromChromaKey(key);
+    return passThrough(kObject, __func__, Display::chromaKey);
 }
 
 int StbDisplay::SetOrder(const QStringList& order)
@@ -207,8 +199,7 @@ QVariant StbDisplay::GetOrder()
 
 QString StbDisplay::GetBootParamValue(const QString& key)
 {
-    JsApiTracer::call(kObject, __func__, key);
-    return Display::bootParamValue(key);
+    return passThrough(kObject, __func__, Display::bootParamValue, key);
 }
 
 int StbDisplay::SetBootParamValue(const QString& key, const QString& value)

@@ -14,14 +14,8 @@ namespace KorvelJS {
 
 namespace {
 
-struct PlayerEvent
-{
-    int event;
-    KVL_EventCallback handler;
-};
-
 // Ascending native event numbers; 10, 12 and 13 are not handled.
-const PlayerEvent kPlayerEvents[] = {
+const Media::PlayerEvent kPlayerEvents[] = {
     {1, statcb}, {2, metacb}, {3, poscb},  {4, audcb},   {5, vidcb},      {6, subcb},
     {7, volcb},  {8, zoomcb}, {9, mutecb}, {11, multcb}, {14, telxpidcb}, {15, telxpagecb},
 };
@@ -73,12 +67,9 @@ void StbMedia::setLastEvent(int id, int type)
 int StbMedia::CreatePlayer()
 {
     JsApiTracer::call(kObject, __func__);
-    const int id = KVL_CreatePlayer();
-    if (id >= 0) {
-        for (const PlayerEvent& e : kPlayerEvents)
-            KVL_RegisterEventHandler(id, e.event, e.handler);
+    const int id = Media::createPlayer(kPlayerEvents);
+    if (id >= 0)
         playerIds_.insert(id);
-    }
     // Also for a failed id: the page sees the same sound calls either way.
     SetVolume(id, GetSystemVolume());
     SetMute(id, IsSystemMute());
@@ -104,11 +95,7 @@ int StbMedia::PlayFile(int id, QString path, long long pos, long long duration, 
     JsApiTracer::call(kObject, __func__, id, path, pos, duration, fps, subt);
     if (subt.type() != QVariant::String)
         return -128;
-    if (NativeText::cutShort(path) || NativeText::cutShort(subt.toString()))
-        return NativeText::kRefused;
-    const QByteArray file = NativeText::toBytes(Media::storagePath(path));
-    const QByteArray subtitles = NativeText::toBytes(subt.toString());
-    return KVL_PlayFile(id, file.constData(), pos, duration, fps, subtitles.constData(), -1, -1, -1);
+    return Media::playFile(id, path, pos, duration, fps, subt.toString());
 }
 
 int StbMedia::PlayFile(int id, QString path, long long pos, long long duration, double fps, QString subt)
@@ -127,41 +114,23 @@ int StbMedia::PlayFile(double id, QString path, double pos, double duration, dou
 
 int StbMedia::PlayStream(int id, QString path)
 {
-    JsApiTracer::call(kObject, __func__, id, path);
-    if (NativeText::cutShort(path))
-        return NativeText::kRefused;
-    const QByteArray url = NativeText::toBytes(path);
-    return KVL_PlayStream(id, url.constData(), -1, -1, -1);
+    return passThrough(kObject, __func__, Media::playStream, id, path);
 }
 
 int StbMedia::PlayHttp(int id, QString path, QString opt)
 {
-    JsApiTracer::call(kObject, __func__, id, path, opt);
-    if (NativeText::cutShort(path) || NativeText::cutShort(opt))
-        return NativeText::kRefused;
-    const QByteArray url = NativeText::toBytes(path);
-    const QByteArray options = NativeText::toBytes(opt);
-    return KVL_PlayHttp(id, url.constData(), options.constData(), -1, -1, -1);
+    return passThrough(kObject, __func__, Media::playHttp, id, path, opt);
 }
 
 int StbMedia::PlayRtsp(int id, QString path, long long pos, int mode)
 {
-    JsApiTracer::call(kObject, __func__, id, path, pos, mode);
-    if (NativeText::cutShort(path))
-        return NativeText::kRefused;
-    const QByteArray url = NativeText::toBytes(path);
-    return KVL_PlayRtsp(id, url.constData(), pos, mode, -1, -1, -1);
+    return passThrough(kObject, __func__, Media::playRtsp, id, path, pos, mode);
 }
 
 int StbMedia::PlayMagnet(int id, QString magnet, QString name, long long size, long long pos, long long duration,
                          double fps)
 {
-    JsApiTracer::call(kObject, __func__, id, magnet, name, size, pos, duration, fps);
-    if (NativeText::cutShort(magnet) || NativeText::cutShort(name))
-        return NativeText::kRefused;
-    const QByteArray link = NativeText::toBytes(magnet);
-    const QByteArray title = NativeText::toBytes(name);
-    return KVL_PlayMagnet(id, link.constData(), title.constData(), size, pos, duration, fps, -1, -1, -1);
+    return passThrough(kObject, __func__, Media::playMagnet, id, magnet, name, size, pos, duration, fps);
 }
 
 int StbMedia::Pause(int id)

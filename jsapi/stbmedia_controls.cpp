@@ -117,9 +117,7 @@ double StbMedia::GetFps(int id)
 
 int StbMedia::SetPlayerViewPort(int id, int x, int y, int w, int h)
 {
-    JsApiTracer::call(kObject, __func__, id, x, y, w, h);
-    const KVL_Rect rect = {x, y, w, h};
-    return KVL_SetPlayerViewPort(id, &rect);
+    return passThrough(kObject, __func__, Media::setPlayerViewPort, id, x, y, w, h);
 }
 
 int StbMedia::SetPlayerAlphaLevel(int id, int alpha)

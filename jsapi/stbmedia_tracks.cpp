@@ -61,19 +61,15 @@ QVariant StbMedia::GetTeletextTrackList(int id)
 QVariant StbMedia::GetLastMulticastEvent(int id)
 {
     JsApiTracer::call(kObject, __func__, id);
-    KVL_MulticastEvent event = {};
-    if (KVL_GetLastMulticastEvent(id, &event) == KVL_ERR_INVALID_ID)
-        return invalidId();
-    return Media::multicastMap(event);
+    const std::optional<KVL_MulticastEvent> event = Media::lastMulticastEvent(id);
+    return event ? QVariant(Media::multicastMap(*event)) : invalidId();
 }
 
 QVariant StbMedia::GetPlayerViewPort(int id)
 {
     JsApiTracer::call(kObject, __func__, id);
-    KVL_Rect rect = {};
-    if (KVL_GetPlayerViewPort(id, &rect) == KVL_ERR_INVALID_ID)
-        return invalidId();
-    return Media::rectMap(rect);
+    const std::optional<KVL_Rect> rect = Media::playerViewPort(id);
+    return rect ? QVariant(Media::rectMap(*rect)) : invalidId();
 }
 
 QVariant StbMedia::GetEventDescription()

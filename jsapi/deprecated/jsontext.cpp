@@ -150,5 +150,12 @@ void appendEscaped(QString& out, QStringView text)
     }
 }
 
+QString rect(const KVL_Rect& rect)
+{
+    return QStringLiteral("{\"x\":\"%1\",\"y\":\"%2\",\"width\":\"%3\",\"height\":\"%4\"}")
+        .arg(QString::number(rect.x), QString::number(rect.y), QString::number(rect.width),
+             QString::number(rect.height));
+}
+
 } // namespace JsonText
 } // namespace KorvelJSDeprecated

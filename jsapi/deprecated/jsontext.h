@@ -4,6 +4,7 @@
 #include <QLatin1String>
 #include <QString>
 #include <QStringView>
+#include <stbapi.h>
 
 namespace KorvelJSDeprecated {
 
@@ -21,6 +22,9 @@ QString escaped(const QString& text);
 // nothing escaped, with no text of their own on the way.
 void appendEscaped(QString& out, QLatin1String text);
 void appendEscaped(QString& out, QStringView text);
+
+// {"x":"1","y":"2","width":"3","height":"4"}: the numbers as texts.
+QString rect(const KVL_Rect& rect);
 
 // Copies size Latin-1 characters to dst as they are; true if any needs an escape.
 bool copyLatin1(char16_t* dst, const char* text, int size);

@@ -6,6 +6,7 @@
 #include "common/other/jsapitracer.h"
 #include "jsapi/displayshared.h"
 #include "jsapi/passthrough.h"
+#include "jsontext.h"
 #include <stbapi.h>
 
 #include <QFile>
@@ -28,20 +29,14 @@ stb_display::~stb_display()
 
 int stb_display::setGraphicsViewport(int x, int y, int width, int height)
 {
-    JsApiTracer::call(kObject, __func__, x, y, width, height);
-    const KVL_Rect rect{x, y, width, height};
-    return KVL_SetGraphicsViewport(&rect);
+    return passThrough(kObject, __func__, Display::setGraphicsViewport, x, y, width, height);
 }
 
 QString stb_display::getGraphicsViewport()
 {
     JsApiTracer::call(kObject, __func__);
-    KVL_Rect rect{};
-    if (KVL_GetGraphicsViewport(&rect) == KVL_ERR_INVALID_ID)
-        return QStringLiteral("{\"errordescr\":\"Invalid Id\"}");
-    return QStringLiteral("{\"x\":\"%1\",\"y\":\"%2\",\"width\":\"%3\",\"height\":\"%4\"}")
-        .arg(QString::number(rect.x), QString::number(rect.y), QString::number(rect.width),
-             QString::number(rect.height));
+    const std::optional<KVL_Rect> rect = Display::graphicsViewport();
+    return rect ? JsonText::rect(*rect) : QStringLiteral("{\"errordescr\":\"Invalid Id\"}");
 }
 
 int stb_display::setGraphicsVisible(int visible)
@@ -74,29 +69,22 @@ int stb_display::SetBootParamValue(QString key, QString value)
 
 QString stb_display::GetBootParamValue(QString key)
 {
-    JsApiTracer::call(kObject, __func__, key);
-    return Display::bootParamValue(key);
+    return passThrough(kObject, __func__, Display::bootParamValue, key);
 }
 
 int stb_display::SyncBootParams()
 {
-    JsApiTracer::call(kObject, __func__);
-    KVL_SyncBootParams();
-    return 0;
+    return passThrough(kObject, __func__, Display::syncBootParams);
 }
 
 int stb_display::setChromaKey(int color)
 {
-    JsApiTracer::call(kObject, __func__, color);
-    return KVL_SetChromaKey(Display::chromaKeyFromColor(color));
+    return passThrough(kObject, __func__, Display::setChromaKey, color);
 }
 
 int stb_display::getChromaKey()
 {
-    JsApiTracer::call(kObject, __func__);
-    KVL_ChromaKey key{};
-    KVL_GetChromaKey(&key);
-    return Display::colorFromChromaKey(key);
+    return passThrough(kObject, __func__, Display::chromaKey);
 }
 
 int stb_display::isChromaKeyEnable()

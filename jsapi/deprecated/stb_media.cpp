@@ -56,14 +56,8 @@ void multcb(int value)
 
 namespace {
 
-struct PlayerEvent
-{
-    int event;
-    KVL_EventCallback handler;
-};
-
 // Ascending native event numbers; no teletext (14, 15) here.
-const PlayerEvent kPlayerEvents[] = {
+const KorvelJS::Media::PlayerEvent kPlayerEvents[] = {
     {1, statcb}, {2, metacb}, {3, poscb},  {4, audcb},  {5, vidcb},
     {6, subcb},  {7, volcb},  {8, zoomcb}, {9, mutecb}, {11, multcb},
 };
@@ -99,12 +93,9 @@ void stb_media::setLastEvent(int value, int type)
 int stb_media::CreatePlayer()
 {
     JsApiTracer::call(kObject, __func__);
-    const int id = KVL_CreatePlayer();
-    if (id < 0)
-        return id;
-    for (const PlayerEvent& e : kPlayerEvents)
-        KVL_RegisterEventHandler(id, e.event, e.handler);
-    playerIds_.insert(id);
+    const int id = KorvelJS::Media::createPlayer(kPlayerEvents);
+    if (id >= 0)
+        playerIds_.insert(id);
     return id;
 }
 
@@ -122,51 +113,29 @@ int stb_media::GetPlayersCount()
 
 int stb_media::PlayFile(int id, QString path, long long pos, long long duration, double fps, QString subt)
 {
-    JsApiTracer::call(kObject, __func__, id, path, pos, duration, fps, subt);
-    if (KorvelJS::NativeText::cutShort(path) || KorvelJS::NativeText::cutShort(subt))
-        return KorvelJS::NativeText::kRefused;
-    const QByteArray file = KorvelJS::NativeText::toBytes(KorvelJS::Media::storagePath(path));
-    const QByteArray subtitles = KorvelJS::NativeText::toBytes(subt);
-    return KVL_PlayFile(id, file.constData(), pos, duration, fps, subtitles.constData(), -1, -1, -1);
+    return passThrough(kObject, __func__, KorvelJS::Media::playFile, id, path, pos, duration, fps, subt);
 }
 
 int stb_media::PlayStream(int id, QString path)
 {
-    JsApiTracer::call(kObject, __func__, id, path);
-    if (KorvelJS::NativeText::cutShort(path))
-        return KorvelJS::NativeText::kRefused;
-    const QByteArray url = KorvelJS::NativeText::toBytes(path);
-    return KVL_PlayStream(id, url.constData(), -1, -1, -1);
+    return passThrough(kObject, __func__, KorvelJS::Media::playStream, id, path);
 }
 
 int stb_media::PlayHttp(int id, QString path, QString opt)
 {
-    JsApiTracer::call(kObject, __func__, id, path, opt);
-    if (KorvelJS::NativeText::cutShort(path) || KorvelJS::NativeText::cutShort(opt))
-        return KorvelJS::NativeText::kRefused;
-    const QByteArray url = KorvelJS::NativeText::toBytes(path);
-    const QByteArray options = KorvelJS::NativeText::toBytes(opt);
-    return KVL_PlayHttp(id, url.constData(), options.constData(), -1, -1, -1);
+    return passThrough(kObject, __func__, KorvelJS::Media::playHttp, id, path, opt);
 }
 
 int stb_media::PlayRtsp(int id, QString path, int mode)
 {
     JsApiTracer::call(kObject, __func__, id, path, mode);
-    if (KorvelJS::NativeText::cutShort(path))
-        return KorvelJS::NativeText::kRefused;
-    const QByteArray url = KorvelJS::NativeText::toBytes(path);
-    return KVL_PlayRtsp(id, url.constData(), 0, mode, -1, -1, -1);
+    return KorvelJS::Media::playRtsp(id, path, 0, mode);
 }
 
 int stb_media::PlayMagnet(int id, QString magnet, QString name, long long size, long long pos, long long duration,
                           double fps)
 {
-    JsApiTracer::call(kObject, __func__, id, magnet, name, size, pos, duration, fps);
-    if (KorvelJS::NativeText::cutShort(magnet) || KorvelJS::NativeText::cutShort(name))
-        return KorvelJS::NativeText::kRefused;
-    const QByteArray link = KorvelJS::NativeText::toBytes(magnet);
-    const QByteArray title = KorvelJS::NativeText::toBytes(name);
-    return KVL_PlayMagnet(id, link.constData(), title.constData(), size, pos, duration, fps, -1, -1, -1);
+    return passThrough(kObject, __func__, KorvelJS::Media::playMagnet, id, magnet, name, size, pos, duration, fps);
 }
 
 int stb_media::Pause(int id)

@@ -83,9 +83,7 @@ double stb_media::GetFps(int id)
 
 int stb_media::SetPlayerViewPort(int id, int x, int y, int w, int h)
 {
-    JsApiTracer::call(kObject, __func__, id, x, y, w, h);
-    const KVL_Rect rect = {x, y, w, h};
-    return KVL_SetPlayerViewPort(id, &rect);
+    return passThrough(kObject, __func__, KorvelJS::Media::setPlayerViewPort, id, x, y, w, h);
 }
 
 int stb_media::SetPlayerAlphaLevel(int id, int alpha)

@@ -72,21 +72,17 @@ QString stb_media::GetSubtitleTrackList(int id)
 QString stb_media::GetPlayerViewPort(int id)
 {
     JsApiTracer::call(kObject, __func__, id);
-    KVL_Rect rect = {};
-    if (KVL_GetPlayerViewPort(id, &rect) == KVL_ERR_INVALID_ID)
-        return kRecordInvalidId;
-    return QStringLiteral("{\"x\":\"%1\",\"y\":\"%2\",\"width\":\"%3\",\"height\":\"%4\"}")
-        .arg(QString::number(rect.x), QString::number(rect.y), QString::number(rect.width),
-             QString::number(rect.height));
+    const std::optional<KVL_Rect> rect = KorvelJS::Media::playerViewPort(id);
+    return rect ? JsonText::rect(*rect) : kRecordInvalidId;
 }
 
 QString stb_media::GetLastMulticastEvent(int id)
 {
     JsApiTracer::call(kObject, __func__, id);
-    KVL_MulticastEvent event = {};
-    if (KVL_GetLastMulticastEvent(id, &event) == KVL_ERR_INVALID_ID)
+    const std::optional<KVL_MulticastEvent> event = KorvelJS::Media::lastMulticastEvent(id);
+    if (!event)
         return kRecordInvalidId;
-    const QVariantMap record = KorvelJS::Media::multicastMap(event);
+    const QVariantMap record = KorvelJS::Media::multicastMap(*event);
     return QStringLiteral("{\"ip_port\":\"%1\",\"state\":\"%2\"}")
         .arg(JsonText::escaped(record.value(QStringLiteral("ip_port")).toString()),
              record.value(QStringLiteral("state")).toString());
