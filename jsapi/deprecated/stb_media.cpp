@@ -12,48 +12,6 @@ namespace KorvelJSDeprecated {
 
 using KorvelJS::passThrough;
 
-// The same handlers as StbMedia's, under the legacy object's own names.
-void statcb(int value)
-{
-    KorvelJS::statcb(value);
-}
-void metacb(int value)
-{
-    KorvelJS::metacb(value);
-}
-void poscb(int value)
-{
-    KorvelJS::poscb(value);
-}
-void audcb(int value)
-{
-    KorvelJS::audcb(value);
-}
-void vidcb(int value)
-{
-    KorvelJS::vidcb(value);
-}
-void subcb(int value)
-{
-    KorvelJS::subcb(value);
-}
-void volcb(int value)
-{
-    KorvelJS::volcb(value);
-}
-void zoomcb(int value)
-{
-    KorvelJS::zoomcb(value);
-}
-void mutecb(int value)
-{
-    KorvelJS::mutecb(value);
-}
-void multcb(int value)
-{
-    KorvelJS::multcb(value);
-}
-
 namespace {
 
 // Ascending native event numbers; no teletext (14, 15) here.

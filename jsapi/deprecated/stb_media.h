@@ -1,25 +1,28 @@
 #ifndef STB_MEDIA_H
 #define STB_MEDIA_H
 
+#include "jsapi/mediashared.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
 
 namespace KorvelJSDeprecated {
 
-// Native player event handlers of the legacy object, registered by its CreatePlayer.
-// They run on a thread of the library and behave as their StbMedia namesakes: they
-// only post (value, code) to the EventNotifier, the code being the native event number.
-void statcb(int value); // 1
-void metacb(int value); // 2
-void poscb(int value); // 3
-void audcb(int value); // 4
-void vidcb(int value); // 5
-void subcb(int value); // 6
-void volcb(int value); // 7
-void zoomcb(int value); // 8
-void mutecb(int value); // 9
-void multcb(int value); // 11
+// Native player event handlers of the legacy object, registered by its CreatePlayer:
+// its names for StbMedia's own handlers (no teletext ones). They run on a thread of the
+// library and only post (value, code) to the EventNotifier, the code being the native
+// event number.
+using KorvelJS::audcb; // 4
+using KorvelJS::metacb; // 2
+using KorvelJS::multcb; // 11
+using KorvelJS::mutecb; // 9
+using KorvelJS::poscb; // 3
+using KorvelJS::statcb; // 1
+using KorvelJS::subcb; // 6
+using KorvelJS::vidcb; // 5
+using KorvelJS::volcb; // 7
+using KorvelJS::zoomcb; // 8
 
 // The media players of the older portal interface, published to pages as stb_media.
 // It drives the same native players as StbMedia, keeps its own set of the players it
