@@ -2,6 +2,7 @@
 # The mipsel Qt comes from Debian's packages unpacked into a sysroot folder, which
 # scripts/mipsel.sh makes; tests run under qemu-user through CTest.
 #
+#   cmake --preset mipsel        (CMakePresets.json), or by hand:
 #   cmake -S . -B build-mipsel -DCMAKE_TOOLCHAIN_FILE=cmake/mipsel-linux-gnu.cmake \
 #         [-DKORVEL_MIPSEL_SYSROOT=DIR]
 

@@ -11,6 +11,5 @@ build="${KORVEL_ASAN_BUILD_DIR:-$korvel_here/build-asan}"
 korvel_install_missing cmake make git pkg-config python3 qtbase5-dev libqt5webkit5-dev libqt5websockets5-dev openssl \
   ca-certificates fonts-dejavu-core clang libclang-rt-14-dev
 [ -f "$build/CMakeCache.txt" ] ||
-  CC=clang CXX=clang++ korvel_configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKORVEL_SANITIZE=ON -DKORVEL_FUZZ=ON
+  korvel_configure sanitize "$build"
 korvel_build "$build"

@@ -28,9 +28,7 @@ if [ ! -f "$sysroot/.benchmark" ]; then
 fi
 
 [ -f "$build/CMakeCache.txt" ] ||
-  korvel_configure "$build" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$korvel_here/cmake/mipsel-linux-gnu.cmake" \
-    -DKORVEL_MIPSEL_SYSROOT="$sysroot" -DKORVEL_BUILD_TESTS=OFF
+  korvel_configure mipsel-bench "$build" -DKORVEL_MIPSEL_SYSROOT="$sysroot"
 korvel_build "$build" bench_events bench_keys bench_startup bench_hostview bench_bareview
 
 qemu=(qemu-mipsel -L "$sysroot" -E LD_PRELOAD=/usr/lib/mipsel-linux-gnu/libqemufixes.so)

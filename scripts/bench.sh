@@ -10,7 +10,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KORVEL_BENCH_DIR:-$here/build-bench}"
-KORVEL_BUILD_DIR="$build" KORVEL_BUILD_TYPE=Release "$here/scripts/setup.sh"
+KORVEL_BUILD_DIR="$build" KORVEL_PRESET=bench "$here/scripts/setup.sh"
 bin="$build/bin"
 
 what="${1:-all}"

@@ -29,14 +29,16 @@ korvel_install_missing() {
     "${missing[@]}" >/dev/null
 }
 
-# korvel_configure BUILD_DIR CMAKE_ARGUMENT...: configures the source tree into BUILD_DIR;
-# its output goes to BUILD_DIR/configure.log and is shown only when it fails. KORVEL_WERROR=ON
-# (as CI sets it) makes every warning of ours an error.
+# korvel_configure PRESET BUILD_DIR CMAKE_ARGUMENT...: configures the source tree into
+# BUILD_DIR with the configure preset PRESET of CMakePresets.json (BUILD_DIR wins over the
+# preset's own directory, arguments over its settings); its output goes to
+# BUILD_DIR/configure.log and is shown only when it fails. KORVEL_WERROR=ON (as CI sets it)
+# makes every warning of ours an error.
 korvel_configure() {
-  local build="$1"
-  shift
+  local preset="$1" build="$2"
+  shift 2
   mkdir -p "$build"
-  if ! cmake -S "$korvel_here" -B "$build" -DKORVEL_WERROR="${KORVEL_WERROR:-OFF}" "$@" \
+  if ! cmake -S "$korvel_here" --preset "$preset" -B "$build" -DKORVEL_WERROR="${KORVEL_WERROR:-OFF}" "$@" \
       > "$build/configure.log" 2>&1; then
     cat "$build/configure.log" >&2
     exit 1

@@ -93,8 +93,7 @@ fi
 first=()
 [ -f "$build/CMakeCache.txt" ] || first=("$@")
 
-# The benchmarks measure the machine they run on and CTest never runs them.
-korvel_configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$korvel_here/cmake/mipsel-linux-gnu.cmake" \
-  -DKORVEL_MIPSEL_SYSROOT="$sysroot" -DKORVEL_BUILD_BENCHMARKS=OFF "${first[@]}"
+# The preset builds no benchmarks: they measure the machine they run on and CTest never
+# runs them.
+korvel_configure mipsel "$build" -DKORVEL_MIPSEL_SYSROOT="$sysroot" "${first[@]}"
 korvel_build "$build"

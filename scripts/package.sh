@@ -120,9 +120,8 @@ if [[ " ${what[*]} " == *" box "* ]]; then
       fail "KORVEL_STBAPI_LIBRARY names the vendor's libstbapi.so.1.1 and KORVEL_STBAPI_INCLUDE_DIR the directory of its stbapi.h"
     build="${KORVEL_VENDOR_BUILD_DIR:-$korvel_here/build-mipsel-vendor}"
     echo "Building against $KORVEL_STBAPI_LIBRARY in $build"
-    korvel_configure "$build" -DCMAKE_TOOLCHAIN_FILE="$korvel_here/cmake/mipsel-linux-gnu.cmake" \
-      -DKORVEL_MIPSEL_SYSROOT="$sysroot" -DKORVEL_BUILD_PLATFORM=OFF -DKORVEL_BUILD_TESTS=OFF \
-      -DKORVEL_BUILD_BENCHMARKS=OFF -DKORVEL_STBAPI_LIBRARY="$KORVEL_STBAPI_LIBRARY" \
+    korvel_configure mipsel "$build" -DKORVEL_MIPSEL_SYSROOT="$sysroot" -DKORVEL_BUILD_PLATFORM=OFF \
+      -DKORVEL_BUILD_TESTS=OFF -DKORVEL_STBAPI_LIBRARY="$KORVEL_STBAPI_LIBRARY" \
       -DKORVEL_STBAPI_INCLUDE_DIR="$KORVEL_STBAPI_INCLUDE_DIR"
     korvel_build "$build"
     if ! qemu-mipsel -L "$sysroot" "$build/bin/korvel_layoutcheck" > "$tmp/layout.log" 2>&1; then
@@ -185,8 +184,7 @@ if [[ " ${what[*]} " == *" reproducible "* ]]; then
   [[ " ${what[*]} " == *" box "* ]] || "$korvel_here/scripts/mipsel-build.sh"
   for side in first second-of-another-name; do
     echo "Reproducibility: building the box packages in $tmp/$side (minutes)"
-    korvel_configure "$tmp/$side" -DCMAKE_TOOLCHAIN_FILE="$korvel_here/cmake/mipsel-linux-gnu.cmake" \
-      -DKORVEL_MIPSEL_SYSROOT="$sysroot" -DKORVEL_BUILD_TESTS=OFF -DKORVEL_BUILD_BENCHMARKS=OFF
+    korvel_configure mipsel "$tmp/$side" -DKORVEL_MIPSEL_SYSROOT="$sysroot" -DKORVEL_BUILD_TESTS=OFF
     korvel_build "$tmp/$side" korvelstbbrowser korvel_packagedocs
     make_packages "$tmp/$side" box > /dev/null
   done

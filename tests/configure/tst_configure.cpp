@@ -98,6 +98,13 @@ void TestConfigure::configure_data()
     QTest::newRow("CA bundle with a quote")
         << (vendor + QStringList{QStringLiteral("-DKORVEL_CA_BUNDLE=/etc/ca\".crt")}) << QString() << false
         << QStringLiteral("without quotes or backslashes") << QString();
+    // The presets the scripts configure with; the tree given wins over the preset's own.
+    QTest::newRow("native preset") << (QStringList{QStringLiteral("--preset"), QStringLiteral("native")} + vendor)
+                                   << QString() << true << QStringLiteral("CMAKE_BUILD_TYPE=\"RelWithDebInfo\"")
+                                   << QStringLiteral("-O2 -g -DNDEBUG");
+    QTest::newRow("benchmark preset") << (QStringList{QStringLiteral("--preset"), QStringLiteral("bench")} + vendor)
+                                      << QString() << true << QStringLiteral("CMAKE_BUILD_TYPE=\"Release\"")
+                                      << QStringLiteral("-O3 -DNDEBUG");
     const QStringList lean{QStringLiteral("-DKORVEL_BUILD_BENCHMARKS=OFF")};
     QTest::newRow("source fragment of an object missing")
         << lean << QStringLiteral("jsapi/stbpvr.cmake") << false << QStringLiteral("stbpvr.cmake") << QString();
