@@ -150,7 +150,7 @@ struct Views
         const QUrl base(QStringLiteral("http://portal.test/"));
 
         ours = std::make_unique<KorvelStbBrowser>();
-        KorvelStbBrowser::debug_level = -1; // tracing off
+        KorvelStbBrowser::setDebugLevel(-1); // tracing off
         if (!Bench::loadPage(ours.get(), page("StbMedia.eventCallback"), base))
             return false;
         ours->page()->mainFrame()->addToJavaScriptWindowObject(QStringLiteral("Probe"), &oursProbe);

@@ -136,7 +136,7 @@ struct Views
         kvlemu::reset();
         const QUrl base(QStringLiteral("http://portal.test/"));
         ours = std::make_unique<KorvelStbBrowser>();
-        KorvelStbBrowser::debug_level = -1; // tracing off
+        KorvelStbBrowser::setDebugLevel(-1); // tracing off
         if (!Bench::loadPage(ours.get(), QString::fromLatin1(kPage), base))
             return false;
         bare = std::make_unique<QWebView>();

@@ -165,7 +165,7 @@ struct Views
         const QString html = pageHtml(player);
         const QUrl base(QStringLiteral("http://portal.test/"));
         ours = std::make_unique<KorvelStbBrowser>();
-        KorvelStbBrowser::debug_level = -1; // tracing off
+        KorvelStbBrowser::setDebugLevel(-1); // tracing off
         if (!Bench::loadPage(ours.get(), html, base))
             return false;
 

@@ -4,6 +4,7 @@
 #include "common/other/boxfile.h"
 #include "common/other/boxpaths.h"
 #include "common/other/boxsystem.h"
+#include "common/other/jsapitracer.h"
 #include "documenttrust.h"
 #include "eventnotifier.h"
 #include "eventrelay.h"
@@ -89,6 +90,12 @@ int KorvelStbBrowser::debug_level = -1;
 bool KorvelStbBrowser::isTracingEnabled()
 {
     return debug_level > 0;
+}
+
+void KorvelStbBrowser::setDebugLevel(int level)
+{
+    debug_level = level;
+    JsApiTracer::setEnabled(isTracingEnabled());
 }
 
 KorvelStbBrowser::KorvelStbBrowser(QWidget* parent)
@@ -333,7 +340,7 @@ void KorvelStbBrowser::checkDebugFile()
     hasDebugFile_ = QFile::exists(path);
     if (!hasDebugFile_) {
         if (debug_level >= 0)
-            debug_level = -1;
+            setDebugLevel(-1);
         return;
     }
     // A watcher drops a file that was removed or replaced; watch the new one again.
@@ -355,7 +362,7 @@ void KorvelStbBrowser::checkDebugFile()
     int level = 0;
     if (parseLevel(line, &level)) {
         qDebug() << "Set level to " << level;
-        debug_level = level;
+        setDebugLevel(level);
     } else {
         qDebug() << "ERROR! Wrong debug level: " << line;
         debugFileRejection_ = QStringLiteral("holds no level: \"%1\"").arg(QString::fromLatin1(line.left(40)));

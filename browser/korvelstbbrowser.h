@@ -48,8 +48,10 @@ public:
     // loops are ended. The view itself may outlive this while one of them unwinds.
     void shutDown();
 
+    // Changed only through setDebugLevel, which also switches the tracer.
     static int debug_level;
     static bool isTracingEnabled();
+    static void setDebugLevel(int level);
     // Whether the debug-level file was there when last looked at.
     bool hasDebugFile() const { return hasDebugFile_; }
     // Why the debug-level file, when there, gave no level when last read; empty when it did.

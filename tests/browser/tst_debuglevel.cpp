@@ -60,14 +60,14 @@ void DebugLevelTest::init()
     QVERIFY(root_->isValid());
     QVERIFY(QDir(root_->path()).mkpath("etc"));
     Common::BoxSystem::setRoot(root_->path());
-    KorvelStbBrowser::debug_level = -1;
+    KorvelStbBrowser::setDebugLevel(-1);
     messages_ = std::make_unique<MessageCapture>();
 }
 
 void DebugLevelTest::cleanup()
 {
     messages_.reset();
-    KorvelStbBrowser::debug_level = -1;
+    KorvelStbBrowser::setDebugLevel(-1);
     Common::BoxSystem::setRoot(QString());
 }
 
@@ -129,6 +129,7 @@ void DebugLevelTest::levelFollowsTheFile()
     KorvelStbBrowser view;
     QCOMPARE(KorvelStbBrowser::debug_level, startLevel);
     QCOMPARE(KorvelStbBrowser::isTracingEnabled(), startLevel > 0);
+    QCOMPARE(JsApiTracer::enabled(), startLevel > 0);
 
     for (const Step& step : steps) {
         messages_->clear();
@@ -138,6 +139,7 @@ void DebugLevelTest::levelFollowsTheFile()
         else
             QTest::qWait(300);
         QTRY_COMPARE(KorvelStbBrowser::debug_level, step.level);
+        QCOMPARE(JsApiTracer::enabled(), step.level > 0);
     }
 }
 
@@ -172,7 +174,7 @@ void DebugLevelTest::notARegularFile()
     }
     QVERIFY(!fifo || fifo->isValid());
 
-    KorvelStbBrowser::debug_level = 3;
+    KorvelStbBrowser::setDebugLevel(3);
     {
         KorvelStbBrowser view;
         QCOMPARE(KorvelStbBrowser::debug_level, 3);
@@ -211,11 +213,11 @@ void DebugLevelTest::traceLine()
             .arg(at.date().toString(Qt::TextDate), at.time().toString(Qt::TextDate), text);
     };
 
-    KorvelStbBrowser::debug_level = 0;
+    KorvelStbBrowser::setDebugLevel(0);
     JsApiTracer::TRACE(QStringLiteral("StbMedia.Stop(1)"));
     QVERIFY(messages().isEmpty());
 
-    KorvelStbBrowser::debug_level = 1;
+    KorvelStbBrowser::setDebugLevel(1);
     const QDateTime before = QDateTime::currentDateTime();
     JsApiTracer::TRACE(QStringLiteral("StbMedia.Stop(1)"));
     const QDateTime after = QDateTime::currentDateTime();
@@ -233,11 +235,11 @@ void DebugLevelTest::traceLine()
 void DebugLevelTest::traceTextFromArguments()
 {
     auto traced = [this] { return messages().isEmpty() ? QString() : messages().last().section("] ", 1); };
-    KorvelStbBrowser::debug_level = -1;
+    KorvelStbBrowser::setDebugLevel(-1);
     JsApiTracer::TRACE("StbMedia.SetSpeed(%1, %2)", 1, 2);
     QVERIFY(messages().isEmpty());
 
-    KorvelStbBrowser::debug_level = 1;
+    KorvelStbBrowser::setDebugLevel(1);
     JsApiTracer::TRACE("StbMedia.CreatePlayer()");
     QCOMPARE(traced(), QStringLiteral("\"StbMedia.CreatePlayer()\""));
     JsApiTracer::TRACE("StbMedia.SetZoom(%1, %2)", -3, 1.5);

@@ -60,7 +60,7 @@ void PageDumpTest::init()
 void PageDumpTest::cleanup()
 {
     messages_.reset();
-    KorvelStbBrowser::debug_level = -1;
+    KorvelStbBrowser::setDebugLevel(-1);
     Common::BoxSystem::setRoot(QString());
 }
 
@@ -112,7 +112,7 @@ void PageDumpTest::plantedPath()
 
     KorvelStbBrowser view;
     // Without a debug-level file the view starts with the dump off.
-    KorvelStbBrowser::debug_level = 1;
+    KorvelStbBrowser::setDebugLevel(1);
     QSignalSpy finished(&view, &QWebView::loadFinished);
     view.setHtml("<html><head><title>dumped</title></head><body>the page's own text</body></html>");
     QTRY_COMPARE(finished.count(), 1);

@@ -99,7 +99,7 @@ void PageLoadingTest::cleanup()
     view_ = nullptr;
     delete server_;
     server_ = nullptr;
-    KorvelStbBrowser::debug_level = -1;
+    KorvelStbBrowser::setDebugLevel(-1);
     Common::BoxSystem::setRoot(QString());
 }
 
@@ -248,7 +248,7 @@ void PageLoadingTest::pageDumpFollowsDebugLevel()
 {
     QFETCH(int, level);
     QFETCH(bool, dumped);
-    KorvelStbBrowser::debug_level = level;
+    KorvelStbBrowser::setDebugLevel(level);
     const QString dump = root_.filePath("tmp/page.html");
     QFile::remove(dump);
     QVERIFY(QDir(root_.path()).mkpath("tmp"));
@@ -350,7 +350,7 @@ void PageLoadingTest::deletingTheViewWhileLoading()
                      " document.body.appendChild(frame); }, 100); };</script></body></html>",
                      homeMode);
     server_->setPage("/ad", page("ad"), Mode::Stall);
-    KorvelStbBrowser::debug_level = 1;
+    KorvelStbBrowser::setDebugLevel(1);
     QVERIFY(QDir(root_.path()).mkpath("tmp"));
     const QString dump = root_.filePath("tmp/page.html");
 

@@ -168,14 +168,14 @@ void BoxFilesTest::init()
                             "home/user/config/plugins/sdk/qt/STBGUI_PLUGIN/stbbrowser"})
         QVERIFY(QDir(root_->path()).mkpath(QString::fromLatin1(dir)));
     Common::BoxSystem::setRoot(root_->path());
-    KorvelStbBrowser::debug_level = -1;
+    KorvelStbBrowser::setDebugLevel(-1);
     messages_ = std::make_unique<MessageCapture>();
 }
 
 void BoxFilesTest::cleanup()
 {
     messages_.reset();
-    KorvelStbBrowser::debug_level = -1;
+    KorvelStbBrowser::setDebugLevel(-1);
     Common::BoxSystem::setRoot(QString());
     root_.reset();
 }
@@ -206,7 +206,7 @@ QString BoxFilesTest::use(BoxFile file)
     }
     case BoxFile::PageDump: {
         KorvelStbBrowser view;
-        KorvelStbBrowser::debug_level = 1; // dumps each finished page
+        KorvelStbBrowser::setDebugLevel(1); // dumps each finished page
         QSignalSpy finished(&view, &QWebView::loadFinished);
         view.setHtml(QStringLiteral("<html><body>the page</body></html>"));
         if (finished.isEmpty() && !finished.wait(10000))

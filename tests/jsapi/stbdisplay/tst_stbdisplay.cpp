@@ -1,6 +1,7 @@
 // StbDisplay through the page: native events taken over and given back, the thin
 // wrappers, graphics viewport, chroma key, output order and boot parameters.
 
+#include "common/other/jsapitracer.h"
 #include "displaytestpage.h"
 #include "testdata.h"
 
@@ -296,7 +297,7 @@ void StbDisplayTest::slotsTraceTheirCalls()
 {
     QFETCH(QString, call);
     QFETCH(QString, trace);
-    KorvelStbBrowser::debug_level = 1;
+    JsApiTracer::setEnabled(true);
     DisplayTestPage::expectTrace(trace);
     QVERIFY(!page_->js(QStringLiteral("StbDisplay.") + call).startsWith(TestPage::thrown));
 }
