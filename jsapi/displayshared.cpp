@@ -1,8 +1,8 @@
 #include "displayshared.h"
 
-#include "browser/eventnotifier.h"
 #include "common/other/boxsystem.h"
 #include "common/other/tools.h"
+#include "jsapi/eventsink.h"
 #include "jsapi/nativebuffer.h"
 #include "jsapi/nativetext.h"
 #include "plugin/pluginconfigparser.h"
@@ -125,7 +125,7 @@ int setDfbres(const QString& value)
         config->setResolution(before);
         return 1;
     }
-    EventNotifier::instance()->notifyEvent(KVL_GLOBAL_ID, 137);
+    EventSink::post(KVL_GLOBAL_ID, 137);
     return 0;
 }
 

@@ -3,9 +3,9 @@
 
 #include "stbdisplay.h"
 
-#include "browser/eventnotifier.h"
 #include "common/other/jsapitracer.h"
 #include "displayshared.h"
+#include "jsapi/eventsink.h"
 #include "jsapi/nativebuffer.h"
 #include "jsapi/nativetext.h"
 
@@ -42,12 +42,12 @@ void restoreHandler(int event, KVL_EventCallback saved)
 
 void syncdonecb(int value)
 {
-    EventNotifier::instance()->notifyEvent(value, kSyncDoneEvent);
+    EventSink::post(value, kSyncDoneEvent);
 }
 
 void hdmicb(int value)
 {
-    EventNotifier::instance()->notifyEvent(value, kHdmiEvent);
+    EventSink::post(value, kHdmiEvent);
 }
 
 StbDisplay* StbDisplay::inst_ = nullptr;
