@@ -15,7 +15,6 @@
 #include "jsapi/stbmedia.h"
 #include "jsapi/stbpvr.h"
 #include "modalloops.h"
-#include "plugin/pluginconfigparser.h"
 #include "stbwebnam.h"
 #include "useragentwebpage.h"
 #include "webdriver/webdriverserver.h"
@@ -265,6 +264,17 @@ void KorvelStbBrowser::setJsCallback(QString script)
     callbackScript_ = script;
 }
 
+void KorvelStbBrowser::setManifest(const Manifest& manifest)
+{
+    textSizeMultiplier_ = manifest.textSizeMultiplier;
+    if (auto* nam = qobject_cast<StbWebNam*>(page()->networkAccessManager()))
+        nam->setPluginDirectory(manifest.pluginDirectory);
+    if (display_)
+        display_->setManifest(manifest.sizes);
+    if (legacyDisplay_)
+        legacyDisplay_->setManifest(manifest.sizes);
+}
+
 void KorvelStbBrowser::setLoadTimings(const LoadTimings& timings)
 {
     retryTimer_->setInterval(timings.retryMs);
@@ -296,8 +306,7 @@ void KorvelStbBrowser::pageLoaded(bool isLoaded)
         dumpPage();
     }
 
-    const PluginConfigParser* config = PluginConfigParser::inst_;
-    page()->currentFrame()->setTextSizeMultiplier(config ? config->textSizeMultiplier() : 1.0);
+    page()->currentFrame()->setTextSizeMultiplier(textSizeMultiplier_);
 
     if (isLoaded) {
         retryTimer_->stop();

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QSslError>
+#include <QString>
 #include <QUrl>
 #include <QWebView>
 
@@ -13,6 +14,7 @@ class QNetworkReply;
 class QTimer;
 
 namespace KorvelJS {
+class ManifestSizes;
 class StbDisplay;
 class StbMedia;
 class StbPVR;
@@ -30,6 +32,15 @@ class KorvelStbBrowser : public QWebView
 public:
     explicit KorvelStbBrowser(QWidget* parent = nullptr);
     ~KorvelStbBrowser() override;
+
+    // What the view takes from the plug-in's manifest; the defaults are those of none.
+    struct Manifest
+    {
+        float textSizeMultiplier = 1.0f; // set on every load
+        QString pluginDirectory; // absolute host path, whose files confined pages may read
+        KorvelJS::ManifestSizes* sizes = nullptr; // for the display objects; outlives them
+    };
+    void setManifest(const Manifest& manifest);
 
     // The intervals of page loading; the defaults are the box's.
     struct LoadTimings
@@ -90,6 +101,7 @@ private:
     // The current document's way to the page's handler; none before the first document.
     EventRelay* relay_ = nullptr;
     QString callbackScript_;
+    float textSizeMultiplier_ = 1.0f;
     QTimer* retryTimer_ = nullptr;
     QTimer* watchdogTimer_ = nullptr;
     QUrl errorPageUrl_;

@@ -17,6 +17,8 @@ class QObject;
 
 namespace KorvelJS {
 
+class ManifestSizes;
+
 // Behaviour that StbDisplay and the legacy stb_display share, kept in one place so
 // that both objects behave alike. Every path here is a box path; the box root is
 // applied inside.
@@ -56,11 +58,12 @@ QString serialNumber();
 KVL_ChromaKey chromaKeyFromColor(int color);
 int colorFromChromaKey(const KVL_ChromaKey& key);
 
-// "dfbres" from the plug-in configuration, any other key from the library.
-QString bootParamValue(const QString& key);
+// "dfbres" from the plug-in configuration (sizes, null without one), any other key from
+// the library.
+QString bootParamValue(const QString& key, const ManifestSizes* sizes);
 // The "dfbres" write: 0 when the size was saved and (-128, 137) raised, else 1 (a save
 // that failed included, with the size before it kept).
-int setDfbres(const QString& value);
+int setDfbres(const QString& value, ManifestSizes* sizes);
 
 // {"status": "FAIL", "message": message, "code": code}, the failure value of a slot.
 inline QVariantMap failure(const QString& message, const QVariant& code)

@@ -218,14 +218,14 @@ QVariant StbDisplay::GetOrder()
 QString StbDisplay::GetBootParamValue(const QString& key)
 {
     JsApiTracer::TRACE("StbDisplay.GetBootParamValue(%1)", key);
-    return Display::bootParamValue(key);
+    return Display::bootParamValue(key, manifest_);
 }
 
 int StbDisplay::SetBootParamValue(const QString& key, const QString& value)
 {
     JsApiTracer::TRACE("StbDisplay.SetBootParamValue(%1, %2)", key, value);
     if (key == QLatin1String("dfbres"))
-        return Display::setDfbres(value);
+        return Display::setDfbres(value, manifest_);
     static const QStringList nativeKeys = {QStringLiteral("hdmi_config"), QStringLiteral("buf_time_udp"),
                                            QStringLiteral("buf_time_http"), QStringLiteral("buf_time_hls")};
     if (!nativeKeys.contains(key))

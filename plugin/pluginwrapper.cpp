@@ -6,6 +6,7 @@
 #include "builtinlogo.h"
 #include "common/other/boxpaths.h"
 #include "common/other/tools.h"
+#include "configsizes.h"
 #include "jsapi/nativebuffer.h"
 #include "jsapi/stbdisplay.h"
 #include "manifestcheck.h"
@@ -94,6 +95,7 @@ PluginWrapper::~PluginWrapper()
         QCoreApplication::instance()->removeEventFilter(this);
     }
     cleanupStbApi();
+    sizes_.reset();
     PluginConfigParser::destroyInstance();
     config_ = nullptr;
 }
@@ -163,6 +165,8 @@ void PluginWrapper::setFullPath(const QString& path)
     if (!PluginConfigParser::inst_)
         PluginConfigParser::inst_ = new PluginConfigParser(pluginDir_);
     config_ = PluginConfigParser::inst_;
+    if (!sizes_)
+        sizes_ = std::make_unique<ConfigSizes>(*config_);
     if (!config_->isValid())
         qWarning("Malformed Manifest");
     for (const QString& warning : ManifestCheck::warnings(*config_))
@@ -223,6 +227,7 @@ void PluginWrapper::runApplication()
     connect(&splashTimer_, &QTimer::timeout, this, &PluginWrapper::showSplash);
 
     browser_ = new KorvelStbBrowser(this);
+    browser_->setManifest({config_->textSizeMultiplier(), config_->pluginDirectory().absolutePath(), sizes_.get()});
     browser_->setBackgroundRole(QPalette::Dark);
     QPalette pal = browser_->palette();
     pal.setBrush(QPalette::All, QPalette::Base, QBrush(Qt::transparent));

@@ -9,7 +9,9 @@
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
 
+class ConfigSizes;
 class KorvelStbBrowser;
 class PluginConfigParser;
 class QLabel;
@@ -69,6 +71,7 @@ private:
     bool running_ = false;
     QDir pluginDir_;
     PluginConfigParser* config_ = nullptr;
+    std::unique_ptr<ConfigSizes> sizes_; // of config_, for the display objects
     QTimer splashTimer_;
     QPixmap splashImage_;
     QLabel* splashLabel_ = nullptr;

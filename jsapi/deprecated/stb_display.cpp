@@ -69,14 +69,14 @@ int stb_display::SetBootParamValue(QString key, QString value)
 {
     JsApiTracer::TRACE("stb_display.SetBootParamValue(%1, %2)", key, value);
     if (key == QLatin1String("dfbres"))
-        return Display::setDfbres(value);
+        return Display::setDfbres(value, manifest_);
     return 1;
 }
 
 QString stb_display::GetBootParamValue(QString key)
 {
     JsApiTracer::TRACE("stb_display.GetBootParamValue(%1)", key);
-    return Display::bootParamValue(key);
+    return Display::bootParamValue(key, manifest_);
 }
 
 int stb_display::SyncBootParams()

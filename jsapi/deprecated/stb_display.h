@@ -6,6 +6,10 @@
 
 class QFile;
 
+namespace KorvelJS {
+class ManifestSizes;
+} // namespace KorvelJS
+
 namespace KorvelJSDeprecated {
 
 // The display and system object of the older portal interface, published to pages as
@@ -31,6 +35,9 @@ public:
     // StbDisplay's does, so neither overwrites the other's lines.
     stb_display();
     ~stb_display() override;
+
+    // As StbDisplay::setManifest.
+    void setManifest(KorvelJS::ManifestSizes* sizes) { manifest_ = sizes; }
 
     QString browserVersion() const;
     QString timeZone() const;
@@ -79,6 +86,7 @@ private:
     Q_DISABLE_COPY(stb_display)
 
     QFile* logFile_ = nullptr;
+    KorvelJS::ManifestSizes* manifest_ = nullptr;
 };
 
 } // namespace KorvelJSDeprecated

@@ -209,6 +209,8 @@ void FileAccessTest::cleanup()
 void FileAccessTest::makeView()
 {
     view_ = new KorvelStbBrowser;
+    // As the plug-in hands it over.
+    view_->setManifest({1.0f, PluginConfigParser::inst_->pluginDirectory().absolutePath(), nullptr});
     view_->resize(640, 480);
     view_->show();
 }

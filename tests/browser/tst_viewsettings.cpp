@@ -130,7 +130,8 @@ void ViewSettingsTest::textSizeFollowsEachLoadUntilTheUrlDialog()
     QVERIFY(writeFile("plugin/PluginManifest.xml",
                       "<!DOCTYPE korvel_mb420_plugin_configuration>\n<plugin_config>\n"
                       "  <option type=\"text_size_multiplier\">1.5</option>\n</plugin_config>\n"));
-    PluginConfigParser::inst_ = new PluginConfigParser(QDir(root_.filePath("plugin")));
+    const PluginConfigParser config(QDir(root_.filePath("plugin")));
+    view_->setManifest({config.textSizeMultiplier(), {}, nullptr});
     for (const char* path : {"/first", "/second", "/typed", "/after"}) {
         portal_->setPage(path,
                          "<html><head><title>" + QByteArray(path + 1)

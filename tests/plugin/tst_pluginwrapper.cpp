@@ -117,6 +117,7 @@ private slots:
     void noDialogDuringTeardown();
     void unloadHandlerReachesTheObjects_data();
     void unloadHandlerReachesTheObjects();
+    void manifestReachesTheViewAndObjects();
 
 private:
     void writeFile(const QString& boxPath, const QByteArray& content);
@@ -987,6 +988,25 @@ void PluginWrapperTest::unloadHandlerReachesTheObjects()
     delete instance_;
     QCOMPARE(boxCalls(), QStringList{"KVL_SetGraphicsAlphaLevel(77) = 0"} + kCleanup);
     QCOMPARE(log.ofCategory(QStringLiteral("korvel.page")).filter(QStringLiteral("js error")), QStringList());
+}
+
+// The wrapper reads the manifest and hands what the view and the display objects need
+// of it to them: one manifest behind both objects.
+void PluginWrapperTest::manifestReachesTheViewAndObjects()
+{
+    writeManifest("<size type=\"resolution\" width=\"1280\" height=\"720\"/>"
+                  "<option type=\"text_size_multiplier\">2</option>");
+    QVERIFY(start());
+    QSignalSpy loaded(browser(), &QWebView::loadFinished);
+    browser()->setHtml("<html><body><span id=\"t\" style=\"font-size: 10px\">text</span></body></html>");
+    QVERIFY(loaded.count() || loaded.wait(10000));
+    QWebFrame* frame = browser()->page()->mainFrame();
+    auto js = [frame](const char* script) { return frame->evaluateJavaScript(QString::fromLatin1(script)).toString(); };
+    QCOMPARE(js("getComputedStyle(document.getElementById('t')).fontSize"), QStringLiteral("20px"));
+    QCOMPARE(js("StbDisplay.GetBootParamValue('dfbres')"), QStringLiteral("1280x720"));
+    QCOMPARE(js("stb_display.GetBootParamValue('dfbres')"), QStringLiteral("1280x720"));
+    QCOMPARE(js("String(stb_display.SetBootParamValue('dfbres', '1024x576'))"), QStringLiteral("0"));
+    QCOMPARE(js("StbDisplay.GetBootParamValue('dfbres')"), QStringLiteral("1024x576"));
 }
 
 QTEST_MAIN(PluginWrapperTest)

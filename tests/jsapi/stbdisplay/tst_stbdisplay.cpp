@@ -7,6 +7,7 @@
 
 #include "bridgeprobe.h"
 #include "fullfilesystem.h"
+#include "plugin/configsizes.h"
 #include "plugin/pluginconfigparser.h"
 
 #include <QDomDocument>
@@ -85,6 +86,7 @@ private:
     void configure(const QByteArray& manifest, const QByteArray& guiMode = "HD");
 
     std::unique_ptr<DisplayTestPage> page_;
+    std::unique_ptr<ConfigSizes> sizes_;
     BridgeProbe probe_;
 };
 
@@ -99,6 +101,7 @@ void StbDisplayTest::cleanup()
 {
     PluginConfigParser::destroyInstance();
     page_.reset();
+    sizes_.reset();
 }
 
 void StbDisplayTest::configure(const QByteArray& manifest, const QByteArray& guiMode)
@@ -108,6 +111,8 @@ void StbDisplayTest::configure(const QByteArray& manifest, const QByteArray& gui
     PluginConfigParser::destroyInstance();
     PluginConfigParser::inst_ = new PluginConfigParser(QDir(page_->host(kPluginDir)));
     QVERIFY(PluginConfigParser::inst_->isValid());
+    sizes_ = std::make_unique<ConfigSizes>(*PluginConfigParser::inst_);
+    StbDisplay::instance()->setManifest(sizes_.get());
 }
 
 void StbDisplayTest::nativeEventsAreTakenOverAndGivenBack_data()
