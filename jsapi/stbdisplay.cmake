@@ -1,4 +1,4 @@
-target_sources(korvelcore PRIVATE
+target_sources(korvel_jsapi PRIVATE
   displayshared.h displayshared.cpp
   manifestsizes.h
   stbdisplay.h stbdisplay.cpp
