@@ -11,6 +11,7 @@
 #include "inspectorserver.h"
 #include "jsapi/deprecated/stb_display.h"
 #include "jsapi/deprecated/stb_media.h"
+#include "jsapi/scriptobjects.h"
 #include "jsapi/stbdisplay.h"
 #include "jsapi/stbmedia.h"
 #include "jsapi/stbpvr.h"
@@ -97,7 +98,7 @@ void KorvelStbBrowser::setDebugLevel(int level)
     JsApiTracer::setEnabled(isTracingEnabled());
 }
 
-KorvelStbBrowser::KorvelStbBrowser(QWidget* parent)
+KorvelStbBrowser::KorvelStbBrowser(const KorvelJS::ScriptObjects& objects, QWidget* parent)
     : QWebView(parent)
 {
     fileWatcher_ = new QFileSystemWatcher(this);
@@ -125,14 +126,13 @@ KorvelStbBrowser::KorvelStbBrowser(QWidget* parent)
     cursor->setContext(Qt::WindowShortcut);
     connect(cursor, &QShortcut::activated, this, &KorvelStbBrowser::showCursor);
 
-    // Before any native callback is installed, so no library thread creates it.
     EventNotifier* notifier = EventNotifier::instance();
 
-    media_ = KorvelJS::StbMedia::instance();
-    display_ = KorvelJS::StbDisplay::instance();
-    pvr_ = KorvelJS::StbPVR::instance();
-    legacyMedia_ = new KorvelJSDeprecated::stb_media;
-    legacyDisplay_ = new KorvelJSDeprecated::stb_display;
+    media_ = objects.media();
+    display_ = objects.display();
+    pvr_ = objects.pvr();
+    legacyMedia_ = objects.legacyMedia();
+    legacyDisplay_ = objects.legacyDisplay();
     deletionGuard_ = new DeletionGuard(this);
     for (QObject* object : std::initializer_list<QObject*>{media_, display_, pvr_, legacyMedia_, legacyDisplay_})
         object->installEventFilter(deletionGuard_);
@@ -203,18 +203,10 @@ void KorvelStbBrowser::shutDown()
     // the page still stands below; its unload comes with the view then.
     if (media_ && !ModalLoops::running())
         page()->mainFrame()->setHtml(QString());
-    delete media_;
     media_ = nullptr;
-    KorvelJS::StbMedia::inst_ = nullptr;
-    delete display_;
     display_ = nullptr;
-    KorvelJS::StbDisplay::inst_ = nullptr;
-    delete pvr_;
     pvr_ = nullptr;
-    KorvelJS::StbPVR::_inst = nullptr;
-    delete legacyMedia_;
     legacyMedia_ = nullptr;
-    delete legacyDisplay_;
     legacyDisplay_ = nullptr;
 }
 
@@ -269,10 +261,6 @@ void KorvelStbBrowser::setManifest(const Manifest& manifest)
     textSizeMultiplier_ = manifest.textSizeMultiplier;
     if (auto* nam = qobject_cast<StbWebNam*>(page()->networkAccessManager()))
         nam->setPluginDirectory(manifest.pluginDirectory);
-    if (display_)
-        display_->setManifest(manifest.sizes);
-    if (legacyDisplay_)
-        legacyDisplay_->setManifest(manifest.sizes);
 }
 
 void KorvelStbBrowser::setLoadTimings(const LoadTimings& timings)

@@ -14,7 +14,7 @@ class QNetworkReply;
 class QTimer;
 
 namespace KorvelJS {
-class ManifestSizes;
+class ScriptObjects;
 class StbDisplay;
 class StbMedia;
 class StbPVR;
@@ -30,7 +30,8 @@ class KorvelStbBrowser : public QWebView
 {
     Q_OBJECT
 public:
-    explicit KorvelStbBrowser(QWidget* parent = nullptr);
+    // Publishes the objects in every page; their owner ends them after shutDown().
+    explicit KorvelStbBrowser(const KorvelJS::ScriptObjects& objects, QWidget* parent = nullptr);
     ~KorvelStbBrowser() override;
 
     // What the view takes from the plug-in's manifest; the defaults are those of none.
@@ -38,7 +39,6 @@ public:
     {
         float textSizeMultiplier = 1.0f; // set on every load
         QString pluginDirectory; // absolute host path, whose files confined pages may read
-        KorvelJS::ManifestSizes* sizes = nullptr; // for the display objects; outlives them
     };
     void setManifest(const Manifest& manifest);
 
@@ -54,9 +54,10 @@ public:
     // unload handlers run first, while the objects are still there.
     Q_INVOKABLE void loadPage(const QUrl& url);
     void setErrorPageUrl(const QUrl& url);
-    // The plug-in is ending: the scriptable objects go (players closed, native handlers
-    // put back), events are no longer delivered, and the page's and the URL dialog's
-    // loops are ended. The view itself may outlive this while one of them unwinds.
+    // The plug-in is ending: events are no longer delivered, the page's and the URL
+    // dialog's loops are ended and the portal's unload handlers run; then the view lets
+    // go of the scriptable objects, which their owner ends next (players closed, native
+    // handlers put back). The view itself may outlive this while a loop unwinds.
     void shutDown();
 
     // Changed only through setDebugLevel, which also switches the tracer.

@@ -5,6 +5,7 @@
 #include "common/other/jsapitracer.h"
 #include "fifowriter.h"
 #include "messagecapture.h"
+#include "tests/support/browserview.h"
 
 #include <QDate>
 #include <QFile>
@@ -126,7 +127,7 @@ void DebugLevelTest::levelFollowsTheFile()
 
     if (initial != "-")
         apply(initial);
-    KorvelStbBrowser view;
+    BrowserView view;
     QCOMPARE(KorvelStbBrowser::debug_level, startLevel);
     QCOMPARE(KorvelStbBrowser::isTracingEnabled(), startLevel > 0);
     QCOMPARE(JsApiTracer::enabled(), startLevel > 0);
@@ -176,7 +177,7 @@ void DebugLevelTest::notARegularFile()
 
     KorvelStbBrowser::setDebugLevel(3);
     {
-        KorvelStbBrowser view;
+        BrowserView view;
         QCOMPARE(KorvelStbBrowser::debug_level, 3);
         // A change of the directory makes the view look again.
         QFile other(root_->filePath("etc/other"));
@@ -198,7 +199,7 @@ void DebugLevelTest::aFilePastItsBoundIsNotRead()
     QVERIFY(out.resize(64 * 1024 * 1024));
     out.close();
 
-    KorvelStbBrowser view;
+    BrowserView view;
     QCOMPARE(KorvelStbBrowser::debug_level, -1);
     QVERIFY(messages().filter("level").isEmpty());
     QStringList warnings = messages_->texts(QtWarningMsg).filter("stbjsapi_debug");

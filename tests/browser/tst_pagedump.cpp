@@ -4,6 +4,7 @@
 #include "browser/korvelstbbrowser.h"
 #include "common/other/boxsystem.h"
 #include "messagecapture.h"
+#include "tests/support/browserview.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,7 +111,7 @@ void PageDumpTest::plantedPath()
         QVERIFY(QDir(root_->path()).mkpath("tmp/page.html"));
     }
 
-    KorvelStbBrowser view;
+    BrowserView view;
     // Without a debug-level file the view starts with the dump off.
     KorvelStbBrowser::setDebugLevel(1);
     QSignalSpy finished(&view, &QWebView::loadFinished);

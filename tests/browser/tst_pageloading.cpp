@@ -5,6 +5,7 @@
 #include "common/other/boxsystem.h"
 #include "httptestserver.h"
 #include "messagecapture.h"
+#include "tests/support/browserview.h"
 
 #include <QDialog>
 #include <QFile>
@@ -86,7 +87,7 @@ void PageLoadingTest::init()
     server_ = new HttpTestServer(this);
     QVERIFY(server_->listen());
     server_->setPage("/error", page("error"));
-    view_ = new KorvelStbBrowser;
+    view_ = new BrowserView;
     view_->resize(640, 480);
     view_->show();
     view_->setErrorPageUrl(server_->url("/error"));

@@ -9,6 +9,7 @@
 
 #include "browser/korvelstbbrowser.h"
 #include "platform/stbapi/stbapi_control.h"
+#include "tests/support/browserview.h"
 
 #include <climits>
 #include <optional>
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     FuzzSupport::boxRoot();
     QDir().mkpath(Common::BoxSystem::hostPath(QStringLiteral("/etc")));
     kvlemu::reset();
-    g_view = new KorvelStbBrowser;
+    g_view = new BrowserView;
     return 0;
 }
 

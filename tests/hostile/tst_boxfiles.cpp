@@ -14,6 +14,7 @@
 #include "jsapi/stbmedia.h"
 #include "messagecapture.h"
 #include "plugin/pluginconfigparser.h"
+#include "tests/support/browserview.h"
 
 #include <QDir>
 #include <QFile>
@@ -205,7 +206,7 @@ QString BoxFilesTest::use(BoxFile file)
                                                                        : QStringLiteral("not logged");
     }
     case BoxFile::PageDump: {
-        KorvelStbBrowser view;
+        BrowserView view;
         KorvelStbBrowser::setDebugLevel(1); // dumps each finished page
         QSignalSpy finished(&view, &QWebView::loadFinished);
         view.setHtml(QStringLiteral("<html><body>the page</body></html>"));
@@ -219,7 +220,7 @@ QString BoxFilesTest::use(BoxFile file)
     case BoxFile::Settings:
         return Common::settingsValue(QStringLiteral("system"), QStringLiteral("gui_mode"));
     case BoxFile::DebugLevel: {
-        KorvelStbBrowser view;
+        BrowserView view;
         return QString::number(KorvelStbBrowser::debug_level);
     }
     case BoxFile::SoundSettings: {
