@@ -15,7 +15,7 @@ namespace KorvelJSDeprecated {
 // The display and system object of the older portal interface, published to pages as
 // stb_display beside StbDisplay. Most slots behave as their StbDisplay namesakes;
 // structured results are JSON text, several device properties are fixed texts, and it
-// takes over no native events. Not a singleton: the browser view owns the instance.
+// takes over no native events. Not a singleton: ScriptObjects owns the instance.
 class stb_display : public QObject
 {
     Q_OBJECT
