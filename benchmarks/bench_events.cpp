@@ -14,6 +14,7 @@
 #include "common/other/boxsystem.h"
 #include "jsapi/stbapi.h"
 #include "platform/stbapi/stbapi_control.h"
+#include "tests/support/browserview.h"
 
 #include <QApplication>
 #include <QDir>
@@ -149,8 +150,8 @@ struct Views
         kvlemu::reset();
         const QUrl base(QStringLiteral("http://portal.test/"));
 
-        ours = std::make_unique<KorvelStbBrowser>();
-        KorvelStbBrowser::debug_level = -1; // tracing off
+        ours = std::make_unique<BrowserView>();
+        KorvelStbBrowser::setDebugLevel(-1); // tracing off
         if (!Bench::loadPage(ours.get(), page("StbMedia.eventCallback"), base))
             return false;
         ours->page()->mainFrame()->addToJavaScriptWindowObject(QStringLiteral("Probe"), &oursProbe);

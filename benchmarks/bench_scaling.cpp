@@ -19,6 +19,7 @@
 #include "common/other/boxsystem.h"
 #include "jsapi/stbapi.h"
 #include "platform/stbapi/stbapi_control.h"
+#include "tests/support/browserview.h"
 
 #include <QApplication>
 #include <QDir>
@@ -135,8 +136,8 @@ struct Views
             return false;
         kvlemu::reset();
         const QUrl base(QStringLiteral("http://portal.test/"));
-        ours = std::make_unique<KorvelStbBrowser>();
-        KorvelStbBrowser::debug_level = -1; // tracing off
+        ours = std::make_unique<BrowserView>();
+        KorvelStbBrowser::setDebugLevel(-1); // tracing off
         if (!Bench::loadPage(ours.get(), QString::fromLatin1(kPage), base))
             return false;
         bare = std::make_unique<QWebView>();

@@ -15,6 +15,7 @@
 #include "common/other/boxsystem.h"
 #include "jsapi/stbapi.h"
 #include "platform/stbapi/stbapi_control.h"
+#include "tests/support/browserview.h"
 
 #include <QApplication>
 #include <QDir>
@@ -164,8 +165,8 @@ struct Views
 
         const QString html = pageHtml(player);
         const QUrl base(QStringLiteral("http://portal.test/"));
-        ours = std::make_unique<KorvelStbBrowser>();
-        KorvelStbBrowser::debug_level = -1; // tracing off
+        ours = std::make_unique<BrowserView>();
+        KorvelStbBrowser::setDebugLevel(-1); // tracing off
         if (!Bench::loadPage(ours.get(), html, base))
             return false;
 

@@ -13,6 +13,7 @@ EventNotifier* EventNotifier::instance()
         if (QCoreApplication* app = QCoreApplication::instance())
             notifier->moveToThread(app->thread());
         _inst = notifier;
+        KorvelJS::EventSink::install(notifier);
         return notifier;
     }();
     return created;

@@ -4,17 +4,18 @@
 #include "common/other/boxfile.h"
 #include "common/other/boxpaths.h"
 #include "common/other/boxsystem.h"
+#include "common/other/jsapitracer.h"
 #include "documenttrust.h"
 #include "eventnotifier.h"
 #include "eventrelay.h"
 #include "inspectorserver.h"
 #include "jsapi/deprecated/stb_display.h"
 #include "jsapi/deprecated/stb_media.h"
+#include "jsapi/scriptobjects.h"
 #include "jsapi/stbdisplay.h"
 #include "jsapi/stbmedia.h"
 #include "jsapi/stbpvr.h"
 #include "modalloops.h"
-#include "plugin/pluginconfigparser.h"
 #include "stbwebnam.h"
 #include "useragentwebpage.h"
 #include "webdriver/webdriverserver.h"
@@ -91,7 +92,13 @@ bool KorvelStbBrowser::isTracingEnabled()
     return debug_level > 0;
 }
 
-KorvelStbBrowser::KorvelStbBrowser(QWidget* parent)
+void KorvelStbBrowser::setDebugLevel(int level)
+{
+    debug_level = level;
+    JsApiTracer::setEnabled(isTracingEnabled());
+}
+
+KorvelStbBrowser::KorvelStbBrowser(const KorvelJS::ScriptObjects& objects, QWidget* parent)
     : QWebView(parent)
 {
     fileWatcher_ = new QFileSystemWatcher(this);
@@ -119,14 +126,13 @@ KorvelStbBrowser::KorvelStbBrowser(QWidget* parent)
     cursor->setContext(Qt::WindowShortcut);
     connect(cursor, &QShortcut::activated, this, &KorvelStbBrowser::showCursor);
 
-    // Before any native callback is installed, so no library thread creates it.
     EventNotifier* notifier = EventNotifier::instance();
 
-    media_ = KorvelJS::StbMedia::instance();
-    display_ = KorvelJS::StbDisplay::instance();
-    pvr_ = KorvelJS::StbPVR::instance();
-    legacyMedia_ = new KorvelJSDeprecated::stb_media;
-    legacyDisplay_ = new KorvelJSDeprecated::stb_display;
+    media_ = objects.media();
+    display_ = objects.display();
+    pvr_ = objects.pvr();
+    legacyMedia_ = objects.legacyMedia();
+    legacyDisplay_ = objects.legacyDisplay();
     deletionGuard_ = new DeletionGuard(this);
     for (QObject* object : std::initializer_list<QObject*>{media_, display_, pvr_, legacyMedia_, legacyDisplay_})
         object->installEventFilter(deletionGuard_);
@@ -197,18 +203,10 @@ void KorvelStbBrowser::shutDown()
     // the page still stands below; its unload comes with the view then.
     if (media_ && !ModalLoops::running())
         page()->mainFrame()->setHtml(QString());
-    delete media_;
     media_ = nullptr;
-    KorvelJS::StbMedia::inst_ = nullptr;
-    delete display_;
     display_ = nullptr;
-    KorvelJS::StbDisplay::inst_ = nullptr;
-    delete pvr_;
     pvr_ = nullptr;
-    KorvelJS::StbPVR::_inst = nullptr;
-    delete legacyMedia_;
     legacyMedia_ = nullptr;
-    delete legacyDisplay_;
     legacyDisplay_ = nullptr;
 }
 
@@ -258,6 +256,13 @@ void KorvelStbBrowser::setJsCallback(QString script)
     callbackScript_ = script;
 }
 
+void KorvelStbBrowser::setManifest(const Manifest& manifest)
+{
+    textSizeMultiplier_ = manifest.textSizeMultiplier;
+    if (auto* nam = qobject_cast<StbWebNam*>(page()->networkAccessManager()))
+        nam->setPluginDirectory(manifest.pluginDirectory);
+}
+
 void KorvelStbBrowser::setLoadTimings(const LoadTimings& timings)
 {
     retryTimer_->setInterval(timings.retryMs);
@@ -289,8 +294,7 @@ void KorvelStbBrowser::pageLoaded(bool isLoaded)
         dumpPage();
     }
 
-    const PluginConfigParser* config = PluginConfigParser::inst_;
-    page()->currentFrame()->setTextSizeMultiplier(config ? config->textSizeMultiplier() : 1.0);
+    page()->currentFrame()->setTextSizeMultiplier(textSizeMultiplier_);
 
     if (isLoaded) {
         retryTimer_->stop();
@@ -333,7 +337,7 @@ void KorvelStbBrowser::checkDebugFile()
     hasDebugFile_ = QFile::exists(path);
     if (!hasDebugFile_) {
         if (debug_level >= 0)
-            debug_level = -1;
+            setDebugLevel(-1);
         return;
     }
     // A watcher drops a file that was removed or replaced; watch the new one again.
@@ -355,7 +359,7 @@ void KorvelStbBrowser::checkDebugFile()
     int level = 0;
     if (parseLevel(line, &level)) {
         qDebug() << "Set level to " << level;
-        debug_level = level;
+        setDebugLevel(level);
     } else {
         qDebug() << "ERROR! Wrong debug level: " << line;
         debugFileRejection_ = QStringLiteral("holds no level: \"%1\"").arg(QString::fromLatin1(line.left(40)));

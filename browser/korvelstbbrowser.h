@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QSslError>
+#include <QString>
 #include <QUrl>
 #include <QWebView>
 
@@ -13,6 +14,7 @@ class QNetworkReply;
 class QTimer;
 
 namespace KorvelJS {
+class ScriptObjects;
 class StbDisplay;
 class StbMedia;
 class StbPVR;
@@ -28,8 +30,17 @@ class KorvelStbBrowser : public QWebView
 {
     Q_OBJECT
 public:
-    explicit KorvelStbBrowser(QWidget* parent = nullptr);
+    // Publishes the objects in every page; their owner ends them after shutDown().
+    explicit KorvelStbBrowser(const KorvelJS::ScriptObjects& objects, QWidget* parent = nullptr);
     ~KorvelStbBrowser() override;
+
+    // What the view takes from the plug-in's manifest; the defaults are those of none.
+    struct Manifest
+    {
+        float textSizeMultiplier = 1.0f; // set on every load
+        QString pluginDirectory; // absolute host path, whose files confined pages may read
+    };
+    void setManifest(const Manifest& manifest);
 
     // The intervals of page loading; the defaults are the box's.
     struct LoadTimings
@@ -43,13 +54,16 @@ public:
     // unload handlers run first, while the objects are still there.
     Q_INVOKABLE void loadPage(const QUrl& url);
     void setErrorPageUrl(const QUrl& url);
-    // The plug-in is ending: the scriptable objects go (players closed, native handlers
-    // put back), events are no longer delivered, and the page's and the URL dialog's
-    // loops are ended. The view itself may outlive this while one of them unwinds.
+    // The plug-in is ending: events are no longer delivered, the page's and the URL
+    // dialog's loops are ended and the portal's unload handlers run; then the view lets
+    // go of the scriptable objects, which their owner ends next (players closed, native
+    // handlers put back). The view itself may outlive this while a loop unwinds.
     void shutDown();
 
+    // Changed only through setDebugLevel, which also switches the tracer.
     static int debug_level;
     static bool isTracingEnabled();
+    static void setDebugLevel(int level);
     // Whether the debug-level file was there when last looked at.
     bool hasDebugFile() const { return hasDebugFile_; }
     // Why the debug-level file, when there, gave no level when last read; empty when it did.
@@ -88,6 +102,7 @@ private:
     // The current document's way to the page's handler; none before the first document.
     EventRelay* relay_ = nullptr;
     QString callbackScript_;
+    float textSizeMultiplier_ = 1.0f;
     QTimer* retryTimer_ = nullptr;
     QTimer* watchdogTimer_ = nullptr;
     QUrl errorPageUrl_;

@@ -7,7 +7,6 @@
 #include "documenttrust.h"
 #include "jsapi/displayshared.h"
 #include "loopbackguard.h"
-#include "plugin/pluginconfigparser.h"
 #include "tlssetup.h"
 #include "useragentwebpage.h"
 
@@ -43,8 +42,8 @@ bool fromLocalDocument(const QNetworkRequest& request)
 // Opens, for a confined page, the host file of a file: URL: only under the storage and
 // the plug-in's own directory, named by their box paths, and beneath the one it is
 // under, whatever is renamed on the way. -1 and the errno of the open: EXDEV where the
-// URL leads elsewhere.
-int openConfined(const QUrl& url, int* error)
+// URL leads elsewhere. pluginDirectory is a host path; empty: the plug-in has none.
+int openConfined(const QUrl& url, const QString& pluginDirectory, int* error)
 {
     const QString boxPath = Common::BoxSystem::boxPath(QDir::cleanPath(url.toLocalFile()));
     const QString storage = KorvelJS::Display::storageBase;
@@ -53,8 +52,8 @@ int openConfined(const QUrl& url, int* error)
     if (isWithin(boxPath, storage)) {
         hostBase = Common::BoxSystem::hostPath(storage);
         relative = boxPath.mid(storage.size());
-    } else if (const PluginConfigParser* config = PluginConfigParser::inst_) {
-        hostBase = QDir::cleanPath(config->pluginDirectory().absolutePath());
+    } else if (!pluginDirectory.isEmpty()) {
+        hostBase = QDir::cleanPath(pluginDirectory);
         const QString pluginBox = Common::BoxSystem::boxPath(hostBase);
         if (pluginBox != QLatin1String("/") && isWithin(boxPath, pluginBox))
             relative = boxPath.mid(pluginBox.size());
@@ -128,7 +127,8 @@ QNetworkReply* StbWebNam::createRequest(Operation op, const QNetworkRequest& req
     // Confined pages reach the files of the box only where a portal needs them, and
     // only to read.
     int error = EXDEV;
-    const int fd = !nul && (op == GetOperation || op == HeadOperation) ? openConfined(url, &error) : -1;
+    const int fd =
+        !nul && (op == GetOperation || op == HeadOperation) ? openConfined(url, pluginDirectory_, &error) : -1;
     if (fd < 0 && (error == EXDEV || error == ELOOP)) {
         qCDebug(lcBrowser) << "Refused file request: " << url.toString();
         return new BoxFileReply(op, copy, this);

@@ -19,6 +19,10 @@ public:
     // RSA key below 2048 bits), whatever the system's OpenSSL configuration allows.
     static void applyTlsFloor(QSslConfiguration* configuration);
 
+    // Where the plug-in lies on the host, whose files confined pages may read too; empty:
+    // none.
+    void setPluginDirectory(const QString& absolutePath) { pluginDirectory_ = absolutePath; }
+
 protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,
                                  QIODevice* outgoingData = nullptr) override;
@@ -27,6 +31,7 @@ private:
     Q_DISABLE_COPY(StbWebNam)
 
     TlsSetup* tls_;
+    QString pluginDirectory_;
 };
 
 #endif

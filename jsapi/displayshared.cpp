@@ -1,11 +1,11 @@
 #include "displayshared.h"
 
-#include "browser/eventnotifier.h"
 #include "common/other/boxsystem.h"
 #include "common/other/tools.h"
+#include "jsapi/eventsink.h"
+#include "jsapi/manifestsizes.h"
 #include "jsapi/nativebuffer.h"
 #include "jsapi/nativetext.h"
-#include "plugin/pluginconfigparser.h"
 
 #include <QNetworkInterface>
 #include <QRegularExpression>
@@ -104,16 +104,16 @@ int syncBootParams()
     return 0;
 }
 
-QString bootParamValue(const QString& key)
+QString bootParamValue(const QString& key, const ManifestSizes* sizes)
 {
     if (key == QLatin1String("dfbres")) {
         // Without a configuration, the values of one that could not be read.
         QSize size(-1, -1);
-        if (const PluginConfigParser* config = PluginConfigParser::inst_) {
-            if (!config->isSystemWide())
-                size = config->resolution();
+        if (sizes) {
+            if (!sizes->isSystemWide())
+                size = sizes->resolution();
             else
-                size = Common::getDisplayMode() == 1920 ? config->hdSize() : config->sdSize();
+                size = Common::getDisplayMode() == 1920 ? sizes->hdSize() : sizes->sdSize();
         }
         return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
     }
@@ -124,11 +124,10 @@ QString bootParamValue(const QString& key)
     return NativeBuffer::fieldText(value);
 }
 
-int setDfbres(const QString& value)
+int setDfbres(const QString& value, ManifestSizes* sizes)
 {
-    PluginConfigParser* config = PluginConfigParser::inst_;
     // No configuration to save the size into: refused rather than reported as saved.
-    if (!config || config->isSystemWide())
+    if (!sizes || sizes->isSystemWide())
         return 1;
     static const QRegularExpression pattern(QStringLiteral("\\A[0-9]+x[0-9]+\\z"));
     if (!pattern.match(value).hasMatch())
@@ -140,14 +139,9 @@ int setDfbres(const QString& value)
     const int height = value.midRef(x + 1).toInt(&heightOk);
     if (!widthOk || !heightOk)
         return 1;
-    const QSize before = config->resolution();
-    config->setResolution(QSize(width, height));
-    // A size that could not be saved is not the configured one.
-    if (!config->save()) {
-        config->setResolution(before);
+    if (!sizes->saveResolution(QSize(width, height)))
         return 1;
-    }
-    EventNotifier::instance()->notifyEvent(KVL_GLOBAL_ID, 137);
+    EventSink::post(KVL_GLOBAL_ID, 137);
     return 0;
 }
 

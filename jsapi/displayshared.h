@@ -17,6 +17,8 @@ class QObject;
 
 namespace KorvelJS {
 
+class ManifestSizes;
+
 // Behaviour that StbDisplay and the legacy stb_display share, kept in one place so
 // that both objects behave alike. Every path here is a box path; the box root is
 // applied inside.
@@ -63,11 +65,12 @@ std::optional<KVL_Rect> graphicsViewport();
 // The library's answer is not looked at: always 0.
 int syncBootParams();
 
-// "dfbres" from the plug-in configuration, any other key from the library.
-QString bootParamValue(const QString& key);
+// "dfbres" from the plug-in configuration (sizes, null without one), any other key from
+// the library.
+QString bootParamValue(const QString& key, const ManifestSizes* sizes);
 // The "dfbres" write: 0 when the size was saved and (-128, 137) raised, else 1 (a save
 // that failed included, with the size before it kept).
-int setDfbres(const QString& value);
+int setDfbres(const QString& value, ManifestSizes* sizes);
 
 // {"status": "FAIL", "message": message, "code": code}, the failure value of a slot.
 inline QVariantMap failure(const QString& message, const QVariant& code)

@@ -1,58 +1,58 @@
 #include "mediashared.h"
 
-#include "browser/eventnotifier.h"
 #include "common/other/boxpaths.h"
+#include "jsapi/eventsink.h"
 #include "jsapi/nativetext.h"
 
 namespace KorvelJS {
 
 void statcb(int value)
 {
-    EventNotifier::instance()->notifyEvent(value, 1);
+    EventSink::post(value, 1);
 }
 void metacb(int value)
 {
-    EventNotifier::instance()->notifyEvent(value, 2);
+    EventSink::post(value, 2);
 }
 void poscb(int value)
 {
-    EventNotifier::instance()->notifyEvent(value, 3);
+    EventSink::post(value, 3);
 }
 void audcb(int value)
 {
-    EventNotifier::instance()->notifyEvent(value, 4);
+    EventSink::post(value, 4);
 }
 void vidcb(int value)
 {
-    EventNotifier::instance()->notifyEvent(value, 5);
+    EventSink::post(value, 5);
 }
 void subcb(int value)
 {
-    EventNotifier::instance()->notifyEvent(value, 6);
+    EventSink::post(value, 6);
 }
 void volcb(int value)
 {
-    EventNotifier::instance()->notifyEvent(value, 7);
+    EventSink::post(value, 7);
 }
 void zoomcb(int value)
 {
-    EventNotifier::instance()->notifyEvent(value, 8);
+    EventSink::post(value, 8);
 }
 void mutecb(int value)
 {
-    EventNotifier::instance()->notifyEvent(value, 9);
+    EventSink::post(value, 9);
 }
 void multcb(int value)
 {
-    EventNotifier::instance()->notifyEvent(value, 11);
+    EventSink::post(value, 11);
 }
 void telxpidcb(int value)
 {
-    EventNotifier::instance()->notifyEvent(value, 14);
+    EventSink::post(value, 14);
 }
 void telxpagecb(int value)
 {
-    EventNotifier::instance()->notifyEvent(value, 15);
+    EventSink::post(value, 15);
 }
 
 namespace Media {

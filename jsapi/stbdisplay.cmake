@@ -1,5 +1,6 @@
-target_sources(korvelcore PRIVATE
+target_sources(korvel_jsapi PRIVATE
   displayshared.h displayshared.cpp
+  manifestsizes.h
   stbdisplay.h stbdisplay.cpp
   stbdisplay_system.cpp
   stbdisplay_files.cpp

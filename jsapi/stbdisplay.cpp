@@ -3,9 +3,9 @@
 
 #include "stbdisplay.h"
 
-#include "browser/eventnotifier.h"
 #include "common/other/jsapitracer.h"
 #include "displayshared.h"
+#include "jsapi/eventsink.h"
 #include "jsapi/nativebuffer.h"
 #include "jsapi/nativetext.h"
 #include "jsapi/passthrough.h"
@@ -43,12 +43,12 @@ void restoreHandler(int event, KVL_EventCallback saved)
 
 void syncdonecb(int value)
 {
-    EventNotifier::instance()->notifyEvent(value, kSyncDoneEvent);
+    EventSink::post(value, kSyncDoneEvent);
 }
 
 void hdmicb(int value)
 {
-    EventNotifier::instance()->notifyEvent(value, kHdmiEvent);
+    EventSink::post(value, kHdmiEvent);
 }
 
 StbDisplay* StbDisplay::inst_ = nullptr;
@@ -199,14 +199,15 @@ QVariant StbDisplay::GetOrder()
 
 QString StbDisplay::GetBootParamValue(const QString& key)
 {
-    return passThrough(kObject, __func__, Display::bootParamValue, key);
+    JsApiTracer::call(kObject, __func__, key);
+    return Display::bootParamValue(key, manifest_);
 }
 
 int StbDisplay::SetBootParamValue(const QString& key, const QString& value)
 {
     JsApiTracer::call(kObject, __func__, key, value);
     if (key == QLatin1String("dfbres"))
-        return Display::setDfbres(value);
+        return Display::setDfbres(value, manifest_);
     static const QStringList nativeKeys = {QStringLiteral("hdmi_config"), QStringLiteral("buf_time_udp"),
                                            QStringLiteral("buf_time_http"), QStringLiteral("buf_time_hls")};
     if (!nativeKeys.contains(key))

@@ -13,6 +13,8 @@ class QFile;
 
 namespace KorvelJS {
 
+class ManifestSizes;
+
 // Native handlers of the events 137 (boot parameters synced) and 144 (HDMI). They run
 // on the library's thread and only hand the pair on to EventNotifier.
 void syncdonecb(int value);
@@ -40,6 +42,10 @@ public:
     static StbDisplay* inst_;
     // Creates the instance on first use.
     static StbDisplay* instance();
+
+    // The sizes "dfbres" shows and changes; none: the values of a manifest that could
+    // not be read, and every write refused.
+    void setManifest(ManifestSizes* sizes) { manifest_ = sizes; }
 
     QString APIVersion() const;
     QString getMACAddress() const;
@@ -100,6 +106,7 @@ private:
     static constexpr char kObject[] = "StbDisplay";
 
     QFile* logFile_ = nullptr;
+    ManifestSizes* manifest_ = nullptr;
     KVL_EventCallback savedSyncDoneHandler_ = nullptr;
     KVL_EventCallback savedHandler143_ = nullptr;
     KVL_EventCallback savedHdmiHandler_ = nullptr;

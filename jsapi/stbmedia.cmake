@@ -1,4 +1,4 @@
-target_sources(korvelcore PRIVATE
+target_sources(korvel_jsapi PRIVATE
   stbmedia.h
   stbmedia.cpp
   stbmedia_controls.cpp

@@ -1,3 +1,3 @@
-target_sources(korvelcore PRIVATE
+target_sources(korvel_jsapi PRIVATE
   stbpvr.cpp stbpvr.h
   stbpvr_time.cpp stbpvr_time.h)

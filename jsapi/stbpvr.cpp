@@ -1,7 +1,7 @@
 #include "stbpvr.h"
 
-#include "browser/eventnotifier.h"
 #include "common/other/jsapitracer.h"
+#include "jsapi/eventsink.h"
 #include "jsapi/nativebuffer.h"
 #include "jsapi/nativetext.h"
 #include "jsapi/passthrough.h"
@@ -39,7 +39,7 @@ QVariantMap recordMap(const KVL_RecordInfo& record)
 
 void pvr_clbk(int value)
 {
-    EventNotifier::instance()->notifyEvent(value, kRecordsEvent);
+    EventSink::post(value, kRecordsEvent);
 }
 
 StbPVR* StbPVR::_inst = nullptr;

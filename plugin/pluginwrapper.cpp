@@ -1,12 +1,15 @@
 #include "pluginwrapper.h"
 
+#include "browser/eventnotifier.h"
 #include "browser/korvelstbbrowser.h"
 #include "browser/modalloops.h"
 #include "browser/tlssetup.h"
 #include "builtinlogo.h"
 #include "common/other/boxpaths.h"
 #include "common/other/tools.h"
+#include "configsizes.h"
 #include "jsapi/nativebuffer.h"
+#include "jsapi/scriptobjects.h"
 #include "jsapi/stbdisplay.h"
 #include "manifestcheck.h"
 #include "pluginconfigparser.h"
@@ -76,6 +79,7 @@ PluginWrapper::~PluginWrapper()
                 _exit(0);
             });
             browser_->shutDown();
+            objects_.reset();
         }
         emit resize(QSize(1920, 1080));
         QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -94,6 +98,7 @@ PluginWrapper::~PluginWrapper()
         QCoreApplication::instance()->removeEventFilter(this);
     }
     cleanupStbApi();
+    sizes_.reset();
     PluginConfigParser::destroyInstance();
     config_ = nullptr;
 }
@@ -163,6 +168,8 @@ void PluginWrapper::setFullPath(const QString& path)
     if (!PluginConfigParser::inst_)
         PluginConfigParser::inst_ = new PluginConfigParser(pluginDir_);
     config_ = PluginConfigParser::inst_;
+    if (!sizes_)
+        sizes_ = std::make_unique<ConfigSizes>(*config_);
     if (!config_->isValid())
         qWarning("Malformed Manifest");
     for (const QString& warning : ManifestCheck::warnings(*config_))
@@ -222,7 +229,11 @@ void PluginWrapper::runApplication()
     splashTimer_.start();
     connect(&splashTimer_, &QTimer::timeout, this, &PluginWrapper::showSplash);
 
-    browser_ = new KorvelStbBrowser(this);
+    // Before any native callback is installed, so no library thread creates it.
+    EventNotifier::instance();
+    objects_ = std::make_unique<KorvelJS::ScriptObjects>(sizes_.get());
+    browser_ = new KorvelStbBrowser(*objects_, this);
+    browser_->setManifest({config_->textSizeMultiplier(), config_->pluginDirectory().absolutePath()});
     browser_->setBackgroundRole(QPalette::Dark);
     QPalette pal = browser_->palette();
     pal.setBrush(QPalette::All, QPalette::Base, QBrush(Qt::transparent));
@@ -246,8 +257,7 @@ void PluginWrapper::runApplication()
     font.setPixelSize(30);
     inspector_->setFont(font);
 
-    connect(KorvelJS::StbDisplay::instance(), &KorvelJS::StbDisplay::ExitToMenuSignal, this,
-            &PluginWrapper::shutdownApplication);
+    connect(objects_->display(), &KorvelJS::StbDisplay::ExitToMenuSignal, this, &PluginWrapper::shutdownApplication);
 
     running_ = true;
 

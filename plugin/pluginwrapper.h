@@ -9,11 +9,16 @@
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
 
+class ConfigSizes;
 class KorvelStbBrowser;
 class PluginConfigParser;
 class QLabel;
 class QWebInspector;
+namespace KorvelJS {
+class ScriptObjects;
+} // namespace KorvelJS
 
 // The root object the host loads: runs the "JS Browser" application by itself
 // once the host has handed it its directory.
@@ -64,11 +69,14 @@ private:
     static constexpr std::chrono::milliseconds kUnloadBound{2000};
 
     bool shuttingDown_ = false;
+    // The objects the view publishes, from the start until the view has shut down.
+    std::unique_ptr<KorvelJS::ScriptObjects> objects_;
     KorvelStbBrowser* browser_ = nullptr;
     QWebInspector* inspector_ = nullptr;
     bool running_ = false;
     QDir pluginDir_;
     PluginConfigParser* config_ = nullptr;
+    std::unique_ptr<ConfigSizes> sizes_; // of config_, for the display objects
     QTimer splashTimer_;
     QPixmap splashImage_;
     QLabel* splashLabel_ = nullptr;

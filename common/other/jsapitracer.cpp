@@ -1,14 +1,21 @@
 #include "jsapitracer.h"
 
-#include "browser/korvelstbbrowser.h"
-
 #include <QDate>
 #include <QDebug>
 #include <QTime>
 
+namespace {
+bool tracing = false;
+} // namespace
+
 bool JsApiTracer::enabled()
 {
-    return KorvelStbBrowser::isTracingEnabled();
+    return tracing;
+}
+
+void JsApiTracer::setEnabled(bool on)
+{
+    tracing = on;
 }
 
 void JsApiTracer::TRACE(const QString& text)

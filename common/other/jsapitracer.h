@@ -10,6 +10,8 @@ class JsApiTracer
 {
 public:
     static bool enabled();
+    // Set by the browser view from the debug level; read on the GUI thread only.
+    static void setEnabled(bool on);
 
     // Writes a text built beforehand.
     static void TRACE(const QString& text);

@@ -1,4 +1,4 @@
-target_sources(korvelcore PRIVATE
+target_sources(korvel_jsapi PRIVATE
   deprecated/jsontext.h deprecated/jsontext.cpp
   deprecated/jsontextwriter.h deprecated/jsontextwriter.cpp
   deprecated/stb_media.h

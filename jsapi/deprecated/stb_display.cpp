@@ -63,13 +63,14 @@ int stb_display::SetBootParamValue(QString key, QString value)
 {
     JsApiTracer::call(kObject, __func__, key, value);
     if (key == QLatin1String("dfbres"))
-        return Display::setDfbres(value);
+        return Display::setDfbres(value, manifest_);
     return 1;
 }
 
 QString stb_display::GetBootParamValue(QString key)
 {
-    return passThrough(kObject, __func__, Display::bootParamValue, key);
+    JsApiTracer::call(kObject, __func__, key);
+    return Display::bootParamValue(key, manifest_);
 }
 
 int stb_display::SyncBootParams()

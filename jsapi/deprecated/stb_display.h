@@ -6,12 +6,16 @@
 
 class QFile;
 
+namespace KorvelJS {
+class ManifestSizes;
+} // namespace KorvelJS
+
 namespace KorvelJSDeprecated {
 
 // The display and system object of the older portal interface, published to pages as
 // stb_display beside StbDisplay. Most slots behave as their StbDisplay namesakes;
 // structured results are JSON text, several device properties are fixed texts, and it
-// takes over no native events. Not a singleton: the browser view owns the instance.
+// takes over no native events. Not a singleton: ScriptObjects owns the instance.
 class stb_display : public QObject
 {
     Q_OBJECT
@@ -31,6 +35,9 @@ public:
     // StbDisplay's does, so neither overwrites the other's lines.
     stb_display();
     ~stb_display() override;
+
+    // As StbDisplay::setManifest.
+    void setManifest(KorvelJS::ManifestSizes* sizes) { manifest_ = sizes; }
 
     QString browserVersion() const;
     QString timeZone() const;
@@ -82,6 +89,7 @@ private:
     static constexpr char kObject[] = "stb_display";
 
     QFile* logFile_ = nullptr;
+    KorvelJS::ManifestSizes* manifest_ = nullptr;
 };
 
 } // namespace KorvelJSDeprecated

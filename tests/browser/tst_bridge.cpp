@@ -8,6 +8,7 @@
 #include "jsapi/stbpvr.h"
 #include "platform/stbapi/stbapi_control.h"
 #include "testpage.h"
+#include "tests/support/browserview.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -66,7 +67,7 @@ void BridgeTest::init()
     QVERIFY(root_->isValid());
     Common::BoxSystem::setRoot(root_->path());
     kvlemu::reset();
-    view_ = new KorvelStbBrowser;
+    view_ = new BrowserView;
     view_->resize(320, 240);
 }
 

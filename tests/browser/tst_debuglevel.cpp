@@ -5,6 +5,7 @@
 #include "common/other/jsapitracer.h"
 #include "fifowriter.h"
 #include "messagecapture.h"
+#include "tests/support/browserview.h"
 
 #include <QDate>
 #include <QFile>
@@ -60,14 +61,14 @@ void DebugLevelTest::init()
     QVERIFY(root_->isValid());
     QVERIFY(QDir(root_->path()).mkpath("etc"));
     Common::BoxSystem::setRoot(root_->path());
-    KorvelStbBrowser::debug_level = -1;
+    KorvelStbBrowser::setDebugLevel(-1);
     messages_ = std::make_unique<MessageCapture>();
 }
 
 void DebugLevelTest::cleanup()
 {
     messages_.reset();
-    KorvelStbBrowser::debug_level = -1;
+    KorvelStbBrowser::setDebugLevel(-1);
     Common::BoxSystem::setRoot(QString());
 }
 
@@ -126,9 +127,10 @@ void DebugLevelTest::levelFollowsTheFile()
 
     if (initial != "-")
         apply(initial);
-    KorvelStbBrowser view;
+    BrowserView view;
     QCOMPARE(KorvelStbBrowser::debug_level, startLevel);
     QCOMPARE(KorvelStbBrowser::isTracingEnabled(), startLevel > 0);
+    QCOMPARE(JsApiTracer::enabled(), startLevel > 0);
 
     for (const Step& step : steps) {
         messages_->clear();
@@ -138,6 +140,7 @@ void DebugLevelTest::levelFollowsTheFile()
         else
             QTest::qWait(300);
         QTRY_COMPARE(KorvelStbBrowser::debug_level, step.level);
+        QCOMPARE(JsApiTracer::enabled(), step.level > 0);
     }
 }
 
@@ -172,9 +175,9 @@ void DebugLevelTest::notARegularFile()
     }
     QVERIFY(!fifo || fifo->isValid());
 
-    KorvelStbBrowser::debug_level = 3;
+    KorvelStbBrowser::setDebugLevel(3);
     {
-        KorvelStbBrowser view;
+        BrowserView view;
         QCOMPARE(KorvelStbBrowser::debug_level, 3);
         // A change of the directory makes the view look again.
         QFile other(root_->filePath("etc/other"));
@@ -196,7 +199,7 @@ void DebugLevelTest::aFilePastItsBoundIsNotRead()
     QVERIFY(out.resize(64 * 1024 * 1024));
     out.close();
 
-    KorvelStbBrowser view;
+    BrowserView view;
     QCOMPARE(KorvelStbBrowser::debug_level, -1);
     QVERIFY(messages().filter("level").isEmpty());
     QStringList warnings = messages_->texts(QtWarningMsg).filter("stbjsapi_debug");
@@ -211,11 +214,11 @@ void DebugLevelTest::traceLine()
             .arg(at.date().toString(Qt::TextDate), at.time().toString(Qt::TextDate), text);
     };
 
-    KorvelStbBrowser::debug_level = 0;
+    KorvelStbBrowser::setDebugLevel(0);
     JsApiTracer::TRACE(QStringLiteral("StbMedia.Stop(1)"));
     QVERIFY(messages().isEmpty());
 
-    KorvelStbBrowser::debug_level = 1;
+    KorvelStbBrowser::setDebugLevel(1);
     const QDateTime before = QDateTime::currentDateTime();
     JsApiTracer::TRACE(QStringLiteral("StbMedia.Stop(1)"));
     const QDateTime after = QDateTime::currentDateTime();
@@ -233,11 +236,11 @@ void DebugLevelTest::traceLine()
 void DebugLevelTest::traceTextFromArguments()
 {
     auto traced = [this] { return messages().isEmpty() ? QString() : messages().last().section("] ", 1); };
-    KorvelStbBrowser::debug_level = -1;
+    KorvelStbBrowser::setDebugLevel(-1);
     JsApiTracer::TRACE("StbMedia.SetSpeed(%1, %2)", 1, 2);
     QVERIFY(messages().isEmpty());
 
-    KorvelStbBrowser::debug_level = 1;
+    KorvelStbBrowser::setDebugLevel(1);
     JsApiTracer::TRACE("StbMedia.CreatePlayer()");
     QCOMPARE(traced(), QStringLiteral("\"StbMedia.CreatePlayer()\""));
     JsApiTracer::TRACE("StbMedia.SetZoom(%1, %2)", -3, 1.5);

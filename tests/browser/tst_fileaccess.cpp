@@ -10,6 +10,7 @@
 #include "httptestserver.h"
 #include "messagecapture.h"
 #include "plugin/pluginconfigparser.h"
+#include "tests/support/browserview.h"
 
 #include <QDir>
 #include <QFile>
@@ -208,7 +209,9 @@ void FileAccessTest::cleanup()
 
 void FileAccessTest::makeView()
 {
-    view_ = new KorvelStbBrowser;
+    view_ = new BrowserView;
+    // As the plug-in hands it over.
+    view_->setManifest({1.0f, PluginConfigParser::inst_->pluginDirectory().absolutePath()});
     view_->resize(640, 480);
     view_->show();
 }

@@ -7,6 +7,7 @@
 #include "common/other/boxsystem.h"
 #include "httptestserver.h"
 #include "messagecapture.h"
+#include "tests/support/browserview.h"
 
 #include <QDir>
 #include <QFile>
@@ -283,7 +284,7 @@ void InspectorTest::offWithoutTheBoxFile()
         QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
 
     const QStringList before = listeningSockets();
-    KorvelStbBrowser browser;
+    BrowserView browser;
     browser.setHtml(QStringLiteral("<p>portal</p>"));
     QCOMPARE(listeningSockets(), before);
 }
@@ -294,7 +295,7 @@ void InspectorTest::evaluatesThroughTheEnginesServer()
     QVERIFY(port);
     writeSetting(QByteArray::number(port) + '\n');
 
-    KorvelStbBrowser browser;
+    BrowserView browser;
     QVERIFY(load(&browser, "<title>inspected portal</title><p>portal</p>"));
 
     // Bound to loopback only, though the engine listens on every interface.
@@ -351,7 +352,7 @@ void InspectorTest::aPortInUseLeavesThePortalRunning()
                 "^Inspector: cannot listen on 127\\.0\\.0\\.1:%1 \\(the host\\): .*; the inspector stays off$")
                 .arg(taken.serverPort())));
 
-    KorvelStbBrowser browser;
+    BrowserView browser;
     QVERIFY(load(&browser, "<p>portal</p>"));
     QCOMPARE(browser.page()->mainFrame()->evaluateJavaScript("typeof StbMedia.CreatePlayer").toString(),
              QStringLiteral("function"));
@@ -398,7 +399,7 @@ void InspectorTest::screensEveryRequest()
     const quint16 port = freePort();
     QVERIFY(port);
     writeSetting(QByteArray::number(port));
-    KorvelStbBrowser browser;
+    BrowserView browser;
     QVERIFY(load(&browser, "<p>portal</p>"));
     const QString endpoint = QStringLiteral("127.0.0.1:%1").arg(port);
     const int page = inspectedPage(endpoint);
@@ -430,7 +431,7 @@ void InspectorTest::framesOfThePortalCannotReachIt()
     const quint16 port = freePort();
     QVERIFY(port);
     writeSetting(QByteArray::number(port));
-    KorvelStbBrowser browser;
+    BrowserView browser;
     QVERIFY(load(&browser, "<p>portal</p>"));
     const QString endpoint = QStringLiteral("127.0.0.1:%1").arg(port);
     const int page = inspectedPage(endpoint);
@@ -489,7 +490,7 @@ void InspectorTest::acceptsNothingElsewhereDuringStartUp()
     qtHookData[3] = reinterpret_cast<quintptr>(&StartUpProbe::onAdd);
     StartUpProbe::port = port;
     {
-        KorvelStbBrowser browser;
+        BrowserView browser;
         StartUpProbe::port = 0;
         qtHookData[3] = reinterpret_cast<quintptr>(StartUpProbe::previous);
         starting = false;

@@ -2,6 +2,7 @@
 
 #include "browser/korvelstbbrowser.h"
 #include "common/other/boxsystem.h"
+#include "tests/support/browserview.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,7 +47,7 @@ void KeyFilterTest::init()
     root_.reset(new QTemporaryDir);
     QVERIFY(root_->isValid());
     Common::BoxSystem::setRoot(root_->path());
-    view_ = new KorvelStbBrowser;
+    view_ = new BrowserView;
     view_->resize(320, 240);
     view_->show();
     view_->setHtml("<html><body><script>var keys = [];"

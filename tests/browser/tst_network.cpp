@@ -6,6 +6,7 @@
 #include "common/other/boxsystem.h"
 #include "httptestserver.h"
 #include "messagecapture.h"
+#include "tests/support/browserview.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -123,7 +124,7 @@ void NetworkTest::cleanup()
 
 void NetworkTest::makeView()
 {
-    view_ = new KorvelStbBrowser;
+    view_ = new BrowserView;
     view_->resize(640, 480);
     view_->show();
 }

@@ -3,6 +3,7 @@
 
 #include "browser/korvelstbbrowser.h"
 #include "messagecapture.h"
+#include "tests/support/browserview.h"
 
 #include <QApplication>
 #include <QFile>
@@ -63,7 +64,7 @@ void PageDiagnosticsTest::initTestCase()
 
 void PageDiagnosticsTest::init()
 {
-    view_ = new KorvelStbBrowser;
+    view_ = new BrowserView;
     // As the plug-in runs it: the engine gives console messages their place only then.
     view_->settings()->setAttribute(QWebSettings::DeveloperExtrasEnabled, true);
     view_->resize(320, 240);

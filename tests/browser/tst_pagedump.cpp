@@ -4,6 +4,7 @@
 #include "browser/korvelstbbrowser.h"
 #include "common/other/boxsystem.h"
 #include "messagecapture.h"
+#include "tests/support/browserview.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,7 +61,7 @@ void PageDumpTest::init()
 void PageDumpTest::cleanup()
 {
     messages_.reset();
-    KorvelStbBrowser::debug_level = -1;
+    KorvelStbBrowser::setDebugLevel(-1);
     Common::BoxSystem::setRoot(QString());
 }
 
@@ -110,9 +111,9 @@ void PageDumpTest::plantedPath()
         QVERIFY(QDir(root_->path()).mkpath("tmp/page.html"));
     }
 
-    KorvelStbBrowser view;
+    BrowserView view;
     // Without a debug-level file the view starts with the dump off.
-    KorvelStbBrowser::debug_level = 1;
+    KorvelStbBrowser::setDebugLevel(1);
     QSignalSpy finished(&view, &QWebView::loadFinished);
     view.setHtml("<html><head><title>dumped</title></head><body>the page's own text</body></html>");
     QTRY_COMPARE(finished.count(), 1);

@@ -5,6 +5,7 @@
 #include "common/other/boxsystem.h"
 #include "httptestserver.h"
 #include "messagecapture.h"
+#include "tests/support/browserview.h"
 
 #include <QDialog>
 #include <QFile>
@@ -86,7 +87,7 @@ void PageLoadingTest::init()
     server_ = new HttpTestServer(this);
     QVERIFY(server_->listen());
     server_->setPage("/error", page("error"));
-    view_ = new KorvelStbBrowser;
+    view_ = new BrowserView;
     view_->resize(640, 480);
     view_->show();
     view_->setErrorPageUrl(server_->url("/error"));
@@ -99,7 +100,7 @@ void PageLoadingTest::cleanup()
     view_ = nullptr;
     delete server_;
     server_ = nullptr;
-    KorvelStbBrowser::debug_level = -1;
+    KorvelStbBrowser::setDebugLevel(-1);
     Common::BoxSystem::setRoot(QString());
 }
 
@@ -248,7 +249,7 @@ void PageLoadingTest::pageDumpFollowsDebugLevel()
 {
     QFETCH(int, level);
     QFETCH(bool, dumped);
-    KorvelStbBrowser::debug_level = level;
+    KorvelStbBrowser::setDebugLevel(level);
     const QString dump = root_.filePath("tmp/page.html");
     QFile::remove(dump);
     QVERIFY(QDir(root_.path()).mkpath("tmp"));
@@ -350,7 +351,7 @@ void PageLoadingTest::deletingTheViewWhileLoading()
                      " document.body.appendChild(frame); }, 100); };</script></body></html>",
                      homeMode);
     server_->setPage("/ad", page("ad"), Mode::Stall);
-    KorvelStbBrowser::debug_level = 1;
+    KorvelStbBrowser::setDebugLevel(1);
     QVERIFY(QDir(root_.path()).mkpath("tmp"));
     const QString dump = root_.filePath("tmp/page.html");
 

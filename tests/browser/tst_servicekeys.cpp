@@ -4,6 +4,7 @@
 #include "common/other/boxsystem.h"
 #include "httptestserver.h"
 #include "stdoutcapture.h"
+#include "tests/support/browserview.h"
 #include "urldialog.h"
 
 #include <QApplication>
@@ -41,7 +42,7 @@ void ServiceKeysTest::init()
     Common::BoxSystem::setRoot(root_.path());
     server_ = new HttpTestServer(this);
     QVERIFY(server_->listen());
-    view_ = new KorvelStbBrowser;
+    view_ = new BrowserView;
     view_->resize(640, 480);
     view_->show();
     QApplication::setActiveWindow(view_);

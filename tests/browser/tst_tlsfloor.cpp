@@ -8,6 +8,7 @@
 #include "common/other/boxpaths.h"
 #include "common/other/boxsystem.h"
 #include "httptestserver.h"
+#include "tests/support/browserview.h"
 
 #include <QApplication>
 #include <QDir>
@@ -126,7 +127,7 @@ void TlsFloorTest::cleanup()
 
 void TlsFloorTest::makeView()
 {
-    view_ = new KorvelStbBrowser;
+    view_ = new BrowserView;
     view_->resize(640, 480);
     view_->show();
 }

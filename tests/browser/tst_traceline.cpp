@@ -14,14 +14,14 @@ namespace {
 QString realLine(const QString& text)
 {
     const int level = KorvelStbBrowser::debug_level;
-    KorvelStbBrowser::debug_level = 1;
+    KorvelStbBrowser::setDebugLevel(1);
     QStringList lines;
     {
         const MessageCapture capture;
         JsApiTracer::TRACE(text);
         lines = capture.texts(QtDebugMsg);
     }
-    KorvelStbBrowser::debug_level = level;
+    KorvelStbBrowser::setDebugLevel(level);
     return lines.value(0);
 }
 
@@ -83,10 +83,10 @@ void TraceLineTest::expectsEveryRealLine()
     // The tests' expectation of a line takes the real line, so QtTest shows nothing.
     const QStringList texts = {QStringLiteral("a \"b\" \\ c\nd"), QString(QChar(0))};
     TraceLine::expect(texts);
-    KorvelStbBrowser::debug_level = 1;
+    KorvelStbBrowser::setDebugLevel(1);
     for (const QString& text : texts)
         JsApiTracer::TRACE(text);
-    KorvelStbBrowser::debug_level = -1;
+    KorvelStbBrowser::setDebugLevel(-1);
 }
 
 void TraceLineTest::refusesOtherMessages_data()

@@ -5,6 +5,7 @@
 #include "httptestserver.h"
 #include "plugin/pluginconfigparser.h"
 #include "stdoutcapture.h"
+#include "tests/support/browserview.h"
 #include "urldialog.h"
 
 #include <QApplication>
@@ -61,7 +62,7 @@ void ViewSettingsTest::init()
     global->setAttribute(QWebSettings::LocalContentCanAccessRemoteUrls, false);
     QWebSecurityOrigin::removeLocalScheme(QStringLiteral("http"));
 
-    view_ = new KorvelStbBrowser;
+    view_ = new BrowserView;
     view_->resize(640, 480);
     view_->show();
 }
@@ -130,7 +131,8 @@ void ViewSettingsTest::textSizeFollowsEachLoadUntilTheUrlDialog()
     QVERIFY(writeFile("plugin/PluginManifest.xml",
                       "<!DOCTYPE korvel_mb420_plugin_configuration>\n<plugin_config>\n"
                       "  <option type=\"text_size_multiplier\">1.5</option>\n</plugin_config>\n"));
-    PluginConfigParser::inst_ = new PluginConfigParser(QDir(root_.filePath("plugin")));
+    const PluginConfigParser config(QDir(root_.filePath("plugin")));
+    view_->setManifest({config.textSizeMultiplier(), {}});
     for (const char* path : {"/first", "/second", "/typed", "/after"}) {
         portal_->setPage(path,
                          "<html><head><title>" + QByteArray(path + 1)

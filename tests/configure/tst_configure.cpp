@@ -171,7 +171,7 @@ void TestConfigure::configure()
     QVERIFY2(link.contains(QStringLiteral(KORVEL_STBAPI_FILE)), qPrintable(link));
     QVERIFY2(!link.contains(QStringLiteral("-lstbapi")), qPrintable(link));
     // The plug-in's sources see the vendor's header.
-    const QString flags = readFile(build + QStringLiteral("/CMakeFiles/korvelcore.dir/flags.make"));
+    const QString flags = readFile(build + QStringLiteral("/jsapi/CMakeFiles/korvel_jsapi.dir/flags.make"));
     QVERIFY2(flags.contains(include), qPrintable(flags));
     QVERIFY2(flags.contains(define), qPrintable(flags));
     QVERIFY(!QFile::exists(build + QStringLiteral("/platform")));

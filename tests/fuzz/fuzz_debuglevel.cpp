@@ -9,6 +9,7 @@
 
 #include "browser/korvelstbbrowser.h"
 #include "platform/stbapi/stbapi_control.h"
+#include "tests/support/browserview.h"
 
 #include <climits>
 #include <optional>
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     FuzzSupport::boxRoot();
     QDir().mkpath(Common::BoxSystem::hostPath(QStringLiteral("/etc")));
     kvlemu::reset();
-    g_view = new KorvelStbBrowser;
+    g_view = new BrowserView;
     return 0;
 }
 
@@ -65,10 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzSupport::writeBoxFile(QStringLiteral("/etc/stbjsapi_debug"), content);
     // A level the file cannot hold in the way it is written here.
     const int before = 424242;
-    KorvelStbBrowser::debug_level = before;
+    KorvelStbBrowser::setDebugLevel(before);
     g_view->checkDebugFile();
     const int level = KorvelStbBrowser::debug_level;
-    KorvelStbBrowser::debug_level = -1;
+    KorvelStbBrowser::setDebugLevel(-1);
 
     const std::optional<int> expected = expectedLevel(content);
     FuzzSupport::check(level == expected.value_or(before), "the level follows the first line",

@@ -14,6 +14,7 @@
 #include "jsapi/stbmedia.h"
 #include "messagecapture.h"
 #include "plugin/pluginconfigparser.h"
+#include "tests/support/browserview.h"
 
 #include <QDir>
 #include <QFile>
@@ -168,14 +169,14 @@ void BoxFilesTest::init()
                             "home/user/config/plugins/sdk/qt/STBGUI_PLUGIN/stbbrowser"})
         QVERIFY(QDir(root_->path()).mkpath(QString::fromLatin1(dir)));
     Common::BoxSystem::setRoot(root_->path());
-    KorvelStbBrowser::debug_level = -1;
+    KorvelStbBrowser::setDebugLevel(-1);
     messages_ = std::make_unique<MessageCapture>();
 }
 
 void BoxFilesTest::cleanup()
 {
     messages_.reset();
-    KorvelStbBrowser::debug_level = -1;
+    KorvelStbBrowser::setDebugLevel(-1);
     Common::BoxSystem::setRoot(QString());
     root_.reset();
 }
@@ -205,8 +206,8 @@ QString BoxFilesTest::use(BoxFile file)
                                                                        : QStringLiteral("not logged");
     }
     case BoxFile::PageDump: {
-        KorvelStbBrowser view;
-        KorvelStbBrowser::debug_level = 1; // dumps each finished page
+        BrowserView view;
+        KorvelStbBrowser::setDebugLevel(1); // dumps each finished page
         QSignalSpy finished(&view, &QWebView::loadFinished);
         view.setHtml(QStringLiteral("<html><body>the page</body></html>"));
         if (finished.isEmpty() && !finished.wait(10000))
@@ -219,7 +220,7 @@ QString BoxFilesTest::use(BoxFile file)
     case BoxFile::Settings:
         return Common::settingsValue(QStringLiteral("system"), QStringLiteral("gui_mode"));
     case BoxFile::DebugLevel: {
-        KorvelStbBrowser view;
+        BrowserView view;
         return QString::number(KorvelStbBrowser::debug_level);
     }
     case BoxFile::SoundSettings: {

@@ -117,6 +117,8 @@ private slots:
     void noDialogDuringTeardown();
     void unloadHandlerReachesTheObjects_data();
     void unloadHandlerReachesTheObjects();
+    void manifestReachesTheViewAndObjects();
+    void objectsEndBetweenThePageAndThePlane();
 
 private:
     void writeFile(const QString& boxPath, const QByteArray& content);
@@ -987,6 +989,67 @@ void PluginWrapperTest::unloadHandlerReachesTheObjects()
     delete instance_;
     QCOMPARE(boxCalls(), QStringList{"KVL_SetGraphicsAlphaLevel(77) = 0"} + kCleanup);
     QCOMPARE(log.ofCategory(QStringLiteral("korvel.page")).filter(QStringLiteral("js error")), QStringList());
+}
+
+// The wrapper reads the manifest and hands what the view and the display objects need
+// of it to them: one manifest behind both objects.
+void PluginWrapperTest::manifestReachesTheViewAndObjects()
+{
+    writeManifest("<size type=\"resolution\" width=\"1280\" height=\"720\"/>"
+                  "<option type=\"text_size_multiplier\">2</option>");
+    QVERIFY(start());
+    QSignalSpy loaded(browser(), &QWebView::loadFinished);
+    browser()->setHtml("<html><body><span id=\"t\" style=\"font-size: 10px\">text</span></body></html>");
+    QVERIFY(loaded.count() || loaded.wait(10000));
+    QWebFrame* frame = browser()->page()->mainFrame();
+    auto js = [frame](const char* script) { return frame->evaluateJavaScript(QString::fromLatin1(script)).toString(); };
+    QCOMPARE(js("getComputedStyle(document.getElementById('t')).fontSize"), QStringLiteral("20px"));
+    QCOMPARE(js("StbDisplay.GetBootParamValue('dfbres')"), QStringLiteral("1280x720"));
+    QCOMPARE(js("stb_display.GetBootParamValue('dfbres')"), QStringLiteral("1280x720"));
+    QCOMPARE(js("String(stb_display.SetBootParamValue('dfbres', '1024x576'))"), QStringLiteral("0"));
+    QCOMPARE(js("StbDisplay.GetBootParamValue('dfbres')"), QStringLiteral("1024x576"));
+}
+
+// The wrapper owns the objects and ends them after the view's shutdown: the page's unload
+// handler still reaches them, then each object ends in turn (players closed, native
+// handlers given back, the recordings callback removed), and the plane comes last.
+void PluginWrapperTest::objectsEndBetweenThePageAndThePlane()
+{
+    writeManifest("<size type=\"resolution\" width=\"1920\" height=\"1080\"/>");
+    QVERIFY(start());
+    QSignalSpy loaded(browser(), &QWebView::loadFinished);
+    browser()->setHtml("<html><body><script>"
+                       "window.current = StbMedia.CreatePlayer(); window.legacy = stb_media.CreatePlayer();"
+                       "window.addEventListener('unload', function () {"
+                       " StbDisplay.SetAlphaLevel(77); }, false);</script></body></html>");
+    QVERIFY(loaded.count() || loaded.wait(10000));
+    QWebFrame* frame = browser()->page()->mainFrame();
+    const QString current = frame->evaluateJavaScript("String(window.current)").toString();
+    const QString legacy = frame->evaluateJavaScript("String(window.legacy)").toString();
+    QVERIFY(current != legacy);
+
+    kvlemu::clearJournal();
+    delete instance_;
+    // Up to the plane's first call: the unload handler's call, what each object's end
+    // calls first, and each player closed.
+    QStringList ends;
+    for (const std::string& line : kvlemu::journal()) {
+        const QString text = QString::fromStdString(line);
+        const QString function = JournalLines::function(text);
+        if (text == kCleanup.first()) {
+            ends << function;
+            break;
+        }
+        if (function == QLatin1String("KVL_ClosePlayer") || function == QLatin1String("KVL_SetGraphicsAlphaLevel"))
+            ends << text.section(QLatin1Char(' '), 0, 0);
+        else if (text.startsWith(QLatin1String("KVL_DeleteEventHandler(-128, 137)"))
+                 || function == QLatin1String("KVL_CleanRecordsSharedCallback"))
+            ends << function;
+    }
+    QCOMPARE(
+        ends,
+        (QStringList{"KVL_SetGraphicsAlphaLevel(77)", "KVL_ClosePlayer(" + current + ")", "KVL_DeleteEventHandler",
+                     "KVL_CleanRecordsSharedCallback", "KVL_ClosePlayer(" + legacy + ")", "KVL_SetGraphicsVisible"}));
 }
 
 QTEST_MAIN(PluginWrapperTest)

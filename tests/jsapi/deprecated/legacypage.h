@@ -7,8 +7,8 @@
 // and the page's view of results, trace lines and standard output.
 
 #include "browser/eventnotifier.h"
-#include "browser/korvelstbbrowser.h"
 #include "common/other/boxsystem.h"
+#include "common/other/jsapitracer.h"
 #include "jsapi/deprecated/stb_display.h"
 #include "jsapi/deprecated/stb_media.h"
 #include "messagecapture.h"
@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebFrame>
+#include <QWebView>
 
 #include <cstdio>
 #include <memory>
@@ -66,7 +67,7 @@ public:
         page_.reset();
         media_.reset();
         display_.reset();
-        KorvelStbBrowser::debug_level = -1;
+        JsApiTracer::setEnabled(false);
         kvlemu::reset();
         Common::BoxSystem::setRoot(QString());
     }
@@ -189,7 +190,7 @@ public:
     TraceCapture()
         : capture_(std::make_unique<MessageCapture>())
     {
-        KorvelStbBrowser::debug_level = 1;
+        JsApiTracer::setEnabled(true);
     }
     ~TraceCapture() { stop(); }
 
@@ -199,7 +200,7 @@ public:
             return;
         kept_ = capture_->messages();
         capture_.reset();
-        KorvelStbBrowser::debug_level = -1;
+        JsApiTracer::setEnabled(false);
     }
 
     // The texts of the trace lines, as the tracer was handed them.

@@ -9,6 +9,7 @@
 
 #include "jsapi/displayshared.h"
 #include "jsapi/stbdisplay.h"
+#include "plugin/configsizes.h"
 #include "plugin/pluginconfigparser.h"
 
 #include <QDomDocument>
@@ -94,6 +95,7 @@ private:
     void configure(const QByteArray& manifest);
 
     std::unique_ptr<LegacyPage> page_;
+    std::unique_ptr<ConfigSizes> sizes_;
 };
 
 void StbDisplayLegacyTest::initTestCase()
@@ -114,6 +116,7 @@ void StbDisplayLegacyTest::cleanup()
     delete KorvelJS::StbDisplay::inst_;
     PluginConfigParser::destroyInstance();
     page_.reset();
+    sizes_.reset();
 }
 
 void StbDisplayLegacyTest::configure(const QByteArray& manifest)
@@ -124,6 +127,8 @@ void StbDisplayLegacyTest::configure(const QByteArray& manifest)
     PluginConfigParser::destroyInstance();
     PluginConfigParser::inst_ = new PluginConfigParser(QDir(page_->host(kPluginDir)));
     QVERIFY(PluginConfigParser::inst_->isValid());
+    sizes_ = std::make_unique<ConfigSizes>(*PluginConfigParser::inst_);
+    page_->display()->setManifest(sizes_.get());
 }
 
 void StbDisplayLegacyTest::everySlot_data()
@@ -508,6 +513,11 @@ void StbDisplayLegacyTest::dfbresRoundTrip()
     QCOMPARE(page_->pairs(), QStringLiteral("[[-128,137]]"));
     QCOMPARE(page_->typed("stb_display.GetBootParamValue('dfbres')"), QStringLiteral("string 1280x720"));
     QCOMPARE(LegacyPage::journal(), QStringList());
+    // One manifest behind both objects, as the plug-in hands it to them: the other one
+    // shows the new size too.
+    KorvelJS::StbDisplay::instance()->setManifest(sizes_.get());
+    page_->publish(QStringLiteral("StbDisplay"), KorvelJS::StbDisplay::inst_);
+    QCOMPARE(page_->typed("StbDisplay.GetBootParamValue('dfbres')"), QStringLiteral("string 1280x720"));
 
     QDomDocument saved;
     QVERIFY(saved.setContent(page_->readFile(kInstalledCopy)));

@@ -5,8 +5,8 @@
 // the object published in a real page, and the page's view of results and events.
 
 #include "browser/eventnotifier.h"
-#include "browser/korvelstbbrowser.h"
 #include "common/other/boxsystem.h"
+#include "common/other/jsapitracer.h"
 #include "jsapi/stbdisplay.h"
 #include "stbapi_control.h"
 #include "testpage.h"
@@ -51,7 +51,7 @@ public:
         page_.reset();
         delete KorvelJS::StbDisplay::inst_;
         KorvelJS::StbDisplay::inst_ = nullptr;
-        KorvelStbBrowser::debug_level = -1;
+        JsApiTracer::setEnabled(false);
         kvlemu::reset();
         Common::BoxSystem::setRoot(QString());
     }

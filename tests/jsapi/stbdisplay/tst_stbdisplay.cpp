@@ -1,11 +1,13 @@
 // StbDisplay through the page: native events taken over and given back, the thin
 // wrappers, graphics viewport, chroma key, output order and boot parameters.
 
+#include "common/other/jsapitracer.h"
 #include "displaytestpage.h"
 #include "testdata.h"
 
 #include "bridgeprobe.h"
 #include "fullfilesystem.h"
+#include "plugin/configsizes.h"
 #include "plugin/pluginconfigparser.h"
 
 #include <QDomDocument>
@@ -84,6 +86,7 @@ private:
     void configure(const QByteArray& manifest, const QByteArray& guiMode = "HD");
 
     std::unique_ptr<DisplayTestPage> page_;
+    std::unique_ptr<ConfigSizes> sizes_;
     BridgeProbe probe_;
 };
 
@@ -98,6 +101,7 @@ void StbDisplayTest::cleanup()
 {
     PluginConfigParser::destroyInstance();
     page_.reset();
+    sizes_.reset();
 }
 
 void StbDisplayTest::configure(const QByteArray& manifest, const QByteArray& guiMode)
@@ -107,6 +111,8 @@ void StbDisplayTest::configure(const QByteArray& manifest, const QByteArray& gui
     PluginConfigParser::destroyInstance();
     PluginConfigParser::inst_ = new PluginConfigParser(QDir(page_->host(kPluginDir)));
     QVERIFY(PluginConfigParser::inst_->isValid());
+    sizes_ = std::make_unique<ConfigSizes>(*PluginConfigParser::inst_);
+    StbDisplay::instance()->setManifest(sizes_.get());
 }
 
 void StbDisplayTest::nativeEventsAreTakenOverAndGivenBack_data()
@@ -296,7 +302,7 @@ void StbDisplayTest::slotsTraceTheirCalls()
 {
     QFETCH(QString, call);
     QFETCH(QString, trace);
-    KorvelStbBrowser::debug_level = 1;
+    JsApiTracer::setEnabled(true);
     DisplayTestPage::expectTrace(trace);
     QVERIFY(!page_->js(QStringLiteral("StbDisplay.") + call).startsWith(TestPage::thrown));
 }

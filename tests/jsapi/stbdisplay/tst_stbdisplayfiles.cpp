@@ -1,6 +1,7 @@
 // StbDisplay through the page: listings under the storage base and prepared scripts,
 // over real trees and scripts made in the test's own box root.
 
+#include "common/other/jsapitracer.h"
 #include "displaytestpage.h"
 
 #include <QAtomicInt>
@@ -288,7 +289,7 @@ void StbDisplayFilesTest::slotsTraceTheirCalls()
 {
     QFETCH(QString, call);
     QFETCH(QString, trace);
-    KorvelStbBrowser::debug_level = 1;
+    JsApiTracer::setEnabled(true);
     DisplayTestPage::expectTrace(trace);
     QVERIFY(!page_->js(QStringLiteral("StbDisplay.") + call).startsWith(TestPage::thrown));
 }

@@ -1,6 +1,7 @@
 // StbDisplay through the page: device information, the log file, standard output and
 // the system actions.
 
+#include "common/other/jsapitracer.h"
 #include "displaytestpage.h"
 #include "messagecapture.h"
 #include "shellrecorder.h"
@@ -195,7 +196,7 @@ void StbDisplaySystemTest::membersTraceTheirCalls()
 {
     QFETCH(QString, expression);
     QFETCH(QString, trace);
-    KorvelStbBrowser::debug_level = 1;
+    JsApiTracer::setEnabled(true);
     DisplayTestPage::expectTrace(trace);
     StdoutCapture out(page_->host(QStringLiteral("/stdout")));
     QVERIFY(!page_->js(expression).startsWith(TestPage::thrown));
@@ -526,7 +527,7 @@ void StbDisplaySystemTest::html5LocalStorage()
 {
     QWebSettings* settings = QWebSettings::globalSettings();
     settings->setLocalStoragePath(QStringLiteral("/nowhere/before"));
-    KorvelStbBrowser::debug_level = 1;
+    JsApiTracer::setEnabled(true);
 
     QStringList messages;
     {

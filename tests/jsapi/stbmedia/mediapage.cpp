@@ -1,6 +1,6 @@
 #include "mediapage.h"
+#include "common/other/jsapitracer.h"
 
-#include "browser/korvelstbbrowser.h"
 #include "common/other/boxsystem.h"
 #include "jsapi/stbmedia.h"
 #include "platform/stbapi/stbapi_control.h"
@@ -31,7 +31,7 @@ bool MediaPage::open()
 
 void MediaPage::close()
 {
-    KorvelStbBrowser::debug_level = -1;
+    JsApiTracer::setEnabled(false);
     page_.reset();
     delete media_; // closes what the test left open, under the test's root
     media_ = nullptr;

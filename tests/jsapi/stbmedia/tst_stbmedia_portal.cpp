@@ -5,6 +5,7 @@
 #include "common/other/boxsystem.h"
 #include "platform/stbapi/stbapi_control.h"
 #include "testpage.h"
+#include "tests/support/browserview.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -83,7 +84,7 @@ void PortalTest::cleanup()
 
 void PortalTest::startView()
 {
-    view_ = std::make_unique<KorvelStbBrowser>();
+    view_ = std::make_unique<BrowserView>();
     QSignalSpy finished(view_.get(), &QWebView::loadFinished);
     view_->setHtml(QString::fromLatin1(kPortal), QUrl("http://portal.test/"));
     if (finished.isEmpty())

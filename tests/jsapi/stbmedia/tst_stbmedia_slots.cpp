@@ -1,10 +1,10 @@
 // Every StbMedia slot through the real bridge: trace line, native call, the value
 // the page receives; then what arguments of the wrong type do.
 
+#include "common/other/jsapitracer.h"
 #include "mediapage.h"
 
 #include "bridgeprobe.h"
-#include "browser/korvelstbbrowser.h"
 #include "jsapi/stbmedia.h"
 #include "mediaslotrows.h"
 #include "platform/stbapi/stbapi_control.h"
@@ -142,9 +142,9 @@ void SlotsTest::everySlot()
     if (QTest::currentDataTag() == QLatin1String("GetTeletextTrackList"))
         QTest::ignoreMessage(QtDebugMsg, "Teletext number:  0 0");
     expectTraces(traces);
-    KorvelStbBrowser::debug_level = 1;
+    JsApiTracer::setEnabled(true);
     const QString received = page_.eval(call);
-    KorvelStbBrowser::debug_level = -1;
+    JsApiTracer::setEnabled(false);
     QCOMPARE(journal(), calls);
     QCOMPARE(received, result);
 }
@@ -219,10 +219,10 @@ void SlotsTest::playFile()
     prepare(Setup::Idle);
     if (!trace.isNull()) {
         expectTrace(trace);
-        KorvelStbBrowser::debug_level = 1;
+        JsApiTracer::setEnabled(true);
     }
     QCOMPARE(page_.eval("StbMedia.PlayFile(1, " + arguments + ")"), result);
-    KorvelStbBrowser::debug_level = -1;
+    JsApiTracer::setEnabled(false);
     QCOMPARE(journal(), calls);
 }
 

@@ -2,9 +2,9 @@
 // the next player by CreatePlayer, also across a restart; a settings file that is not
 // a file is one that cannot be read.
 
+#include "common/other/jsapitracer.h"
 #include "mediapage.h"
 
-#include "browser/korvelstbbrowser.h"
 #include "jsapi/stbmedia.h"
 #include "platform/stbapi/stbapi_control.h"
 
@@ -220,10 +220,10 @@ void SoundTest::destructorSavesOpenPlayers()
                        " return StbMedia.SetMute(id, 1);"),
              QStringLiteral("0"));
     kvlemu::clearJournal();
-    KorvelStbBrowser::debug_level = 1;
+    JsApiTracer::setEnabled(true);
     expectTraces({"StbMedia.GetVolume(1)", "StbMedia.IsMute(1)"});
     page_.restart();
-    KorvelStbBrowser::debug_level = -1;
+    JsApiTracer::setEnabled(false);
     QCOMPARE(journal(), (QStringList{"KVL_GetVolume(1) = 20", "KVL_IsMute(1) = 1", "KVL_ClosePlayer(1) = 0"}));
     QCOMPARE(stored("volume/volumeValue").toInt(), 20);
     QCOMPARE(stored("volume/mute").toInt(), 1);
@@ -256,10 +256,10 @@ void SoundTest::closingAnUnknownId()
 void SoundTest::failedCreateStillAppliesSound()
 {
     QVERIFY(kvlemu::forceResult("KVL_CreatePlayer", -3));
-    KorvelStbBrowser::debug_level = 1;
+    JsApiTracer::setEnabled(true);
     expectTraces({"StbMedia.CreatePlayer()", "StbMedia.SetVolume(-3, 0)", "StbMedia.SetMute(-3, 0)"});
     QCOMPARE(page_.eval("StbMedia.CreatePlayer()"), QStringLiteral("-3"));
-    KorvelStbBrowser::debug_level = -1;
+    JsApiTracer::setEnabled(false);
     QCOMPARE(journal(),
              (QStringList{"KVL_CreatePlayer() = -3", "KVL_SetVolume(-3, 0) = -127", "KVL_SetMute(-3, 0) = -127"}));
     // Nothing is held for it, so nothing is closed later.

@@ -3,8 +3,8 @@
 // the page, and the shared recordings callback.
 
 #include "browser/eventnotifier.h"
-#include "browser/korvelstbbrowser.h"
 #include "common/other/boxsystem.h"
+#include "common/other/jsapitracer.h"
 #include "jsapi/stbpvr.h"
 #include "platform/stbapi/stbapi_control.h"
 #include "pvrpage.h"
@@ -93,7 +93,7 @@ void StbPvrTest::cleanup()
 {
     page_.reset();
     delete StbPVR::_inst;
-    KorvelStbBrowser::debug_level = -1;
+    JsApiTracer::setEnabled(false);
     kvlemu::waitIdle();
     Common::BoxSystem::setRoot(QString());
 }
@@ -231,7 +231,7 @@ void StbPvrTest::slotCalls()
         QVERIFY(kvlemu::forceResult(parts[0].toStdString(), parts[1].toInt()));
     }
     kvlemu::clearJournal();
-    KorvelStbBrowser::debug_level = 1;
+    JsApiTracer::setEnabled(true);
     QTest::ignoreMessage(QtDebugMsg, traceLine(trace));
     if (expression.startsWith("StbPVR.AddRecord"))
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^QDateTime\\("));

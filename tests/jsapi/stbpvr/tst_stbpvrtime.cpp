@@ -2,8 +2,8 @@
 // and local time, numbers, text, invalid dates and the edges of the range. Runs in
 // a zone with summer time, so local time and UTC differ and an hour repeats.
 
-#include "browser/korvelstbbrowser.h"
 #include "common/other/boxsystem.h"
+#include "common/other/jsapitracer.h"
 #include "jsapi/stbpvr.h"
 #include "jsapi/stbpvr_time.h"
 #include "platform/stbapi/stbapi_control.h"
@@ -152,14 +152,14 @@ void StbPvrTimeTest::init()
     QVERIFY2(kvlemu::loadDeviceFile(TestData::path("pvr/one-recording.json").toStdString(), &error), error.c_str());
     page_ = std::make_unique<PvrPage>(StbPVR::instance());
     kvlemu::clearJournal();
-    KorvelStbBrowser::debug_level = 1;
+    JsApiTracer::setEnabled(true);
 }
 
 void StbPvrTimeTest::cleanup()
 {
     page_.reset();
     delete StbPVR::_inst;
-    KorvelStbBrowser::debug_level = -1;
+    JsApiTracer::setEnabled(false);
     Common::BoxSystem::setRoot(QString());
 }
 

@@ -1,0 +1,2 @@
+#include "common/other/own.h"
+#include "jsapi/deprecated/legacy.h"

@@ -1,0 +1,1 @@
+// Downward and beside: allowed.

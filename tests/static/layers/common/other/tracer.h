@@ -1,0 +1,2 @@
+#include "browser/view.h"
+#include "common/other/own.h"

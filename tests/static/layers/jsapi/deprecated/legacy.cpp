@@ -1,0 +1,2 @@
+#include "legacy.h"
+#include "../../plugin/wrapper.h"

@@ -1,0 +1,3 @@
+#include "browser/view.h"
+#include "stbapi_control.h"
+#include <stbapi.h>
