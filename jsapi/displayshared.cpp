@@ -108,13 +108,7 @@ QString bootParamValue(const QString& key, const ManifestSizes* sizes)
 {
     if (key == QLatin1String("dfbres")) {
         // Without a configuration, the values of one that could not be read.
-        QSize size(-1, -1);
-        if (sizes) {
-            if (!sizes->isSystemWide())
-                size = sizes->resolution();
-            else
-                size = Common::getDisplayMode() == 1920 ? sizes->hdSize() : sizes->sdSize();
-        }
+        const QSize size = sizes ? sizes->requestedSize() : QSize(-1, -1);
         return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
     }
 

@@ -1,6 +1,6 @@
 target_sources(korvel_jsapi PRIVATE
   displayshared.h displayshared.cpp
-  manifestsizes.h
+  manifestsizes.h manifestsizes.cpp
   stbdisplay.h stbdisplay.cpp
   stbdisplay_system.cpp
   stbdisplay_files.cpp

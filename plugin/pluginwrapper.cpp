@@ -186,16 +186,14 @@ QSize PluginWrapper::chooseResolution(QString* why) const
     // The box's own debug output of the choice ("true"/"false", then the display mode): kept
     // as the box has always written it.
     qDebug() << config_->isSystemWide();
-    QSize size;
+    int mode = 0;
+    const QSize size = sizes_->requestedSize(&mode);
     if (config_->isSystemWide()) {
-        const int mode = Common::getDisplayMode();
         qDebug() << mode; // the bare "1920" or "720" line, as the box writes it
-        size = mode == 1920 ? config_->hdSize() : config_->sdSize();
         *why = QStringLiteral("the system-wide %1 size of %2")
                    .arg(mode == 1920 ? QStringLiteral("HD") : QStringLiteral("SD"),
                         config_->origin(QStringLiteral("systemwide")));
     } else {
-        size = config_->resolution();
         const QString origin = config_->origin(QStringLiteral("resolution"));
         *why = origin.isEmpty() ? QStringLiteral("no size in the configuration")
                                 : QStringLiteral("the fixed size of ") + origin;
