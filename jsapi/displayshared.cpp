@@ -112,6 +112,9 @@ QString bootParamValue(const QString& key, const ManifestSizes* sizes)
         return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
     }
 
+    // The library would read the key only up to a NUL and answer for another one.
+    if (NativeText::cutShort(key))
+        return QString();
     char value[KVL_BOOT_PARAM_VALUE_SIZE] = {};
     const QByteArray nativeKey = NativeText::toBytes(key);
     KVL_GetBootParamValue(nativeKey.constData(), value);

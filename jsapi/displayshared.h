@@ -66,7 +66,7 @@ std::optional<KVL_Rect> graphicsViewport();
 int syncBootParams();
 
 // "dfbres" from the plug-in configuration (sizes, null without one), any other key from
-// the library.
+// the library; an empty text for a key holding a NUL.
 QString bootParamValue(const QString& key, const ManifestSizes* sizes);
 // The "dfbres" write: 0 when the size was saved and (-128, 137) raised, else 1 (a save
 // that failed included, with the size before it kept).

@@ -448,6 +448,9 @@ void StbDisplayTest::bootParamsThroughTheLibrary_data()
     QTest::newRow("get 8-bit text") << "GetBootParamValue('name')"
                                     << "\"caf\u00c3\u00a9\"" << QStringList{R"(KVL_GetBootParamValue("name", &) = 0)"}
                                     << "auto";
+    // The library would read only up to the NUL, and answer for another key.
+    QTest::newRow("get key holding a NUL") << "GetBootParamValue('hdmi_config\\0x')"
+                                           << "\"\"" << QStringList() << "auto";
     const char* keys[] = {"hdmi_config", "buf_time_udp", "buf_time_http", "buf_time_hls"};
     for (const char* key : keys) {
         QTest::addRow("set %s", key)
