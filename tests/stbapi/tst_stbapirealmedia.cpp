@@ -243,8 +243,8 @@ void StbApiRealMediaTest::pauseHoldsThePosition()
     QTRY_VERIFY_WITH_TIMEOUT(KVL_GetPosition(id) > held, 3000);
     QCOMPARE(KVL_Stop(id), 0);
     QTRY_COMPARE(changes(), (QStringList{"1 playing", "1 paused", "1 playing", "1 stopped"}));
-    // The pipeline is gone with the stop.
-    QVERIFY(!kvlemu::pipelineState(id));
+    // The pipeline goes with the stop, on the engine's own thread: soon after, not at once.
+    QTRY_VERIFY(!kvlemu::pipelineState(id));
 }
 
 void StbApiRealMediaTest::networkSources_data()
