@@ -1,7 +1,6 @@
 #include "displayshared.h"
 
 #include "common/other/boxsystem.h"
-#include "common/other/tools.h"
 #include "jsapi/eventsink.h"
 #include "jsapi/manifestsizes.h"
 #include "jsapi/nativebuffer.h"

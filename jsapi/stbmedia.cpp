@@ -3,7 +3,6 @@
 #include "stbmedia.h"
 
 #include "common/other/jsapitracer.h"
-#include "jsapi/nativetext.h"
 #include "jsapi/passthrough.h"
 #include "mediashared.h"
 #include <stbapi.h>

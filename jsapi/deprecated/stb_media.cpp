@@ -4,7 +4,6 @@
 
 #include "common/other/jsapitracer.h"
 #include "jsapi/mediashared.h"
-#include "jsapi/nativetext.h"
 #include "jsapi/passthrough.h"
 #include <stbapi.h>
 
